@@ -1,0 +1,137 @@
+// The VITRANT DUO client. With --create-database it makes a new local database
+// without opening any window.
+
+#include "db/Database.h"
+#include "db/NewDatabase.h"
+#include "db/SchemaUpgrade.h"
+#include "util/Proc_Unit.h"
+#include "util/UserMessages.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTextStream>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads one line from standard input; echo is switched off on a terminal.
+QString readPassword(const char* prompt) {
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", prompt);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    return line;
+}
+
+db::ConnectParams connectionFromSettings(const QSettings& ini, const QString& name) {
+    db::ConnectParams params;
+    params.databaseName = name;
+    params.user = ini.value(QStringLiteral("SETUP/FBUser"), QStringLiteral("sysdba")).toString();
+    params.password = ini.value(QStringLiteral("SETUP/FBPassword")).toString();
+    return params;
+}
+
+int createDatabase(const QCommandLineParser& args, const QSettings& ini) {
+    db::NewDatabaseOptions options;
+    options.connection = connectionFromSettings(ini, args.value(QStringLiteral("create-database")));
+    options.localLogin = args.value(QStringLiteral("local-user"));
+    options.remoteServer = args.isSet(QStringLiteral("server"))
+                               ? args.value(QStringLiteral("server"))
+                               : ini.value(QStringLiteral("SETUP/RemoteServer")).toString();
+    options.remotePort = args.isSet(QStringLiteral("port"))
+                             ? args.value(QStringLiteral("port")).toInt()
+                             : ini.value(QStringLiteral("SETUP/RemotePort"), 0).toInt();
+    if (options.localLogin.trimmed().isEmpty()) {
+        std::fprintf(stderr, "--local-user LOGIN is required with --create-database.\n");
+        return 2;
+    }
+    if (QFile::exists(options.connection.databaseName)) {
+        std::fprintf(stderr, "The file %s already exists; it is left as it is.\n",
+                     qPrintable(options.connection.databaseName));
+        return 1;
+    }
+    options.localPassword = readPassword("Password of the local user: ");
+    try {
+        db::CreateLocalDatabase(options, util::userMessages());
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "Cannot create the database: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("Database %s created (schema %d).\n", qPrintable(options.connection.databaseName),
+                db::SchemaTargetVersion());
+    return 0;
+}
+
+// Until the main window exists, a start opens the database and brings its
+// schema up to date.
+int checkDatabase(const QString& name, const QSettings& ini) {
+    db::Database database;
+    try {
+        database.open(connectionFromSettings(ini, name));
+    } catch (const db::DbError& e) {
+        util::userMessages().error(e.message());
+        return 1;
+    }
+    db::UpgradeSchema(database);
+    if (!database.isOpen())
+        return 1;
+    std::printf("%s: database %s at schema version %d.\n", qPrintable(util::ProductCaption()),
+                qPrintable(name), db::CurrentSchemaVersion(database));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(util::ProductName());
+    QCoreApplication::setApplicationVersion(util::FileVersionText());
+
+    QCommandLineParser args;
+    args.setApplicationDescription(util::ProductCaption());
+    args.addHelpOption();
+    args.addVersionOption();
+    args.addOption({QStringLiteral("create-database"), QStringLiteral("Create a new local database FILE."),
+                    QStringLiteral("FILE")});
+    args.addOption({QStringLiteral("local-user"), QStringLiteral("Login of the first local user."),
+                    QStringLiteral("LOGIN")});
+    args.addOption({QStringLiteral("server"), QStringLiteral("Distributor's server of the default account."),
+                    QStringLiteral("HOST")});
+    args.addOption({QStringLiteral("port"), QStringLiteral("Port of the distributor's server."),
+                    QStringLiteral("PORT")});
+    args.addPositionalArgument(QStringLiteral("database"), QStringLiteral("Database name."));
+    args.process(app);
+
+    const QSettings ini(util::IniFilePath(), QSettings::IniFormat);
+    if (args.isSet(QStringLiteral("create-database")))
+        return createDatabase(args, ini);
+
+    QString name = args.positionalArguments().value(0);
+    if (name.isEmpty())
+        name = ini.value(QStringLiteral("SETUP/FBDBPath")).toString();
+    if (name.isEmpty()) {
+        name = util::UserDataDir() + QStringLiteral("db/OFF.fbd");
+        if (!QFile::exists(name)) {
+            util::userMessages().information(QStringLiteral("Database file does not exist."));
+            return 1;
+        }
+        if (ini.value(QStringLiteral("SETUP/LocalFB"), 0).toInt() != 1)
+            name.prepend(QStringLiteral("localhost:"));
+    }
+    return checkDatabase(name, ini);
+}

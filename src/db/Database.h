@@ -1,0 +1,66 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QString>
+#include <memory>
+#include <set>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace db {
+
+class Transaction;
+class SqlObject;
+
+// Credentials and options of a connection. The database name is used exactly as
+// given: a plain path opens the file in-process (embedded), "host:path" goes
+// through a server.
+struct ConnectParams {
+    QString databaseName;
+    QString user = QStringLiteral("sysdba");
+    QString password;            // no built-in value: comes from settings
+    QString charset = QStringLiteral("WIN1250");
+    int dialect = 1;
+};
+
+// One attachment to a Firebird database. Owns a default transaction (read
+// committed, rec_version, nowait) and keeps track of the transactions and SQL
+// objects bound to it, so that a forced close can drop them all.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void open(const ConnectParams& params);
+    // Creates a new database file (dialect 1, default character set WIN1250) and
+    // leaves this connection attached to it.
+    void create(const ConnectParams& params, int pageSize = 8192);
+    // Rolls back every active transaction, frees every prepared statement and
+    // detaches. Never throws.
+    void forceClose();
+    bool isOpen() const { return m_attachment != nullptr; }
+
+    const ConnectParams& params() const { return m_params; }
+    int dialect() const { return m_params.dialect; }
+    Transaction& defaultTransaction() { return *m_defaultTransaction; }
+
+    Firebird::IAttachment* attachment() const;  // throws when closed
+
+private:
+    friend class Transaction;
+    friend class SqlObject;
+    void attach(const ConnectParams& params, bool createNew, int pageSize);
+
+    ConnectParams m_params;
+    Firebird::IAttachment* m_attachment = nullptr;
+    std::set<Transaction*> m_transactions;
+    std::set<SqlObject*> m_sqlObjects;
+    std::unique_ptr<Transaction> m_defaultTransaction;
+};
+
+} // namespace db

@@ -1,0 +1,211 @@
+#include "Query.h"
+
+#include <cstring>
+
+namespace db {
+
+Query::Query(Database& database, Transaction& transaction) : SqlObject(database, transaction) {}
+
+Query::~Query() {
+    close();
+}
+
+void Query::setSql(const QString& text) {
+    m_sql = text.split(QLatin1Char('\n'));
+}
+
+void Query::clearRows() {
+    m_blocks.clear();
+    m_rowCount = 0;
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_allFetched = true;
+}
+
+void Query::open() {
+    close();
+    openResultSet();
+    m_rowLength = std::max(1u, outputLength());
+    m_open = true;
+    m_allFetched = false;
+    if (fetchMore(1) > 0) {
+        m_current = 0;
+        m_eof = m_bof = false;
+    }
+}
+
+void Query::close() {
+    closeResultSet();
+    clearRows();
+    m_open = false;
+}
+
+void Query::transactionEnding() noexcept {
+    close();
+}
+
+void Query::execSql() {
+    close();
+    executePrepared();
+}
+
+unsigned char* Query::appendRow() {
+    const int block = m_rowCount / RowsPerBlock;
+    if (block == int(m_blocks.size()))
+        m_blocks.push_back(std::make_unique<unsigned char[]>(size_t(m_rowLength) * RowsPerBlock));
+    return m_blocks[block].get() + size_t(m_rowCount % RowsPerBlock) * m_rowLength;
+}
+
+const unsigned char* Query::rowData(int row) const {
+    return m_blocks[row / RowsPerBlock].get() + size_t(row % RowsPerBlock) * m_rowLength;
+}
+
+int Query::fetchMore(int count) {
+    if (!m_open || m_allFetched)
+        return 0;
+    int arrived = 0;
+    while (arrived < count) {
+        unsigned char* target = appendRow();
+        if (!fetchResultRow(target)) {
+            m_allFetched = true;
+            break;
+        }
+        ++m_rowCount;
+        ++arrived;
+    }
+    return arrived;
+}
+
+void Query::fetchAll() {
+    while (!m_allFetched)
+        fetchMore(1024);
+}
+
+bool Query::isEmpty() {
+    return !m_open || (m_rowCount == 0 && fetchMore(1) == 0);
+}
+
+bool Query::moveTo(int row) {
+    if (!m_open || row < 0)
+        return false;
+    if (row >= m_rowCount)
+        fetchMore(row - m_rowCount + 1);
+    if (row >= m_rowCount)
+        return false;
+    m_current = row;
+    m_eof = m_bof = false;
+    return true;
+}
+
+bool Query::first() {
+    if (moveTo(0))
+        return true;
+    m_eof = m_bof = true;
+    return false;
+}
+
+bool Query::last() {
+    fetchAll();
+    if (m_rowCount == 0) {
+        m_eof = m_bof = true;
+        return false;
+    }
+    return moveTo(m_rowCount - 1);
+}
+
+bool Query::next() {
+    if (!m_open || m_current < 0)
+        return false;
+    if (moveTo(m_current + 1))
+        return true;
+    m_eof = true;  // stays on the last row, like every dataset
+    return false;
+}
+
+bool Query::prior() {
+    if (!m_open || m_current < 0)
+        return false;
+    if (m_current == 0) {
+        m_bof = true;
+        return false;
+    }
+    m_eof = false;
+    --m_current;
+    return true;
+}
+
+void Query::requireCurrentRow() const {
+    if (!m_open)
+        throw DbError(QStringLiteral("The dataset is closed."));
+    if (m_current < 0)
+        throw DbError(QStringLiteral("The dataset has no current row."));
+}
+
+QVariant Query::value(const QString& fieldName) const {
+    requireCurrentRow();
+    return decodeField(rowData(m_current), fieldIndexOrThrow(fieldName));
+}
+
+QVariant Query::value(int field) const {
+    requireCurrentRow();
+    if (field < 0 || field >= fieldCount())
+        throw DbError(QStringLiteral("Field index %1 out of range.").arg(field));
+    return decodeField(rowData(m_current), field);
+}
+
+bool Query::isNull(const QString& fieldName) const {
+    requireCurrentRow();
+    return fieldIsNull(rowData(m_current), fieldIndexOrThrow(fieldName));
+}
+
+QVariant Query::valueAt(int row, int field) const {
+    if (row < 0 || row >= m_rowCount || field < 0 || field >= fieldCount())
+        throw DbError(QStringLiteral("Row %1, field %2 out of range.").arg(row).arg(field));
+    return decodeField(rowData(row), field);
+}
+
+QStringList Query::fieldNames() const {
+    QStringList names;
+    for (int i = 0; i < fieldCount(); ++i)
+        names << fieldDesc(i).name;
+    return names;
+}
+
+namespace {
+bool matches(const QVariant& field, const QVariant& wanted, int options) {
+    if (!field.isValid() || !wanted.isValid())
+        return !field.isValid() && !wanted.isValid();
+    const bool textual = field.typeId() == QMetaType::QString || wanted.typeId() == QMetaType::QString;
+    if (textual) {
+        const QString a = field.toString();
+        const QString b = wanted.toString();
+        const Qt::CaseSensitivity cs =
+            (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return (options & LocatePartialKey) ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+    }
+    return QVariant::compare(field, wanted) == QPartialOrdering::Equivalent;
+}
+} // namespace
+
+bool Query::locate(const QString& fieldName, const QVariant& value, int options) {
+    if (!m_open)
+        return false;
+    const int field = fieldIndexOrThrow(fieldName);
+    for (int row = 0;; ++row) {
+        if (row >= m_rowCount && fetchMore(256) == 0)
+            return false;
+        if (matches(decodeField(rowData(row), field), value, options))
+            return moveTo(row);
+    }
+}
+
+void Query::reopen(const QString& keyField) {
+    QVariant key;
+    if (m_open && m_current >= 0 && !keyField.isEmpty())
+        key = value(keyField);
+    open();
+    if (key.isValid() && !locate(keyField, key))
+        first();
+}
+
+} // namespace db

@@ -1,0 +1,53 @@
+#pragma once
+
+// Program-wide values and small helpers shared by every subsystem.
+
+#include <QDateTime>
+#include <QString>
+
+namespace util {
+
+// Number and date formats for everything the program writes into SQL texts or
+// server requests, or reads from server documents: "." as decimal separator,
+// dates "dd.mm.yyyy", times "hh:nn:ss" (in Qt notation below), whatever the
+// user's locale.
+struct FormatSettings {
+    QChar decimalSeparator = QLatin1Char('.');
+    QChar dateSeparator = QLatin1Char('.');
+    QChar timeSeparator = QLatin1Char(':');
+    QString shortDateFormat = QStringLiteral("dd.MM.yyyy");
+    QString longDateFormat = QStringLiteral("dd.MM.yyyy");
+    QString shortTimeFormat = QStringLiteral("hh:mm");
+    QString longTimeFormat = QStringLiteral("hh:mm:ss");
+
+    QString formatDate(const QDate& date) const { return date.toString(shortDateFormat); }
+    QString formatDateTime(const QDateTime& dt) const;  // date, and the time when not midnight
+    QString formatFullDateTime(const QDateTime& dt) const;  // always "dd.mm.yyyy hh:nn:ss"
+    // "dd.mm.yyyy" optionally followed by " hh:nn:ss" (or " hh:nn"); invalid on failure.
+    QDateTime parseDateTime(const QString& text) const;
+    QString formatFloat(double value) const;  // shortest general form
+    bool parseFloat(const QString& text, double* value) const;  // "." only
+};
+
+const FormatSettings& AppFormatSettings();
+
+// The FileVersion of this build, e.g. "9.0.0.0".
+const QString& FileVersionText();
+// The product name, " v. " and the file version: "VITRANT DUO v. 9.0.0.0".
+const QString& ProductCaption();
+const QString& ProductName();
+
+} // namespace util
+
+namespace util {
+
+// The executable's folder, ending with "/".
+QString ProgramDir();
+// The executable's path with its extension replaced by ".ini".
+QString IniFilePath();
+// The per-user data folder: $APPDATA, else $XDG_DATA_HOME, else ~/.local/share,
+// followed by "/VITRANTDUO/"; empty when none of them is known, so that default
+// paths become relative to the working folder.
+QString UserDataDir();
+
+} // namespace util
