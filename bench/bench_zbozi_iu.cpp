@@ -1,6 +1,10 @@
 // 100 000 ZBOZI_IU calls in one transaction through the program's stored-procedure
 // object, against the same calls through a bare loop over the Firebird client's
 // prepared statement (the floor). Prints both times and their ratio.
+//
+// The engine's own work dominates and drifts as the database grows, so both
+// loops run side by side on two fresh databases, in alternating batches, and
+// each loop's batches are summed.
 
 #include "db/Database.h"
 #include "db/FbApi.h"
@@ -12,14 +16,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr int Calls = 100000;
+int Calls = 100000;
+constexpr int Batch = 1000;
 
-QString name(int i) { return QStringLiteral("Zboží číslo %1 – sterilní").arg(i); }
+QString goodsName(int i) { return QStringLiteral("Zboží číslo %1 – sterilní").arg(i); }
 
 std::unique_ptr<db::Database> freshDatabase(const QString& file) {
     auto database = std::make_unique<db::Database>();
@@ -35,90 +41,82 @@ std::unique_ptr<db::Database> freshDatabase(const QString& file) {
     return database;
 }
 
-double throughStoredProc(db::Database& database) {
-    db::Transaction tr(database);
-    tr.start();
-    db::StoredProc sp(database, tr);
-    sp.setProcedureName(QStringLiteral("ZBOZI_IU"));
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 1; i <= Calls; ++i) {
-        sp.setParam(QStringLiteral("KOD_ZBO"), i);
-        sp.setParam(QStringLiteral("NAZEV"), name(i));
-        sp.setParam(QStringLiteral("NAZEV_DOPL"), QStringLiteral("bal. 10 ks"));
-        sp.setParam(QStringLiteral("KOD_VYR"), i % 50);
-        sp.setParam(QStringLiteral("KOD_OBJTYP"), QStringLiteral("01"));
-        sp.setParam(QStringLiteral("KOD_DRU"), i % 30);
-        sp.setParam(QStringLiteral("KOD_CEN"), QStringLiteral("A01"));
-        sp.setParam(QStringLiteral("KOD_CSK"), QStringLiteral("CS"));
-        sp.setParam(QStringLiteral("BALENI1"), 10);
-        sp.setParam(QStringLiteral("AKTIVA"), 1);
-        sp.setParam(QStringLiteral("VOLNE"), 1);
-        sp.setParam(QStringLiteral("VOLNO"), i % 7);
-        sp.setParam(QStringLiteral("CENA"), 10.5 + i);
-        sp.setParam(QStringLiteral("KOD_DPH"), 21);
-        sp.setParam(QStringLiteral("IS_FOTO"), 0);
-        sp.setParam(QStringLiteral("KOD_PRI"), QStringLiteral("P%1").arg(i));
-        sp.setParam(QStringLiteral("FOTO"), QVariant());
-        sp.execProc();
+// The program's way: parameters set by name on the stored-procedure object.
+class ThroughStoredProc {
+public:
+    explicit ThroughStoredProc(db::Database& database) : m_tr(database), m_sp(database, m_tr) {
+        m_tr.start();
+        m_sp.setProcedureName(QStringLiteral("ZBOZI_IU"));
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    tr.commit();
-    return seconds;
-}
+    ~ThroughStoredProc() { m_tr.commit(); }
+
+    void call(int i) {
+        m_sp.setParam(QStringLiteral("KOD_ZBO"), i);
+        m_sp.setParam(QStringLiteral("NAZEV"), goodsName(i));
+        m_sp.setParam(QStringLiteral("NAZEV_DOPL"), QStringLiteral("bal. 10 ks"));
+        m_sp.setParam(QStringLiteral("KOD_VYR"), i % 50);
+        m_sp.setParam(QStringLiteral("KOD_OBJTYP"), QStringLiteral("01"));
+        m_sp.setParam(QStringLiteral("KOD_DRU"), i % 30);
+        m_sp.setParam(QStringLiteral("KOD_CEN"), QStringLiteral("A01"));
+        m_sp.setParam(QStringLiteral("KOD_CSK"), QStringLiteral("CS"));
+        m_sp.setParam(QStringLiteral("BALENI1"), 10);
+        m_sp.setParam(QStringLiteral("AKTIVA"), 1);
+        m_sp.setParam(QStringLiteral("VOLNE"), 1);
+        m_sp.setParam(QStringLiteral("VOLNO"), i % 7);
+        m_sp.setParam(QStringLiteral("CENA"), 10.5 + i);
+        m_sp.setParam(QStringLiteral("KOD_DPH"), 21);
+        m_sp.setParam(QStringLiteral("IS_FOTO"), 0);
+        m_sp.setParam(QStringLiteral("KOD_PRI"), QStringLiteral("P%1").arg(i));
+        m_sp.setParam(QStringLiteral("FOTO"), QVariant());
+        m_sp.execProc();
+    }
+
+private:
+    db::Transaction m_tr;
+    db::StoredProc m_sp;
+};
 
 // The floor: the client library's prepared statement with a message buffer the
 // loop fills itself (texts converted to Windows-1250 as the program must).
-double throughBareApi(db::Database& database) {
-    using namespace Firebird;
-    db::Transaction tr(database);
-    ITransaction* tra = tr.handle();
-    IAttachment* att = database.attachment();
-    ThrowStatusWrapper st(db::fb::master()->getStatus());
-    const char* sql = "execute procedure ZBOZI_IU(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-    IStatement* stmt = att->prepare(&st, tra, 0, sql, 1, IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata* in = stmt->getInputMetadata(&st);
-    IMetadataBuilder* b = in->getBuilder(&st);
-    // Same coercion the program applies: texts as VARYING, numbers as themselves.
-    for (unsigned i = 0; i < in->getCount(&st); ++i) {
-        const unsigned t = in->getType(&st, i) & ~1u;
-        if (t == SQL_TEXT || t == SQL_VARYING)
-            b->setType(&st, i, SQL_VARYING + 1);
-        else if (t == SQL_FLOAT || t == SQL_D_FLOAT)
-            b->setType(&st, i, SQL_DOUBLE + 1);
-        else
-            b->setType(&st, i, t + 1);
+class ThroughBareApi {
+public:
+    explicit ThroughBareApi(db::Database& database)
+        : m_tr(database), m_st(db::fb::master()->getStatus()) {
+        using namespace Firebird;
+        m_tra = m_tr.handle();
+        const char* sql = "execute procedure ZBOZI_IU(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+        m_stmt = database.attachment()->prepare(&m_st, m_tra, 0, sql, 1,
+                                                IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* in = m_stmt->getInputMetadata(&m_st);
+        IMetadataBuilder* b = in->getBuilder(&m_st);
+        for (unsigned i = 0; i < in->getCount(&m_st); ++i) {
+            const unsigned t = in->getType(&m_st, i) & ~1u;
+            if (t == SQL_TEXT || t == SQL_VARYING)
+                b->setType(&m_st, i, SQL_VARYING + 1);
+            else
+                b->setType(&m_st, i, t + 1);
+        }
+        m_meta = b->getMetadata(&m_st);
+        b->release();
+        in->release();
+        m_buf.assign(m_meta->getMessageLength(&m_st), 0);
+        const unsigned n = m_meta->getCount(&m_st);
+        for (unsigned i = 0; i < n; ++i) {
+            m_off.push_back(m_meta->getOffset(&m_st, i));
+            m_nul.push_back(m_meta->getNullOffset(&m_st, i));
+            m_typ.push_back(m_meta->getType(&m_st, i) & ~1u);
+        }
     }
-    IMessageMetadata* meta = b->getMetadata(&st);
-    std::vector<unsigned char> buf(meta->getMessageLength(&st));
-    const unsigned n = meta->getCount(&st);
-    std::vector<unsigned> off(n), nul(n), typ(n);
-    for (unsigned i = 0; i < n; ++i) {
-        off[i] = meta->getOffset(&st, i);
-        nul[i] = meta->getNullOffset(&st, i);
-        typ[i] = meta->getType(&st, i) & ~1u;
+    ~ThroughBareApi() {
+        m_meta->release();
+        m_stmt->free(&m_st);
+        m_st.dispose();
+        m_tr.commit();
     }
-    auto setInt = [&](unsigned i, int v) {
-        *reinterpret_cast<short*>(&buf[nul[i]]) = 0;
-        if (typ[i] == SQL_SHORT) { short s = short(v); std::memcpy(&buf[off[i]], &s, 2); }
-        else std::memcpy(&buf[off[i]], &v, 4);
-    };
-    auto setText = [&](unsigned i, const QString& text) {
-        const QByteArray w = db::fb::toWire(text);
-        *reinterpret_cast<short*>(&buf[nul[i]]) = 0;
-        unsigned short len = static_cast<unsigned short>(w.size());
-        std::memcpy(&buf[off[i]], &len, 2);
-        std::memcpy(&buf[off[i] + 2], w.constData(), len);
-    };
-    auto setDouble = [&](unsigned i, double v) {
-        *reinterpret_cast<short*>(&buf[nul[i]]) = 0;
-        std::memcpy(&buf[off[i]], &v, 8);
-    };
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 1; i <= Calls; ++i) {
+
+    void call(int i) {
         setInt(0, i);
-        setText(1, name(i));
+        setText(1, goodsName(i));
         setText(2, QStringLiteral("bal. 10 ks"));
         setInt(3, i % 50);
         setText(4, QStringLiteral("01"));
@@ -133,32 +131,75 @@ double throughBareApi(db::Database& database) {
         setInt(13, 21);
         setInt(14, 0);
         setText(15, QStringLiteral("P%1").arg(i));
-        *reinterpret_cast<short*>(&buf[nul[16]]) = -1;
-        stmt->execute(&st, tra, meta, buf.data(), nullptr, nullptr);
+        setNull(16);
+        m_stmt->execute(&m_st, m_tra, m_meta, m_buf.data(), nullptr, nullptr);
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    meta->release();
-    b->release();
-    in->release();
-    stmt->free(&st);
-    st.dispose();
-    tr.commit();
-    return seconds;
-}
+
+private:
+    void notNull(unsigned i) { std::memset(&m_buf[m_nul[i]], 0, 2); }
+    void setNull(unsigned i) { short minus = -1; std::memcpy(&m_buf[m_nul[i]], &minus, 2); }
+    void setInt(unsigned i, int v) {
+        notNull(i);
+        if (m_typ[i] == SQL_SHORT) {
+            const short s = short(v);
+            std::memcpy(&m_buf[m_off[i]], &s, 2);
+        } else {
+            std::memcpy(&m_buf[m_off[i]], &v, 4);
+        }
+    }
+    void setDouble(unsigned i, double v) {
+        notNull(i);
+        std::memcpy(&m_buf[m_off[i]], &v, 8);
+    }
+    void setText(unsigned i, const QString& text) {
+        const QByteArray w = db::fb::toWire(text);
+        notNull(i);
+        const auto len = static_cast<unsigned short>(w.size());
+        std::memcpy(&m_buf[m_off[i]], &len, 2);
+        std::memcpy(&m_buf[m_off[i] + 2], w.constData(), len);
+    }
+
+    db::Transaction m_tr;
+    Firebird::ThrowStatusWrapper m_st;
+    Firebird::ITransaction* m_tra = nullptr;
+    Firebird::IStatement* m_stmt = nullptr;
+    Firebird::IMessageMetadata* m_meta = nullptr;
+    std::vector<unsigned char> m_buf;
+    std::vector<unsigned> m_off, m_nul, m_typ;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        Calls = std::max(Batch, atoi(argv[1]));  // a shorter run for profiling
     QTemporaryDir dir;
-    // Separate fresh databases, so each loop inserts 100 000 new goods.
-    auto a = freshDatabase(dir.filePath(QStringLiteral("floor.fdb")));
-    const double floor = throughBareApi(*a);
-    a->forceClose();
-    auto b = freshDatabase(dir.filePath(QStringLiteral("proc.fdb")));
-    const double ours = throughStoredProc(*b);
-    b->forceClose();
-    std::printf("ZBOZI_IU x %d in one transaction\n", Calls);
+    auto programDb = freshDatabase(dir.filePath(QStringLiteral("program.fdb")));
+    auto floorDb = freshDatabase(dir.filePath(QStringLiteral("floor.fdb")));
+    double ours = 0, floor = 0;
+    try {
+        ThroughStoredProc program(*programDb);
+        ThroughBareApi bare(*floorDb);
+        QElapsedTimer timer;
+        for (int start = 1, batch = 0; start <= Calls; start += Batch, ++batch) {
+            const int end = std::min(Calls, start + Batch - 1);
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool programTurn = (turn == 0) == (batch % 2 == 0);
+                timer.start();
+                for (int i = start; i <= end; ++i)
+                    programTurn ? program.call(i) : bare.call(i);
+                (programTurn ? ours : floor) += timer.nsecsElapsed() / 1e9;
+            }
+        }
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const Firebird::FbException& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(db::fb::toDbError(e.getStatus()).message()));
+        return 1;
+    }
+    std::printf("ZBOZI_IU x %d in one transaction (new goods), batches of %d alternating\n", Calls, Batch);
     std::printf("  bare prepared statement (floor): %.3f s (%.1f us/call)\n", floor, floor * 1e6 / Calls);
     std::printf("  StoredProc object:               %.3f s (%.1f us/call)\n", ours, ours * 1e6 / Calls);
     std::printf("  ratio: %.3f (goal <= 1.10)\n", ours / floor);

@@ -41,6 +41,8 @@ void Database::attach(const ConnectParams& params, bool createNew, int pageSize)
                 dpb->insertString(st, isc_dpb_password, params.password.toUtf8().constData());
             dpb->insertString(st, isc_dpb_lc_ctype, params.charset.toLatin1().constData());
             dpb->insertInt(st, isc_dpb_sql_dialect, params.dialect);
+            if (params.asyncWrites)
+                dpb->insertInt(st, isc_dpb_force_write, 0);
             if (createNew) {
                 dpb->insertString(st, isc_dpb_set_db_charset, params.charset.toLatin1().constData());
                 if (pageSize > 0)

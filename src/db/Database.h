@@ -24,6 +24,9 @@ struct ConnectParams {
     QString password;            // no built-in value: comes from settings
     QString charset = QStringLiteral("WIN1250");
     int dialect = 1;
+    // Switches the file's forced (synchronous) writes off when attaching. Only for
+    // scratch databases: tests and benchmarks.
+    bool asyncWrites = false;
 };
 
 // One attachment to a Firebird database. Owns a default transaction (read

@@ -13,28 +13,41 @@ namespace db {
 
 namespace {
 
+// Makes sure a generator has handed out at least `used`.
+void advanceGenerator(Database& database, Transaction& transaction, const QString& generator, int used) {
+    Statement current(database, transaction);
+    current.setSql(QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(generator));
+    current.execute();
+    const qlonglong value = current.value(0).toLongLong();
+    if (value >= used)
+        return;
+    Statement step(database, transaction);
+    step.setSql(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(generator).arg(used - value));
+    step.execute();
+}
+
+// The schema script may already hold the default account and local user 1;
+// both are written here with this installation's values either way.
 void seed(Database& database, const NewDatabaseOptions& options) {
     Transaction transaction(database);
     transaction.start();
     Statement account(database, transaction);
     account.setSql(QStringLiteral(
-        "insert into USER_REMOTE (ID, LOGIN, HESLO, FIRST_AKT, OP, VYCHOZI, REMOTE_SERVER, REMOTE_PORT) "
-        "values (gen_id(GEN_USER_REMOTE_ID, 1), '', '', 0, 1, 1, :server, :port) returning ID"));
+        "update or insert into USER_REMOTE (ID, FIRST_AKT, OP, VYCHOZI, REMOTE_SERVER, REMOTE_PORT) "
+        "values (1, 0, 1, 1, :server, :port) matching (ID)"));
     account.setParam(QStringLiteral("server"), options.remoteServer);
     account.setParam(QStringLiteral("port"), options.remotePort);
     account.execute();
-    const int accountId = account.value(0).toInt();
+    advanceGenerator(database, transaction, QStringLiteral("GEN_USER_REMOTE_ID"), 1);
 
     Statement user(database, transaction);
     user.setSql(QStringLiteral(
-        "insert into USER_LOCAL (ID, LOGIN, HESLO, REMOTE_USER_ID, JMENO, PROCENTO, MIN_EXPIR, NEEVIDOVAT) "
-        "values (gen_id(GEN_USER_LOCAL_ID, 1), :login, :heslo, :account, :login, 0, 90, 0) returning ID"));
+        "update or insert into USER_LOCAL (ID, LOGIN, HESLO, REMOTE_USER_ID, JMENO, PROCENTO, MIN_EXPIR, NEEVIDOVAT) "
+        "values (1, :login, :heslo, 1, :login, 0, 90, 0) matching (ID)"));
     user.setParam(QStringLiteral("login"), options.localLogin);
     user.setParam(QStringLiteral("heslo"), platform::hashLocalPassword(options.localPassword));
-    user.setParam(QStringLiteral("account"), accountId);
     user.execute();
-    if (user.value(0).toInt() != 1)
-        throw DbError(QStringLiteral("The new database already holds local users."));
+    advanceGenerator(database, transaction, QStringLiteral("GEN_USER_LOCAL_ID"), 1);
     transaction.commit();
 }
 

@@ -357,7 +357,10 @@ bool SqlObject::hasParam(const QString& name) const {
 void SqlObject::setParam(const QString& name, const QVariant& value) {
     if (!m_statement || currentSqlText() != m_preparedText)
         prepare();
-    auto it = m_paramIndex.constFind(name.toUpper());
+    // Names are stored upper-cased; most callers already write them so.
+    auto it = m_paramIndex.constFind(name);
+    if (it == m_paramIndex.constEnd())
+        it = m_paramIndex.constFind(name.toUpper());
     if (it == m_paramIndex.constEnd())
         throw DbError(QStringLiteral("Parameter %1 not found.").arg(name));
     m_paramValues[it.value()] = value;

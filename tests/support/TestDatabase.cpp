@@ -12,6 +12,7 @@ db::ConnectParams embedded(const QString& file) {
     db::ConnectParams params;
     params.databaseName = file;
     params.user = QStringLiteral("SYSDBA");
+    params.asyncWrites = true;  // scratch files: no need to wait for the disk
     return params;
 }
 

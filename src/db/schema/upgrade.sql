@@ -1454,15 +1454,11 @@ BEGIN
 END^
 
 /* After completion: the pieces that the supplier reported as registered
-   (DLUH = 1, not cancelled, not discount pieces) but was told not to keep on
-   record (the order has NEEVIDOVAT = 1 or the item EVIDOVAT = 0) move into
-   an order in preparation of the same account, so that the customer can
-   order them again. Pieces that the supplier does keep on record stay
-   there (it delivers them under EL_N_DLUH), moving them would order them
-   twice. Target: the newest other order of the account in preparation (not
-   completed, never sent), else a new order with the source's NEEVIDOVAT and
-   a note naming the source. Runs only for a completed order and only once
-   per order (PRESUNUTO). */
+   (DLUH = 1, not cancelled, not discount pieces) move into a new order in
+   preparation of the same account (with the source's NEEVIDOVAT and a note
+   naming the source), so that the customer has them ready in an order of
+   their own. Runs only for a completed order and only once per order
+   (PRESUNUTO); without registered pieces no order is created. */
 CREATE PROCEDURE MOVE_DLUHY_TO_NEW_OBJ (ID_OBJ INTEGER)
 AS
 DECLARE VARIABLE UR_ID INTEGER;
@@ -1485,7 +1481,6 @@ BEGIN
         JOIN OBJ_ZBO_REPLY R ON R.OBJ_ZBO_ID = OZ.ID
        WHERE OZ.OBJ_ID = :ID_OBJ
          AND OZ.KOD_ZBO IS NOT NULL
-         AND (:NEEVID = 1 OR OZ.EVIDOVAT = 0)
          AND R.DLUH = 1
          AND COALESCE(R.RABAT, 0) = 0
          AND COALESCE(R.ZRUSIT, 0) = 0
@@ -1495,19 +1490,9 @@ BEGIN
   DO
   BEGIN
     IF (CIL IS NULL) THEN
-    BEGIN
-      SELECT FIRST 1 O.ID FROM OBJEDNAVKA O
-       WHERE O.USER_REMOTE_ID = :UR_ID
-         AND O.ID <> :ID_OBJ
-         AND O.DOKONCENO = 0
-         AND COALESCE(O.EL_N, 0) <= 0
-       ORDER BY O.ID DESC
-        INTO :CIL;
-      IF (CIL IS NULL) THEN
-        EXECUTE PROCEDURE OBJEDNAVKA_I
-          ('Nedodané položky z objednávky č. ' || :ID_OBJ, :UR_ID, :NEEVID)
-          RETURNING_VALUES :CIL;
-    END
+      EXECUTE PROCEDURE OBJEDNAVKA_I
+        ('Nedodané položky z objednávky č. ' || :ID_OBJ, :UR_ID, :NEEVID)
+        RETURNING_VALUES :CIL;
     EXECUTE PROCEDURE OBJ_ZBO_IU (:CIL, :KOD, :KUSY);
   END
   UPDATE OBJEDNAVKA O SET O.PRESUNUTO = 1 WHERE O.ID = :ID_OBJ;

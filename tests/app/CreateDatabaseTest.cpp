@@ -1,0 +1,95 @@
+// The program's --create-database mode, run as a real process.
+
+#include "db/LocalLogin.h"
+#include "db/Query.h"
+#include "db/SchemaUpgrade.h"
+#include "db/Transaction.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode;
+    QString output;
+};
+
+ProgramRun runProgram(const QStringList& args, const QByteArray& input) {
+    QProcess process;
+    process.setProgram(QStringLiteral(VITRANT_EXE));
+    process.setArguments(args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));  // no window, no display needed
+    process.setProcessEnvironment(env);
+    process.start();
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+TEST(CreateDatabaseTest, MakesASeededDatabaseAtTheTargetVersion) {
+    testsupport::TempFolder folder;
+    const QString file = folder.path(QStringLiteral("new/db/OFF.fbd"));
+    const ProgramRun run = runProgram({QStringLiteral("--create-database"), file, QStringLiteral("--local-user"),
+                                QStringLiteral("novak"), QStringLiteral("--server"), QStringLiteral("server.example"),
+                                QStringLiteral("--port"), QStringLiteral("2121")},
+                               "Heslo-123\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    db::Database database;
+    database.open(testsupport::embedded(file));
+    EXPECT_EQ(db::CurrentSchemaVersion(database), 90000);
+    db::Query q(database, database.defaultTransaction());
+    q.setSql(QStringLiteral("select * from USER_REMOTE where VYCHOZI = 1"));
+    q.open();
+    ASSERT_FALSE(q.isEmpty());
+    EXPECT_EQ(q.value("ID").toInt(), 1);
+    EXPECT_EQ(q.value("FIRST_AKT").toInt(), 0);
+    EXPECT_EQ(q.value("OP").toInt(), 1);
+    EXPECT_EQ(q.value("REMOTE_SERVER").toString(), QStringLiteral("server.example"));
+    EXPECT_EQ(q.value("REMOTE_PORT").toInt(), 2121);
+    q.setSql(QStringLiteral("select * from USER_LOCAL"));
+    q.open();
+    EXPECT_EQ(q.value("ID").toInt(), 1);
+    EXPECT_EQ(q.value("LOGIN").toString(), QStringLiteral("novak"));
+    EXPECT_TRUE(q.value("HESLO").toString().startsWith(QStringLiteral("$argon2")));  // never the password itself
+    EXPECT_FALSE(q.next());
+    q.setSql(QStringLiteral("select count(*) c from AKTUALIZACE where ID_UR = 1"));
+    q.open();
+    EXPECT_EQ(q.value("C").toInt(), 7);
+
+    EXPECT_TRUE(db::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"), QStringLiteral("Heslo-123")).loged);
+    EXPECT_FALSE(db::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"), QStringLiteral("heslo-123")).loged);
+}
+
+TEST(CreateDatabaseTest, RefusesAnExistingFileAndLeavesItAlone) {
+    testsupport::TempFolder folder;
+    const QString file = folder.path(QStringLiteral("OFF.fbd"));
+    {
+        QFile existing(file);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("keep me");
+    }
+    const ProgramRun run = runProgram({QStringLiteral("--create-database"), file, QStringLiteral("--local-user"),
+                                QStringLiteral("novak")},
+                               "x\n");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("already exists"))) << run.output.toStdString();
+    QFile existing(file);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
+}
+
+TEST(CreateDatabaseTest, FailsClearlyWhereTheFileCannotBeCreated) {
+    const ProgramRun run = runProgram({QStringLiteral("--create-database"), QStringLiteral("/proc/no/such/OFF.fbd"),
+                                QStringLiteral("--local-user"), QStringLiteral("novak")},
+                               "x\n");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Cannot create"))) << run.output.toStdString();
+}
+
+} // namespace
