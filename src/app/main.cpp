@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/NewDatabase.h"
 #include "db/SchemaUpgrade.h"
+#include "platform/Secrets.h"
 #include "util/Proc_Unit.h"
 #include "util/UserMessages.h"
 
@@ -42,7 +43,10 @@ db::ConnectParams connectionFromSettings(const QSettings& ini, const QString& na
     db::ConnectParams params;
     params.databaseName = name;
     params.user = ini.value(QStringLiteral("SETUP/FBUser"), QStringLiteral("sysdba")).toString();
-    params.password = ini.value(QStringLiteral("SETUP/FBPassword")).toString();
+    // The password may be kept encrypted under the user's key (see --encrypt-password);
+    // a plain value is read as it is.
+    params.password = platform::SecretVault().decrypt(
+        ini.value(QStringLiteral("SETUP/FBPassword")).toString());
     return params;
 }
 
@@ -114,12 +118,26 @@ int main(int argc, char* argv[]) {
                     QStringLiteral("HOST")});
     args.addOption({QStringLiteral("port"), QStringLiteral("Port of the distributor's server."),
                     QStringLiteral("PORT")});
+    args.addOption({QStringLiteral("encrypt-password"),
+                    QStringLiteral("Read a password from standard input and print its encrypted form "
+                                   "for the FBPassword setting.")});
     args.addPositionalArgument(QStringLiteral("database"), QStringLiteral("Database name."));
     args.process(app);
 
+    if (args.isSet(QStringLiteral("encrypt-password"))) {
+        const QString password = readPassword("Password: ");
+        std::printf("%s\n", qPrintable(platform::SecretVault().encrypt(password)));
+        return 0;
+    }
+
     const QSettings ini(util::IniFilePath(), QSettings::IniFormat);
-    if (args.isSet(QStringLiteral("create-database")))
-        return createDatabase(args, ini);
+    try {
+        if (args.isSet(QStringLiteral("create-database")))
+            return createDatabase(args, ini);
+    } catch (const std::runtime_error& e) {  // e.g. an encrypted setting this user cannot open
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 
     QString name = args.positionalArguments().value(0);
     if (name.isEmpty())
@@ -133,5 +151,10 @@ int main(int argc, char* argv[]) {
         if (ini.value(QStringLiteral("SETUP/LocalFB"), 0).toInt() != 1)
             name.prepend(QStringLiteral("localhost:"));
     }
-    return checkDatabase(name, ini);
+    try {
+        return checkDatabase(name, ini);
+    } catch (const std::runtime_error& e) {
+        util::userMessages().error(QString::fromUtf8(e.what()));
+        return 1;
+    }
 }

@@ -9,7 +9,9 @@
 
 namespace db {
 
-LoginOutputs ExecuteLogin(Transaction& transaction, const QString& login, const QString& password) {
+namespace {
+
+LoginOutputs runLogin(Transaction& transaction, const QString& login, const QString& password) {
     Database& database = transaction.database();
 
     struct Candidate {
@@ -62,8 +64,21 @@ LoginOutputs ExecuteLogin(Transaction& transaction, const QString& login, const 
         out.minExpir = procedure.param(QStringLiteral("MIN_EXPIR")).toInt();
         out.neevidovat = procedure.param(QStringLiteral("NEEVIDOVAT")).toInt() == 1;
     }
-    transaction.commitRetaining();
     return out;
+}
+
+} // namespace
+
+LoginOutputs ExecuteLogin(Transaction& transaction, const QString& login, const QString& password) {
+    try {
+        const LoginOutputs out = runLogin(transaction, login, password);
+        transaction.commitRetaining();  // keeps a migrated password hash
+        return out;
+    } catch (const std::exception&) {
+        if (transaction.isActive())
+            transaction.rollbackRetaining();
+        throw;
+    }
 }
 
 } // namespace db

@@ -52,20 +52,20 @@ bool verifyLocalPassword(const QString& stored, const QString& password) {
     return sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-RemotePasswordVault::RemotePasswordVault(const QString& keyFile) : m_keyFile(keyFile) {
+SecretVault::SecretVault(const QString& keyFile) : m_keyFile(keyFile) {
     if (m_keyFile.isEmpty()) {
         QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
         if (base.isEmpty())
             base = QDir::homePath() + QStringLiteral("/.config");
-        m_keyFile = base + QStringLiteral("/VITRANT/remote-password.key");
+        m_keyFile = base + QStringLiteral("/VITRANT/secret.key");
     }
 }
 
-bool RemotePasswordVault::isEncrypted(const QString& stored) {
+bool SecretVault::isEncrypted(const QString& stored) {
     return stored.startsWith(VaultPrefix);
 }
 
-QByteArray RemotePasswordVault::key() const {
+QByteArray SecretVault::key() const {
     initSodium();
     QFile file(m_keyFile);
     if (file.exists()) {
@@ -91,7 +91,7 @@ QByteArray RemotePasswordVault::key() const {
     return key;
 }
 
-QString RemotePasswordVault::encrypt(const QString& plain) const {
+QString SecretVault::encrypt(const QString& plain) const {
     const QByteArray k = key();
     const QByteArray message = plain.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(),
@@ -105,7 +105,7 @@ QString RemotePasswordVault::encrypt(const QString& plain) const {
     return VaultPrefix + QString::fromLatin1(box.toBase64());
 }
 
-QString RemotePasswordVault::decrypt(const QString& stored) const {
+QString SecretVault::decrypt(const QString& stored) const {
     if (!isEncrypted(stored))
         return stored;
     const QByteArray box = QByteArray::fromBase64(stored.mid(VaultPrefix.size()).toLatin1());

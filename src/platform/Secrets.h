@@ -12,15 +12,16 @@ bool isLocalPasswordHash(const QString& stored);
 // hash (an older database) is compared as plain text, in constant time.
 bool verifyLocalPassword(const QString& stored, const QString& password);
 
-// Passwords of the distributor's server accounts must be sent to the server, so
+// Secrets the program must use again (the passwords of the distributor's server
+// accounts, the database password setting) cannot be hashed, so
 // they are stored encrypted (crypto_secretbox) under a key that only the user
 // can read: a key file with mode 0600 in the user's configuration folder.
 // Stored form: "sbx1:" + base64(nonce + ciphertext). A value without that
 // prefix is an older plain-text value and reads as it is.
-class RemotePasswordVault {
+class SecretVault {
 public:
-    // keyFile empty: $XDG_CONFIG_HOME (or ~/.config)/VITRANT/remote-password.key
-    explicit RemotePasswordVault(const QString& keyFile = QString());
+    // keyFile empty: $XDG_CONFIG_HOME (or ~/.config)/VITRANT/secret.key
+    explicit SecretVault(const QString& keyFile = QString());
 
     QString encrypt(const QString& plain) const;
     // Throws std::runtime_error when an encrypted value cannot be opened

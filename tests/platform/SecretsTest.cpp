@@ -26,13 +26,13 @@ TEST(LocalPasswordTest, PlainStoredValueComparesAsText) {
     EXPECT_TRUE(verifyLocalPassword(QString(), QString()));
 }
 
-TEST(RemotePasswordVaultTest, EncryptsUnderAnOwnerOnlyKeyAndReadsPlainValuesAsTheyAre) {
+TEST(SecretVaultTest, EncryptsUnderAnOwnerOnlyKeyAndReadsPlainValuesAsTheyAre) {
     testsupport::TempFolder folder;
     const QString keyFile = folder.path(QStringLiteral("cfg/remote.key"));
-    RemotePasswordVault vault(keyFile);
+    SecretVault vault(keyFile);
     const QString secret = QString::fromUtf8("heslo-účtu");
     const QString stored = vault.encrypt(secret);
-    EXPECT_TRUE(RemotePasswordVault::isEncrypted(stored));
+    EXPECT_TRUE(SecretVault::isEncrypted(stored));
     EXPECT_FALSE(stored.contains(secret));
     EXPECT_NE(stored, vault.encrypt(secret));  // fresh nonce each time
     EXPECT_EQ(vault.decrypt(stored), secret);
@@ -41,7 +41,7 @@ TEST(RemotePasswordVaultTest, EncryptsUnderAnOwnerOnlyKeyAndReadsPlainValuesAsTh
               QFile::Permissions());
 
     // Another key cannot open it, and a damaged value is an error, not garbage.
-    RemotePasswordVault other(folder.path(QStringLiteral("other.key")));
+    SecretVault other(folder.path(QStringLiteral("other.key")));
     EXPECT_THROW(other.decrypt(stored), std::runtime_error);
     QString damaged = stored;
     damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
