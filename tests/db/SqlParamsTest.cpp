@@ -10,6 +10,10 @@ struct ParamCase {
     std::vector<const char*> names;
 };
 
+void PrintTo(const ParamCase& c, std::ostream* os) {
+    *os << c.sql;
+}
+
 class PositionalSqlTest : public ::testing::TestWithParam<ParamCase> {};
 
 TEST_P(PositionalSqlTest, MapsNamesOutsideLiteralsAndComments) {

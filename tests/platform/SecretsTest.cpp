@@ -43,7 +43,9 @@ TEST(SecretVaultTest, EncryptsUnderAnOwnerOnlyKeyAndReadsPlainValuesAsTheyAre) {
     // Another key cannot open it, and a damaged value is an error, not garbage.
     SecretVault other(folder.path(QStringLiteral("other.key")));
     EXPECT_THROW(other.decrypt(stored), std::runtime_error);
-    QString damaged = stored;
-    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QByteArray box = QByteArray::fromBase64(stored.mid(5).toLatin1());
+    box[box.size() - 1] = char(box[box.size() - 1] ^ 0x01);
+    const QString damaged = QStringLiteral("sbx1:") + QString::fromLatin1(box.toBase64());
     EXPECT_THROW(vault.decrypt(damaged), std::runtime_error);
+    EXPECT_THROW(vault.decrypt(QStringLiteral("sbx1:AAAA")), std::runtime_error);
 }
