@@ -25,7 +25,9 @@ namespace {
 int Calls = 100000;
 constexpr int Batch = 1000;
 
-QString goodsName(int i) { return QStringLiteral("Zboží číslo %1 – sterilní").arg(i); }
+QString goodsName(int i) {
+    return QStringLiteral("Zboží číslo %1 – sterilní").arg(i);
+}
 
 std::unique_ptr<db::Database> freshDatabase(const QString& file) {
     auto database = std::make_unique<db::Database>();
@@ -137,7 +139,10 @@ public:
 
 private:
     void notNull(unsigned i) { std::memset(&m_buf[m_nul[i]], 0, 2); }
-    void setNull(unsigned i) { short minus = -1; std::memcpy(&m_buf[m_nul[i]], &minus, 2); }
+    void setNull(unsigned i) {
+        short minus = -1;
+        std::memcpy(&m_buf[m_nul[i]], &minus, 2);
+    }
     void setInt(unsigned i, int v) {
         notNull(i);
         if (m_typ[i] == SQL_SHORT) {
@@ -173,7 +178,7 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc > 1)
-        Calls = std::max(Batch, atoi(argv[1]));  // a shorter run for profiling
+        Calls = std::max(Batch, atoi(argv[1])); // a shorter run for profiling
     QTemporaryDir dir;
     auto programDb = freshDatabase(dir.filePath(QStringLiteral("program.fdb")));
     auto floorDb = freshDatabase(dir.filePath(QStringLiteral("floor.fdb")));
@@ -199,9 +204,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(db::fb::toDbError(e.getStatus()).message()));
         return 1;
     }
-    std::printf("ZBOZI_IU x %d in one transaction (new goods), batches of %d alternating\n", Calls, Batch);
-    std::printf("  bare prepared statement (floor): %.3f s (%.1f us/call)\n", floor, floor * 1e6 / Calls);
-    std::printf("  StoredProc object:               %.3f s (%.1f us/call)\n", ours, ours * 1e6 / Calls);
+    std::printf("ZBOZI_IU x %d in one transaction (new goods), batches of %d alternating\n", Calls,
+                Batch);
+    std::printf("  bare prepared statement (floor): %.3f s (%.1f us/call)\n", floor,
+                floor * 1e6 / Calls);
+    std::printf("  StoredProc object:               %.3f s (%.1f us/call)\n", ours,
+                ours * 1e6 / Calls);
     std::printf("  ratio: %.3f (goal <= 1.10)\n", ours / floor);
     return 0;
 }

@@ -45,8 +45,8 @@ db::ConnectParams connectionFromSettings(const QSettings& ini, const QString& na
     params.user = ini.value(QStringLiteral("SETUP/FBUser"), QStringLiteral("sysdba")).toString();
     // The password may be kept encrypted under the user's key (see --encrypt-password);
     // a plain value is read as it is.
-    params.password = platform::SecretVault().decrypt(
-        ini.value(QStringLiteral("SETUP/FBPassword")).toString());
+    params.password =
+        platform::SecretVault().decrypt(ini.value(QStringLiteral("SETUP/FBPassword")).toString());
     return params;
 }
 
@@ -110,17 +110,19 @@ int main(int argc, char* argv[]) {
     args.setApplicationDescription(util::ProductCaption());
     args.addHelpOption();
     args.addVersionOption();
-    args.addOption({QStringLiteral("create-database"), QStringLiteral("Create a new local database FILE."),
-                    QStringLiteral("FILE")});
+    args.addOption({QStringLiteral("create-database"),
+                    QStringLiteral("Create a new local database FILE."), QStringLiteral("FILE")});
     args.addOption({QStringLiteral("local-user"), QStringLiteral("Login of the first local user."),
                     QStringLiteral("LOGIN")});
-    args.addOption({QStringLiteral("server"), QStringLiteral("Distributor's server of the default account."),
+    args.addOption({QStringLiteral("server"),
+                    QStringLiteral("Distributor's server of the default account."),
                     QStringLiteral("HOST")});
     args.addOption({QStringLiteral("port"), QStringLiteral("Port of the distributor's server."),
                     QStringLiteral("PORT")});
-    args.addOption({QStringLiteral("encrypt-password"),
-                    QStringLiteral("Read a password from standard input and print its encrypted form "
-                                   "for the FBPassword setting.")});
+    args.addOption(
+        {QStringLiteral("encrypt-password"),
+         QStringLiteral("Read a password from standard input and print its encrypted form "
+                        "for the FBPassword setting.")});
     args.addPositionalArgument(QStringLiteral("database"), QStringLiteral("Database name."));
     args.process(app);
 
@@ -134,7 +136,7 @@ int main(int argc, char* argv[]) {
     try {
         if (args.isSet(QStringLiteral("create-database")))
             return createDatabase(args, ini);
-    } catch (const std::runtime_error& e) {  // e.g. an encrypted setting this user cannot open
+    } catch (const std::runtime_error& e) { // e.g. an encrypted setting this user cannot open
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }

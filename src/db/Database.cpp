@@ -8,8 +8,7 @@
 
 namespace db {
 
-Database::Database()
-    : m_defaultTransaction(std::make_unique<Transaction>(*this)) {}
+Database::Database() : m_defaultTransaction(std::make_unique<Transaction>(*this)) {}
 
 Database::~Database() {
     forceClose();
@@ -44,15 +43,16 @@ void Database::attach(const ConnectParams& params, bool createNew, int pageSize)
             if (params.asyncWrites)
                 dpb->insertInt(st, isc_dpb_force_write, 0);
             if (createNew) {
-                dpb->insertString(st, isc_dpb_set_db_charset, params.charset.toLatin1().constData());
+                dpb->insertString(st, isc_dpb_set_db_charset,
+                                  params.charset.toLatin1().constData());
                 if (pageSize > 0)
                     dpb->insertInt(st, isc_dpb_page_size, pageSize);
             }
             const unsigned length = dpb->getBufferLength(st);
             const unsigned char* buffer = dpb->getBuffer(st);
-            m_attachment = createNew
-                               ? fb::provider()->createDatabase(st, name.constData(), length, buffer)
-                               : fb::provider()->attachDatabase(st, name.constData(), length, buffer);
+            m_attachment =
+                createNew ? fb::provider()->createDatabase(st, name.constData(), length, buffer)
+                          : fb::provider()->attachDatabase(st, name.constData(), length, buffer);
         } catch (...) {
             dpb->dispose();
             throw;

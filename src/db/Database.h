@@ -21,7 +21,7 @@ class SqlObject;
 struct ConnectParams {
     QString databaseName;
     QString user = QStringLiteral("sysdba");
-    QString password;            // no built-in value: comes from settings
+    QString password; // no built-in value: comes from settings
     QString charset = QStringLiteral("WIN1250");
     int dialect = 1;
     // Switches the file's forced (synchronous) writes off when attaching. Only for
@@ -52,7 +52,7 @@ public:
     int dialect() const { return m_params.dialect; }
     Transaction& defaultTransaction() { return *m_defaultTransaction; }
 
-    Firebird::IAttachment* attachment() const;  // throws when closed
+    Firebird::IAttachment* attachment() const; // throws when closed
 
 private:
     friend class Transaction;

@@ -1,7 +1,7 @@
 #include "FbApi.h"
 
-#include <QStringDecoder>
 #include <QHash>
+#include <QStringDecoder>
 
 namespace db::fb {
 

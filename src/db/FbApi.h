@@ -35,9 +35,11 @@ template <class F> auto call(F&& f) -> decltype(f(status())) {
 }
 
 // Text crossing the connection is Windows-1250 (lc_ctype of every attachment).
-QByteArray toWire(const QString& text);   // throws DbError when a character does not fit
+QByteArray toWire(const QString& text); // throws DbError when a character does not fit
 QString fromWire(const char* data, qsizetype size);
-inline QString fromWire(const QByteArray& b) { return fromWire(b.constData(), b.size()); }
+inline QString fromWire(const QByteArray& b) {
+    return fromWire(b.constData(), b.size());
+}
 
 // Firebird character-set ids that matter to conversions.
 constexpr unsigned CharsetNone = 0;

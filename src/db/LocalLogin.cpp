@@ -21,13 +21,14 @@ LoginOutputs runLogin(Transaction& transaction, const QString& login, const QStr
     std::vector<Candidate> candidates;
     {
         Statement users(database, transaction);
-        users.setSql(QStringLiteral("select ID, HESLO from USER_LOCAL where LOGIN = :login order by ID"));
+        users.setSql(
+            QStringLiteral("select ID, HESLO from USER_LOCAL where LOGIN = :login order by ID"));
         users.setParam(QStringLiteral("login"), login);
         for (users.execute(); !users.eof(); users.next())
             candidates.push_back({users.value(0).toInt(), users.value(1).toString()});
     }
 
-    QVariant verifiedHash;  // stays null when nobody matched: LOGIN then refuses
+    QVariant verifiedHash; // stays null when nobody matched: LOGIN then refuses
     for (const Candidate& candidate : candidates) {
         if (!platform::verifyLocalPassword(candidate.stored, password))
             continue;
@@ -72,7 +73,7 @@ LoginOutputs runLogin(Transaction& transaction, const QString& login, const QStr
 LoginOutputs ExecuteLogin(Transaction& transaction, const QString& login, const QString& password) {
     try {
         const LoginOutputs out = runLogin(transaction, login, password);
-        transaction.commitRetaining();  // keeps a migrated password hash
+        transaction.commitRetaining(); // keeps a migrated password hash
         return out;
     } catch (const std::exception&) {
         if (transaction.isActive())

@@ -14,7 +14,8 @@ namespace db {
 namespace {
 
 // Makes sure a generator has handed out at least `used`.
-void advanceGenerator(Database& database, Transaction& transaction, const QString& generator, int used) {
+void advanceGenerator(Database& database, Transaction& transaction, const QString& generator,
+                      int used) {
     Statement current(database, transaction);
     current.setSql(QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(generator));
     current.execute();
@@ -22,7 +23,8 @@ void advanceGenerator(Database& database, Transaction& transaction, const QStrin
     if (value >= used)
         return;
     Statement step(database, transaction);
-    step.setSql(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(generator).arg(used - value));
+    step.setSql(
+        QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(generator).arg(used - value));
     step.execute();
 }
 
@@ -32,18 +34,18 @@ void seed(Database& database, const NewDatabaseOptions& options) {
     Transaction transaction(database);
     transaction.start();
     Statement account(database, transaction);
-    account.setSql(QStringLiteral(
-        "update or insert into USER_REMOTE (ID, FIRST_AKT, OP, VYCHOZI, REMOTE_SERVER, REMOTE_PORT) "
-        "values (1, 0, 1, 1, :server, :port) matching (ID)"));
+    account.setSql(QStringLiteral("update or insert into USER_REMOTE (ID, FIRST_AKT, OP, VYCHOZI, "
+                                  "REMOTE_SERVER, REMOTE_PORT) "
+                                  "values (1, 0, 1, 1, :server, :port) matching (ID)"));
     account.setParam(QStringLiteral("server"), options.remoteServer);
     account.setParam(QStringLiteral("port"), options.remotePort);
     account.execute();
     advanceGenerator(database, transaction, QStringLiteral("GEN_USER_REMOTE_ID"), 1);
 
     Statement user(database, transaction);
-    user.setSql(QStringLiteral(
-        "update or insert into USER_LOCAL (ID, LOGIN, HESLO, REMOTE_USER_ID, JMENO, PROCENTO, MIN_EXPIR, NEEVIDOVAT) "
-        "values (1, :login, :heslo, 1, :login, 0, 90, 0) matching (ID)"));
+    user.setSql(QStringLiteral("update or insert into USER_LOCAL (ID, LOGIN, HESLO, "
+                               "REMOTE_USER_ID, JMENO, PROCENTO, MIN_EXPIR, NEEVIDOVAT) "
+                               "values (1, :login, :heslo, 1, :login, 0, 90, 0) matching (ID)"));
     user.setParam(QStringLiteral("login"), options.localLogin);
     user.setParam(QStringLiteral("heslo"), platform::hashLocalPassword(options.localPassword));
     user.execute();

@@ -11,10 +11,10 @@ class UserMessages;
 namespace db {
 
 struct NewDatabaseOptions {
-    ConnectParams connection;   // databaseName: the file to create
-    QString localLogin;         // local user ID 1
-    QString localPassword;      // stored as a hash
-    QString remoteServer;       // the distributor's server of the default account
+    ConnectParams connection; // databaseName: the file to create
+    QString localLogin;       // local user ID 1
+    QString localPassword;    // stored as a hash
+    QString remoteServer;     // the distributor's server of the default account
     int remotePort = 0;
 };
 

@@ -118,7 +118,7 @@ bool Query::next() {
         return false;
     if (moveTo(m_current + 1))
         return true;
-    m_eof = true;  // stays on the last row, like every dataset
+    m_eof = true; // stays on the last row, like every dataset
     return false;
 }
 
@@ -175,7 +175,8 @@ namespace {
 bool matches(const QVariant& field, const QVariant& wanted, int options) {
     if (!field.isValid() || !wanted.isValid())
         return !field.isValid() && !wanted.isValid();
-    const bool textual = field.typeId() == QMetaType::QString || wanted.typeId() == QMetaType::QString;
+    const bool textual =
+        field.typeId() == QMetaType::QString || wanted.typeId() == QMetaType::QString;
     if (textual) {
         const QString a = field.toString();
         const QString b = wanted.toString();

@@ -36,17 +36,17 @@ public:
     // Rows fetched so far, and fetching more of them.
     int fetchedCount() const { return m_rowCount; }
     bool allFetched() const { return m_allFetched; }
-    int fetchMore(int count);   // returns how many rows arrived
+    int fetchMore(int count); // returns how many rows arrived
     void fetchAll();
-    bool isEmpty();             // open without rows (or closed)
+    bool isEmpty(); // open without rows (or closed)
 
     // Current row. eof: moved past the last row; bof: moved before the first.
-    int currentRow() const { return m_current; }   // -1 when there are no rows
+    int currentRow() const { return m_current; } // -1 when there are no rows
     bool first();
     bool last();
     bool next();
     bool prior();
-    bool moveTo(int row);       // fetches up to the row; false when it does not exist
+    bool moveTo(int row); // fetches up to the row; false when it does not exist
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
 

@@ -21,7 +21,7 @@ int CurrentSchemaVersion(Database& database) {
         return 0;
     query.setSql(QStringLiteral("select max(ver) v from VERSIONS"));
     query.open();
-    return query.value(QStringLiteral("V")).toInt();  // an empty table gives null, i.e. 0
+    return query.value(QStringLiteral("V")).toInt(); // an empty table gives null, i.e. 0
 }
 
 int SchemaTargetVersion(const QString& fileVersionText) {
@@ -53,7 +53,8 @@ QStringList UpgradeScriptLines(const QStringList& script, int current) {
             bool ok = false;
             const int section = words.size() > 1 ? words.at(1).trimmed().toInt(&ok) : 0;
             if (!ok)
-                throw DbError(QStringLiteral("Invalid section marker in the upgrade script: %1").arg(line));
+                throw DbError(
+                    QStringLiteral("Invalid section marker in the upgrade script: %1").arg(line));
             if (current >= section)
                 continue;
             started = true;
@@ -74,7 +75,8 @@ void UpgradeSchema(Database& database, const QStringList& script, int targetVers
 
         ScriptRunner runner(database, transaction);
         QStringList lines = UpgradeScriptLines(script, current);
-        lines << QStringLiteral("insert into versions(ver,datum) values(%1,'now');").arg(targetVersion)
+        lines << QStringLiteral("insert into versions(ver,datum) values(%1,'now');")
+                     .arg(targetVersion)
               << QStringLiteral("commit work;");
         runner.setScript(lines);
 
@@ -84,10 +86,10 @@ void UpgradeSchema(Database& database, const QStringList& script, int targetVers
             return;
         }
         runner.setErrorHandler([&](const ScriptStatement& statement, const DbError&) {
-            const bool ignore = messages.ask(
-                UserMessages::Icon::Error,
-                QStringLiteral("Došlo k chybě při updgradu DB!\r\r") + statement.sql +
-                    QStringLiteral("\r\r") + QStringLiteral("Ignorovat?"));
+            const bool ignore =
+                messages.ask(UserMessages::Icon::Error,
+                             QStringLiteral("Došlo k chybě při updgradu DB!\r\r") + statement.sql +
+                                 QStringLiteral("\r\r") + QStringLiteral("Ignorovat?"));
             return ignore ? ScriptRunner::ErrorAction::Skip : ScriptRunner::ErrorAction::Stop;
         });
         runner.execute();
@@ -100,7 +102,8 @@ void UpgradeSchema(Database& database, const QStringList& script, int targetVers
         } catch (const DbError&) {
             // the connection is closed below anyway
         }
-        messages.error(QStringLiteral("Došlo k chybě při aktualizaci databáze.\r") + error.message());
+        messages.error(QStringLiteral("Došlo k chybě při aktualizaci databáze.\r") +
+                       error.message());
         database.forceClose();
     }
 }

@@ -15,7 +15,7 @@ class Database;
 int CurrentSchemaVersion(Database& database);
 // a*10000 + b*100 + c of the first three numbers of a file version ("9.0.0.0" -> 90000).
 int SchemaTargetVersion(const QString& fileVersionText);
-int SchemaTargetVersion();  // of this build
+int SchemaTargetVersion(); // of this build
 
 // The built-in upgrade script: the whole schema from version 0, in sections
 // marked "ver__[N]".
@@ -26,7 +26,7 @@ QStringList BuiltInUpgradeScript();
 // the user and closes the connection.
 void UpgradeSchema(Database& database, const QStringList& script, int targetVersion,
                    util::UserMessages& messages);
-void UpgradeSchema(Database& database);  // built-in script, this build, program-wide messages
+void UpgradeSchema(Database& database); // built-in script, this build, program-wide messages
 
 // The lines of the script that run for a database at version `current`
 // (without the appended version row). Throws DbError for a malformed marker.

@@ -4,8 +4,6 @@
 #include "FbApi.h"
 #include "Transaction.h"
 
-#include <QRegularExpression>
-
 namespace db {
 
 namespace {
@@ -79,14 +77,15 @@ ParsedScript parseScript(const QString& text) {
         if ((first == u"COMMIT" || first == u"ROLLBACK") &&
             (words.size() == 1 || (words.size() == 2 && second == u"WORK"))) {
             statement.kind = first == u"COMMIT" ? ScriptStatement::Kind::Commit
-                                               : ScriptStatement::Kind::Rollback;
+                                                : ScriptStatement::Kind::Rollback;
             result.statements.push_back(statement);
             return true;
         }
         if (first == u"SET") {
             if (second == u"TERM" || second == u"TERMINATOR") {
                 if (words.size() != 3) {
-                    fail(QStringLiteral("Line %1: SET TERM needs one new terminator.").arg(startLine));
+                    fail(QStringLiteral("Line %1: SET TERM needs one new terminator.")
+                             .arg(startLine));
                     return false;
                 }
                 terminator = words.at(2);
@@ -97,12 +96,15 @@ ParsedScript parseScript(const QString& text) {
             if (second == u"SQL" && words.size() == 4 && words.at(2).toUpper() == u"DIALECT")
                 return true;
             if (second != u"GENERATOR" && second != u"STATISTICS" && second != u"TRANSACTION") {
-                fail(QStringLiteral("Line %1: unknown SET command: %2").arg(startLine).arg(bare.left(60)));
+                fail(QStringLiteral("Line %1: unknown SET command: %2")
+                         .arg(startLine)
+                         .arg(bare.left(60)));
                 return false;
             }
         }
         if (!knownStatementWords().contains(first)) {
-            fail(QStringLiteral("Line %1: unknown statement: %2").arg(startLine).arg(bare.left(60)));
+            fail(
+                QStringLiteral("Line %1: unknown statement: %2").arg(startLine).arg(bare.left(60)));
             return false;
         }
         result.statements.push_back(statement);
@@ -211,7 +213,8 @@ void ScriptRunner::run(const ScriptStatement& statement) {
         if (m_transaction->isActive())
             m_transaction->rollback();
         return;
-    case ScriptStatement::Kind::Sql: break;
+    case ScriptStatement::Kind::Sql:
+        break;
     }
     const QByteArray wire = fb::toWire(statement.sql);
     Firebird::IAttachment* attachment = m_database->attachment();

@@ -16,13 +16,13 @@ class Transaction;
 struct ScriptStatement {
     enum class Kind { Sql, Commit, Rollback };
     Kind kind = Kind::Sql;
-    QString sql;   // text without its terminator
-    int line = 0;  // 1-based line where the statement starts
+    QString sql;  // text without its terminator
+    int line = 0; // 1-based line where the statement starts
 };
 
 struct ParsedScript {
     std::vector<ScriptStatement> statements;
-    QString error;  // empty when the script is well-formed
+    QString error; // empty when the script is well-formed
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -47,7 +47,9 @@ public:
     QStringList& script() { return m_script; }
     void setScript(const QStringList& lines) { m_script = lines; }
     void setErrorHandler(ErrorHandler handler) { m_onError = std::move(handler); }
-    void setProgress(std::function<void(int done, int total)> progress) { m_progress = std::move(progress); }
+    void setProgress(std::function<void(int done, int total)> progress) {
+        m_progress = std::move(progress);
+    }
 
     // Syntax check; the message of the first fault goes to *message.
     bool validate(QString* message = nullptr) const;

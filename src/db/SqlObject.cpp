@@ -18,34 +18,57 @@ namespace {
 // ten-thousandths of a second.
 constexpr qint64 MjdToJulianDay = 2400001;
 
-QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + MjdToJulianDay); }
-QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
-ISC_DATE encodeDate(const QDate& d) { return ISC_DATE(d.toJulianDay() - MjdToJulianDay); }
-ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
+QDate decodeDate(ISC_DATE d) {
+    return QDate::fromJulianDay(qint64(d) + MjdToJulianDay);
+}
+QTime decodeTime(ISC_TIME t) {
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+}
+ISC_DATE encodeDate(const QDate& d) {
+    return ISC_DATE(d.toJulianDay() - MjdToJulianDay);
+}
+ISC_TIME encodeTime(const QTime& t) {
+    return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
+}
 
 template <class T> T readRaw(const unsigned char* p) {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
 }
-template <class T> void writeRaw(unsigned char* p, T value) { std::memcpy(p, &value, sizeof value); }
+template <class T> void writeRaw(unsigned char* p, T value) {
+    std::memcpy(p, &value, sizeof value);
+}
 
 FieldType kindOf(unsigned type, int subType, int scale) {
     switch (type) {
-    case SQL_SHORT: return scale ? FieldType::Numeric : FieldType::SmallInt;
-    case SQL_LONG: return scale ? FieldType::Numeric : FieldType::Integer;
-    case SQL_INT64: return scale ? FieldType::Numeric : FieldType::BigInt;
-    case SQL_FLOAT: return FieldType::Float;
+    case SQL_SHORT:
+        return scale ? FieldType::Numeric : FieldType::SmallInt;
+    case SQL_LONG:
+        return scale ? FieldType::Numeric : FieldType::Integer;
+    case SQL_INT64:
+        return scale ? FieldType::Numeric : FieldType::BigInt;
+    case SQL_FLOAT:
+        return FieldType::Float;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return FieldType::Double;
-    case SQL_TEXT: return FieldType::FixedText;
-    case SQL_VARYING: return FieldType::Text;
-    case SQL_TIMESTAMP: return FieldType::DateTime;
-    case SQL_TYPE_DATE: return FieldType::Date;
-    case SQL_TYPE_TIME: return FieldType::Time;
-    case SQL_BLOB: return subType == 1 ? FieldType::TextBlob : FieldType::Blob;
-    case SQL_BOOLEAN: return FieldType::Boolean;
-    default: return FieldType::Null;
+    case SQL_D_FLOAT:
+        return FieldType::Double;
+    case SQL_TEXT:
+        return FieldType::FixedText;
+    case SQL_VARYING:
+        return FieldType::Text;
+    case SQL_TIMESTAMP:
+        return FieldType::DateTime;
+    case SQL_TYPE_DATE:
+        return FieldType::Date;
+    case SQL_TYPE_TIME:
+        return FieldType::Time;
+    case SQL_BLOB:
+        return subType == 1 ? FieldType::TextBlob : FieldType::Blob;
+    case SQL_BOOLEAN:
+        return FieldType::Boolean;
+    default:
+        return FieldType::Null;
     }
 }
 
@@ -88,16 +111,23 @@ qint64 toInteger(const QVariant& value, qint64 min, qint64 max) {
         result = ok ? qint64(std::llround(d)) : 0;
         break;
     }
-    case QMetaType::Bool: result = value.toBool() ? 1 : 0; ok = true; break;
+    case QMetaType::Bool:
+        result = value.toBool() ? 1 : 0;
+        ok = true;
+        break;
     case QMetaType::QString:
-    case QMetaType::QByteArray: result = value.toString().trimmed().toLongLong(&ok); break;
-    default: result = value.toLongLong(&ok); break;
+    case QMetaType::QByteArray:
+        result = value.toString().trimmed().toLongLong(&ok);
+        break;
+    default:
+        result = value.toLongLong(&ok);
+        break;
     }
     if (!ok)
         throw conversionError(value, QStringLiteral("an integer"));
     if (result < min || result > max)
-        throw DbError(QStringLiteral("Arithmetic overflow: %1 does not fit the parameter.")
-                          .arg(result));
+        throw DbError(
+            QStringLiteral("Arithmetic overflow: %1 does not fit the parameter.").arg(result));
     return result;
 }
 
@@ -105,7 +135,7 @@ double toDouble(const QVariant& value) {
     bool ok = false;
     double d = 0;
     if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
-        d = value.toString().trimmed().toDouble(&ok);  // "." as decimal separator, any locale
+        d = value.toString().trimmed().toDouble(&ok); // "." as decimal separator, any locale
     else
         d = value.toDouble(&ok);
     if (!ok)
@@ -127,9 +157,9 @@ QDateTime toDateTime(const QVariant& value) {
     const QString text = value.toString().trimmed();
     if (text.compare(QLatin1String("now"), Qt::CaseInsensitive) == 0)
         return QDateTime::currentDateTime();
-    for (const char* format : {"dd.MM.yyyy hh:mm:ss", "d.M.yyyy h:m:s", "dd.MM.yyyy hh:mm",
-                               "d.M.yyyy", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss",
-                               "yyyy-MM-dd"}) {
+    for (const char* format :
+         {"dd.MM.yyyy hh:mm:ss", "d.M.yyyy h:m:s", "dd.MM.yyyy hh:mm", "d.M.yyyy",
+          "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd"}) {
         QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
         if (dt.isValid())
             return dt;
@@ -199,9 +229,9 @@ void SqlObject::prepare() {
 
     unsigned inCount = 0;
     fb::call([&](fb::Status* st) {
-        m_statement = attachment->prepare(st, tra, wire.size(), wire.constData(),
-                                          m_database->dialect(),
-                                          Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        m_statement =
+            attachment->prepare(st, tra, wire.size(), wire.constData(), m_database->dialect(),
+                                Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         m_statementType = m_statement->getType(st);
         m_outMeta = m_statement->getOutputMetadata(st);
         m_fields = describe(m_outMeta, st);
@@ -248,9 +278,8 @@ void SqlObject::prepare() {
         if (slot < 0) {
             slot = int(m_paramValues.size());
             auto old = oldIndex.find(name);
-            m_paramValues.push_back(!name.isEmpty() && old != oldIndex.end()
-                                        ? oldValues[old.value()]
-                                        : QVariant());
+            m_paramValues.push_back(
+                !name.isEmpty() && old != oldIndex.end() ? oldValues[old.value()] : QVariant());
             m_paramNames << name;
             if (!name.isEmpty())
                 m_paramIndex.insert(name, slot);
@@ -307,7 +336,9 @@ void SqlObject::buildInputMetadata() {
                 }
                 break;
             }
-            default: builder->setType(st, i, m_inTypes[i] + 1); break;
+            default:
+                builder->setType(st, i, m_inTypes[i] + 1);
+                break;
             }
         }
         m_inMeta = builder->getMetadata(st);
@@ -403,18 +434,20 @@ void SqlObject::encodeParams() {
         if (value.typeId() == QMetaType::QByteArray)
             texts[pos] = value.toByteArray();
         else if (value.typeId() == QMetaType::QDateTime)
-            texts[pos] = value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toLatin1();
+            texts[pos] =
+                value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toLatin1();
         else if (value.typeId() == QMetaType::QDate)
             texts[pos] = value.toDate().toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
         else
             texts[pos] = fb::toWire(numberText(value));
         if (unsigned(texts[pos].size()) > f.length)
-            throw DbError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
-                                         "-string right truncation\n"
-                                         "-expected length %1, actual %2")
-                              .arg(f.length)
-                              .arg(texts[pos].size()),
-                          -802, isc_arith_except);
+            throw DbError(
+                QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
+                               "-string right truncation\n"
+                               "-expected length %1, actual %2")
+                    .arg(f.length)
+                    .arg(texts[pos].size()),
+                -802, isc_arith_except);
     }
 
     unsigned char* buffer = m_inBuffer.data();
@@ -433,27 +466,37 @@ void SqlObject::encodeParams() {
             std::memcpy(p + 2, t.constData(), size_t(t.size()));
             break;
         }
-        case SQL_SHORT: writeRaw<short>(p, short(toInteger(value, SHRT_MIN, SHRT_MAX))); break;
-        case SQL_LONG: writeRaw<ISC_LONG>(p, ISC_LONG(toInteger(value, INT_MIN, INT_MAX))); break;
+        case SQL_SHORT:
+            writeRaw<short>(p, short(toInteger(value, SHRT_MIN, SHRT_MAX)));
+            break;
+        case SQL_LONG:
+            writeRaw<ISC_LONG>(p, ISC_LONG(toInteger(value, INT_MIN, INT_MAX)));
+            break;
         case SQL_INT64:
             writeRaw<ISC_INT64>(p, toInteger(value, std::numeric_limits<qint64>::min(),
                                              std::numeric_limits<qint64>::max()));
             break;
-        case SQL_DOUBLE: writeRaw<double>(p, toDouble(value)); break;
+        case SQL_DOUBLE:
+            writeRaw<double>(p, toDouble(value));
+            break;
         case SQL_TIMESTAMP: {
             const QDateTime dt = toDateTime(value);
             ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
             writeRaw(p, ts);
             break;
         }
-        case SQL_TYPE_DATE: writeRaw<ISC_DATE>(p, encodeDate(toDateTime(value).date())); break;
+        case SQL_TYPE_DATE:
+            writeRaw<ISC_DATE>(p, encodeDate(toDateTime(value).date()));
+            break;
         case SQL_TYPE_TIME: {
-            const QTime t = value.typeId() == QMetaType::QTime ? value.toTime()
-                                                                 : toDateTime(value).time();
+            const QTime t =
+                value.typeId() == QMetaType::QTime ? value.toTime() : toDateTime(value).time();
             writeRaw<ISC_TIME>(p, encodeTime(t));
             break;
         }
-        case SQL_BOOLEAN: writeRaw<FB_BOOLEAN>(p, value.toBool() ? FB_TRUE : FB_FALSE); break;
+        case SQL_BOOLEAN:
+            writeRaw<FB_BOOLEAN>(p, value.toBool() ? FB_TRUE : FB_FALSE);
+            break;
         case SQL_BLOB: {
             const QByteArray data = value.typeId() == QMetaType::QByteArray
                                         ? value.toByteArray()
@@ -540,13 +583,16 @@ QVariant SqlObject::decodeField(const unsigned char* row, int index) const {
     case SQL_SHORT:
         return f.scale ? QVariant(scaled(readRaw<short>(p))) : QVariant(int(readRaw<short>(p)));
     case SQL_LONG:
-        return f.scale ? QVariant(scaled(readRaw<ISC_LONG>(p))) : QVariant(int(readRaw<ISC_LONG>(p)));
+        return f.scale ? QVariant(scaled(readRaw<ISC_LONG>(p)))
+                       : QVariant(int(readRaw<ISC_LONG>(p)));
     case SQL_INT64:
         return f.scale ? QVariant(scaled(double(readRaw<ISC_INT64>(p))))
                        : QVariant(qlonglong(readRaw<ISC_INT64>(p)));
-    case SQL_FLOAT: return QVariant(double(readRaw<float>(p)));
+    case SQL_FLOAT:
+        return QVariant(double(readRaw<float>(p)));
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return QVariant(readRaw<double>(p));
+    case SQL_D_FLOAT:
+        return QVariant(readRaw<double>(p));
     case SQL_TEXT: {
         const char* data = reinterpret_cast<const char*>(p);
         if (f.charset == fb::CharsetOctets)
@@ -568,22 +614,27 @@ QVariant SqlObject::decodeField(const unsigned char* row, int index) const {
         const auto ts = readRaw<ISC_TIMESTAMP>(p);
         return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
     }
-    case SQL_TYPE_DATE: return decodeDate(readRaw<ISC_DATE>(p));
-    case SQL_TYPE_TIME: return decodeTime(readRaw<ISC_TIME>(p));
-    case SQL_BOOLEAN: return QVariant(readRaw<FB_BOOLEAN>(p) != FB_FALSE);
+    case SQL_TYPE_DATE:
+        return decodeDate(readRaw<ISC_DATE>(p));
+    case SQL_TYPE_TIME:
+        return decodeTime(readRaw<ISC_TIME>(p));
+    case SQL_BOOLEAN:
+        return QVariant(readRaw<FB_BOOLEAN>(p) != FB_FALSE);
     case SQL_BLOB: {
         const QByteArray data = readBlob(p);
         if (f.subType == 1 && f.charset != fb::CharsetOctets)
             return fb::fromWire(data);
         return data;
     }
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 
 QByteArray SqlObject::readBlob(const unsigned char* quadBytes) const {
     if (!m_transaction || !m_transaction->isActive())
-        throw DbError(QStringLiteral("A blob field can be read only while its transaction is active."));
+        throw DbError(
+            QStringLiteral("A blob field can be read only while its transaction is active."));
     ISC_QUAD id = readRaw<ISC_QUAD>(quadBytes);
     Firebird::IAttachment* attachment = m_database->attachment();
     Firebird::ITransaction* tra = m_transaction->handle();

@@ -21,8 +21,21 @@ class Transaction;
 
 // Types of result fields as the program reads them.
 enum class FieldType {
-    SmallInt, Integer, BigInt, Float, Double, Numeric, // Numeric: scaled integer, read as double
-    FixedText, Text, DateTime, Date, Time, Blob, TextBlob, Boolean, Null
+    SmallInt,
+    Integer,
+    BigInt,
+    Float,
+    Double,
+    Numeric, // Numeric: scaled integer, read as double
+    FixedText,
+    Text,
+    DateTime,
+    Date,
+    Time,
+    Blob,
+    TextBlob,
+    Boolean,
+    Null
 };
 
 // Layout of one field inside a Firebird message buffer.
@@ -30,7 +43,7 @@ struct FieldDesc {
     QString name;
     QString relation;
     FieldType kind = FieldType::Null;
-    unsigned sqlType = 0;  // without the nullable bit
+    unsigned sqlType = 0; // without the nullable bit
     int subType = 0;
     int scale = 0;
     unsigned length = 0;
@@ -62,7 +75,7 @@ public:
     bool isPrepared() const { return m_statement != nullptr; }
 
     // Parameters, by name (case-insensitive, without ":") or by position.
-    QStringList paramNames() const;  // unique names in order of first use
+    QStringList paramNames() const; // unique names in order of first use
     bool hasParam(const QString& name) const;
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
@@ -73,7 +86,7 @@ public:
     // Output fields of the prepared statement.
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     const FieldDesc& fieldDesc(int index) const { return m_fields.at(index); }
-    int fieldIndex(const QString& name) const;  // -1 when absent
+    int fieldIndex(const QString& name) const; // -1 when absent
     int fieldIndexOrThrow(const QString& name) const;
 
     // Firebird statement type (isc_info_sql_stmt_*) of the prepared text.
@@ -87,12 +100,13 @@ protected:
     // outputBuffer().
     void executePrepared();
     void openResultSet();
-    bool fetchResultRow(unsigned char* target);  // false at the end
+    bool fetchResultRow(unsigned char* target); // false at the end
     void closeResultSet() noexcept;
     bool hasResultSet() const { return m_resultSet != nullptr; }
 
     unsigned outputLength() const { return m_outLength; }
     unsigned char* outputBuffer() { return m_outBuffer.data(); }
+    const unsigned char* outputBuffer() const { return m_outBuffer.data(); }
     QVariant decodeField(const unsigned char* row, int index) const;
     bool fieldIsNull(const unsigned char* row, int index) const;
 
@@ -114,7 +128,7 @@ private:
 
     Firebird::IStatement* m_statement = nullptr;
     Firebird::IResultSet* m_resultSet = nullptr;
-    Firebird::IMessageMetadata* m_inMeta = nullptr;   // coerced input layout
+    Firebird::IMessageMetadata* m_inMeta = nullptr; // coerced input layout
     Firebird::IMessageMetadata* m_outMeta = nullptr;
     QString m_preparedText;
     unsigned m_statementType = 0;

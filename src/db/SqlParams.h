@@ -10,8 +10,8 @@ namespace db {
 // double-quoted text is a string literal too. A "?" stays a positional marker
 // without a name.
 struct PositionalSql {
-    QString sql;                  // ":name" replaced by "?"
-    QStringList namesByPosition;  // upper-cased name of each marker ("" for "?")
+    QString sql;                 // ":name" replaced by "?"
+    QStringList namesByPosition; // upper-cased name of each marker ("" for "?")
 };
 
 PositionalSql toPositionalSql(const QString& sql);

@@ -36,7 +36,7 @@ QVariant Statement::value(int field) const {
         throw DbError(QStringLiteral("The statement has no current row."));
     if (field < 0 || field >= fieldCount())
         throw DbError(QStringLiteral("Field index %1 out of range.").arg(field));
-    return decodeField(const_cast<Statement*>(this)->outputBuffer(), field);
+    return decodeField(outputBuffer(), field);
 }
 
 bool Statement::isNull(const QString& fieldName) const {

@@ -16,7 +16,7 @@ public:
     const QString& sql() const { return m_sql; }
 
     void execute();
-    bool next();                      // SELECT only: moves to the next row
+    bool next(); // SELECT only: moves to the next row
     bool eof() const { return m_eof; }
     QVariant value(const QString& fieldName) const;
     QVariant value(int field) const;

@@ -40,7 +40,8 @@ void StoredProc::setProcedureName(const QString& name) {
     bool exists = !m_inputs.isEmpty() || !m_outputs.isEmpty();
     if (!exists) {
         Statement check(m_statement.database(), m_statement.transaction());
-        check.setSql(QStringLiteral("select 1 from rdb$procedures where rdb$procedure_name = :name"));
+        check.setSql(
+            QStringLiteral("select 1 from rdb$procedures where rdb$procedure_name = :name"));
         check.setParam(QStringLiteral("name"), procedure);
         check.execute();
         exists = !check.eof();
@@ -81,7 +82,8 @@ void StoredProc::execProc() {
 
 void StoredProc::executeWithId(Transaction& transaction, const QString& procedureName, int id) {
     Statement statement(transaction.database(), transaction);
-    statement.setSql(QStringLiteral("execute procedure %1(%2)").arg(checkedIdentifier(procedureName)).arg(id));
+    statement.setSql(
+        QStringLiteral("execute procedure %1(%2)").arg(checkedIdentifier(procedureName)).arg(id));
     statement.execute();
 }
 

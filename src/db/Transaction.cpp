@@ -38,8 +38,8 @@ void Transaction::start() {
                 tpb->insertTag(st, isc_tpb_consistency);
                 tpb->insertTag(st, isc_tpb_wait);
             }
-            m_handle = attachment->startTransaction(st, tpb->getBufferLength(st),
-                                                    tpb->getBuffer(st));
+            m_handle =
+                attachment->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
         } catch (...) {
             tpb->dispose();
             throw;
@@ -68,7 +68,7 @@ void Transaction::commit() {
         throw DbError(QStringLiteral("Transaction is not active."));
     closeCursors();
     fb::call([&](fb::Status* st) { m_handle->commit(st); });
-    m_handle = nullptr;  // a successful commit releases the interface
+    m_handle = nullptr; // a successful commit releases the interface
 }
 
 void Transaction::commitRetaining() {

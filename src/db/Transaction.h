@@ -36,13 +36,13 @@ public:
     void ensureActive();
 
     Database& database() const { return *m_database; }
-    Firebird::ITransaction* handle();  // starts the transaction when needed
+    Firebird::ITransaction* handle(); // starts the transaction when needed
 
 private:
     friend class Database;
     friend class SqlObject;
     void closeCursors();
-    void drop() noexcept;  // rollback ignoring errors (forced close)
+    void drop() noexcept; // rollback ignoring errors (forced close)
 
     Database* m_database;
     TransactionKind m_kind;

@@ -32,7 +32,7 @@ public:
     const QString& keyFile() const { return m_keyFile; }
 
 private:
-    QByteArray key() const;  // created on first use
+    QByteArray key() const; // created on first use
     QString m_keyFile;
 };
 

@@ -21,12 +21,12 @@ struct FormatSettings {
     QString longTimeFormat = QStringLiteral("hh:mm:ss");
 
     QString formatDate(const QDate& date) const { return date.toString(shortDateFormat); }
-    QString formatDateTime(const QDateTime& dt) const;  // date, and the time when not midnight
-    QString formatFullDateTime(const QDateTime& dt) const;  // always "dd.mm.yyyy hh:nn:ss"
+    QString formatDateTime(const QDateTime& dt) const;     // date, and the time when not midnight
+    QString formatFullDateTime(const QDateTime& dt) const; // always "dd.mm.yyyy hh:nn:ss"
     // "dd.mm.yyyy" optionally followed by " hh:nn:ss" (or " hh:nn"); invalid on failure.
     QDateTime parseDateTime(const QString& text) const;
-    QString formatFloat(double value) const;  // shortest general form
-    bool parseFloat(const QString& text, double* value) const;  // "." only
+    QString formatFloat(double value) const;                   // shortest general form
+    bool parseFloat(const QString& text, double* value) const; // "." only
 };
 
 const FormatSettings& AppFormatSettings();

@@ -24,14 +24,16 @@ public:
     void warning(const QString& text) { show(Icon::Warning, text, Buttons::Ok); }
     void error(const QString& text) { show(Icon::Error, text, Buttons::Ok); }
     // Yes/No question with the given icon; true for Yes.
-    bool ask(Icon icon, const QString& text) { return show(icon, text, Buttons::YesNo) == Answer::Yes; }
+    bool ask(Icon icon, const QString& text) {
+        return show(icon, text, Buttons::YesNo) == Answer::Yes;
+    }
     bool confirm(const QString& text) { return ask(Icon::Confirmation, text); }
 };
 
 // The program-wide instance (the window layer installs its own; the default
 // writes to standard error and answers every question with No).
 UserMessages& userMessages();
-void setUserMessages(UserMessages* messages);  // nullptr restores the default
+void setUserMessages(UserMessages* messages); // nullptr restores the default
 
 // Writes messages to standard error; questions are answered No.
 class ConsoleUserMessages : public UserMessages {
@@ -55,7 +57,10 @@ public:
     }
     const std::vector<Shown>& shown() const { return m_shown; }
     QStringList texts() const;
-    void clear() { m_shown.clear(); m_answers.clear(); }
+    void clear() {
+        m_shown.clear();
+        m_answers.clear();
+    }
 
 private:
     std::vector<Shown> m_shown;

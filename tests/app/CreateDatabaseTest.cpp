@@ -22,22 +22,24 @@ ProgramRun runProgram(const QStringList& args, const QByteArray& input) {
     process.setProgram(QStringLiteral(VITRANT_EXE));
     process.setArguments(args);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));  // no window, no display needed
+    env.remove(QStringLiteral("DISPLAY")); // no window, no display needed
     process.setProcessEnvironment(env);
     process.start();
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(120000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+    return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
 }
 
 TEST(CreateDatabaseTest, MakesASeededDatabaseAtTheTargetVersion) {
     testsupport::TempFolder folder;
     const QString file = folder.path(QStringLiteral("new/db/OFF.fbd"));
-    const ProgramRun run = runProgram({QStringLiteral("--create-database"), file, QStringLiteral("--local-user"),
-                                QStringLiteral("novak"), QStringLiteral("--server"), QStringLiteral("server.example"),
-                                QStringLiteral("--port"), QStringLiteral("2121")},
-                               "Heslo-123\n");
+    const ProgramRun run = runProgram({QStringLiteral("--create-database"), file,
+                                       QStringLiteral("--local-user"), QStringLiteral("novak"),
+                                       QStringLiteral("--server"), QStringLiteral("server.example"),
+                                       QStringLiteral("--port"), QStringLiteral("2121")},
+                                      "Heslo-123\n");
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
 
     db::Database database;
@@ -56,14 +58,19 @@ TEST(CreateDatabaseTest, MakesASeededDatabaseAtTheTargetVersion) {
     q.open();
     EXPECT_EQ(q.value("ID").toInt(), 1);
     EXPECT_EQ(q.value("LOGIN").toString(), QStringLiteral("novak"));
-    EXPECT_TRUE(q.value("HESLO").toString().startsWith(QStringLiteral("$argon2")));  // never the password itself
+    EXPECT_TRUE(q.value("HESLO").toString().startsWith(
+        QStringLiteral("$argon2"))); // never the password itself
     EXPECT_FALSE(q.next());
     q.setSql(QStringLiteral("select count(*) c from AKTUALIZACE where ID_UR = 1"));
     q.open();
     EXPECT_EQ(q.value("C").toInt(), 7);
 
-    EXPECT_TRUE(db::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"), QStringLiteral("Heslo-123")).loged);
-    EXPECT_FALSE(db::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"), QStringLiteral("heslo-123")).loged);
+    EXPECT_TRUE(db::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"),
+                                 QStringLiteral("Heslo-123"))
+                    .loged);
+    EXPECT_FALSE(db::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"),
+                                  QStringLiteral("heslo-123"))
+                     .loged);
 }
 
 TEST(CreateDatabaseTest, RefusesAnExistingFileAndLeavesItAlone) {
@@ -74,9 +81,9 @@ TEST(CreateDatabaseTest, RefusesAnExistingFileAndLeavesItAlone) {
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
         existing.write("keep me");
     }
-    const ProgramRun run = runProgram({QStringLiteral("--create-database"), file, QStringLiteral("--local-user"),
-                                QStringLiteral("novak")},
-                               "x\n");
+    const ProgramRun run = runProgram({QStringLiteral("--create-database"), file,
+                                       QStringLiteral("--local-user"), QStringLiteral("novak")},
+                                      "x\n");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(QStringLiteral("already exists"))) << run.output.toStdString();
     QFile existing(file);
@@ -85,9 +92,10 @@ TEST(CreateDatabaseTest, RefusesAnExistingFileAndLeavesItAlone) {
 }
 
 TEST(CreateDatabaseTest, FailsClearlyWhereTheFileCannotBeCreated) {
-    const ProgramRun run = runProgram({QStringLiteral("--create-database"), QStringLiteral("/proc/no/such/OFF.fbd"),
-                                QStringLiteral("--local-user"), QStringLiteral("novak")},
-                               "x\n");
+    const ProgramRun run =
+        runProgram({QStringLiteral("--create-database"), QStringLiteral("/proc/no/such/OFF.fbd"),
+                    QStringLiteral("--local-user"), QStringLiteral("novak")},
+                   "x\n");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(QStringLiteral("Cannot create"))) << run.output.toStdString();
 }

@@ -19,7 +19,8 @@ class DataLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         database = testsupport::createEmptyDatabase(folder.path(QStringLiteral("data.fdb")));
-        run("create table T (ID integer not null primary key, S smallint, I integer, D double precision, "
+        run("create table T (ID integer not null primary key, S smallint, I integer, D double "
+            "precision, "
             "F float, N numeric(9,2), C char(5), V varchar(60) collate PXW_CSY, DT date, "
             "B blob sub_type 0, TB blob sub_type 1)");
         database->defaultTransaction().commit();
@@ -50,7 +51,8 @@ TEST_F(DataLayerTest, EveryFieldTypeRoundTripsAndNullsReadAsNull) {
     const QDateTime when(QDate(2026, 12, 15), QTime(14, 30, 5));
     const QByteArray picture("\xFF\xD8\x00\x01binary\x00data", 16);
     Statement insert(*database, database->defaultTransaction());
-    insert.setSql(QStringLiteral("insert into T values (:id, :s, :i, :d, :f, :n, :c, :v, :dt, :b, :tb)"));
+    insert.setSql(
+        QStringLiteral("insert into T values (:id, :s, :i, :d, :f, :n, :c, :v, :dt, :b, :tb)"));
     insert.setParam(QStringLiteral("id"), 1);
     insert.setParam(QStringLiteral("s"), -12);
     insert.setParam(QStringLiteral("i"), 2000000000);
@@ -76,7 +78,8 @@ TEST_F(DataLayerTest, EveryFieldTypeRoundTripsAndNullsReadAsNull) {
     EXPECT_EQ(q.fieldDesc(q.fieldIndex("D")).kind, FieldType::Double);
     EXPECT_EQ(q.fieldDesc(q.fieldIndex("C")).kind, FieldType::FixedText);
     EXPECT_EQ(q.fieldDesc(q.fieldIndex("V")).kind, FieldType::Text);
-    EXPECT_EQ(q.fieldDesc(q.fieldIndex("DT")).kind, FieldType::DateTime);  // dialect 1: date and time
+    EXPECT_EQ(q.fieldDesc(q.fieldIndex("DT")).kind,
+              FieldType::DateTime); // dialect 1: date and time
     EXPECT_EQ(q.fieldDesc(q.fieldIndex("B")).kind, FieldType::Blob);
     EXPECT_EQ(q.fieldDesc(q.fieldIndex("TB")).kind, FieldType::TextBlob);
 
@@ -85,7 +88,7 @@ TEST_F(DataLayerTest, EveryFieldTypeRoundTripsAndNullsReadAsNull) {
     EXPECT_DOUBLE_EQ(q.value("D").toDouble(), 1234.5678);
     EXPECT_DOUBLE_EQ(q.value("F").toDouble(), 2.5);
     EXPECT_NEAR(q.value("N").toDouble(), 12.34, 1e-9);
-    EXPECT_EQ(q.value("C").toString(), QStringLiteral("AB"));  // fixed text read without padding
+    EXPECT_EQ(q.value("C").toString(), QStringLiteral("AB")); // fixed text read without padding
     EXPECT_EQ(q.value("V").toString(), CzechText);
     EXPECT_EQ(q.value("DT").toDateTime(), when);
     EXPECT_EQ(q.value("B").toByteArray(), picture);
@@ -109,7 +112,7 @@ TEST_F(DataLayerTest, CzechTextIsStoredAsWindows1250AndComparesCaseInsensitively
                             "Upper(V) LIKE Upper('%ŽLUŤOUČKÝ%' collate pxw_csy)"));
     q.open();
     ASSERT_FALSE(q.isEmpty());
-    EXPECT_EQ(q.value("BYTES").toInt(), CzechText.size());  // one byte per character
+    EXPECT_EQ(q.value("BYTES").toInt(), CzechText.size()); // one byte per character
     EXPECT_EQ(q.value("CHARS").toInt(), CzechText.size());
 
     insert.setParam(QStringLiteral("v"), QString::fromUtf8("中文"));
@@ -119,9 +122,10 @@ TEST_F(DataLayerTest, CzechTextIsStoredAsWindows1250AndComparesCaseInsensitively
 TEST_F(DataLayerTest, NamedParameterUsedTwiceAndInsideQuotes) {
     insertNumbers(5);
     Query q(*database, database->defaultTransaction());
-    q.setSql(QStringLiteral("select ':id' literal, \":id\" dq, ID from T where ID >= :id and ID <= :id + 1 "
-                            "-- :ignored\norder by ID"));
-    EXPECT_EQ(q.paramNames(), QStringList());  // not prepared yet
+    q.setSql(QStringLiteral(
+        "select ':id' literal, \":id\" dq, ID from T where ID >= :id and ID <= :id + 1 "
+        "-- :ignored\norder by ID"));
+    EXPECT_EQ(q.paramNames(), QStringList()); // not prepared yet
     q.setParam(QStringLiteral("ID"), 3);
     EXPECT_EQ(q.paramNames(), QStringList{QStringLiteral("ID")});
     q.open();
@@ -206,7 +210,7 @@ TEST_F(DataLayerTest, ReopenKeepsTheCurrentRowWhereItStillExists) {
 
     run(QStringLiteral("delete from T where ID = 4"));
     q.reopen(QStringLiteral("ID"));
-    EXPECT_EQ(q.value("ID").toInt(), 11);  // gone: back on the first row
+    EXPECT_EQ(q.value("ID").toInt(), 11); // gone: back on the first row
 }
 
 TEST_F(DataLayerTest, DatabaseErrorsCarryFirebirdsOwnMessage) {
@@ -215,7 +219,8 @@ TEST_F(DataLayerTest, DatabaseErrorsCarryFirebirdsOwnMessage) {
         run(QStringLiteral("insert into T (ID) values (1)"));
         FAIL() << "duplicate key accepted";
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint")))
+        EXPECT_TRUE(
+            e.message().contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint")))
             << e.message().toStdString();
         EXPECT_EQ(e.sqlCode(), -803);
     }
@@ -223,8 +228,10 @@ TEST_F(DataLayerTest, DatabaseErrorsCarryFirebirdsOwnMessage) {
         run(QStringLiteral("select * from NO_SUCH_TABLE"));
         FAIL() << "unknown table accepted";
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("NO_SUCH_TABLE"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Table unknown"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NO_SUCH_TABLE")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Table unknown")))
+            << e.message().toStdString();
     }
     // A text longer than its column is Firebird's truncation error, not a silent cut.
     Statement st(*database, database->defaultTransaction());
@@ -234,7 +241,8 @@ TEST_F(DataLayerTest, DatabaseErrorsCarryFirebirdsOwnMessage) {
         st.execute();
         FAIL() << "truncated silently";
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("truncation"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("truncation")))
+            << e.message().toStdString();
     }
     // A wrong number in a parameter is a clear error too.
     st.setSql(QStringLiteral("update T set I = :i"));
@@ -245,9 +253,10 @@ TEST_F(DataLayerTest, DatabaseErrorsCarryFirebirdsOwnMessage) {
 TEST_F(DataLayerTest, StoredProcedureParametersByNameAndPositionalForm) {
     Statement ddl(*database, database->defaultTransaction());
     ddl.setParamCheck(false);
-    ddl.setSql(QStringLiteral(
-        "create procedure ADD_ROW (ID integer, TXT varchar(60)) returns (TOTAL integer, ECHO varchar(60)) as "
-        "begin insert into T (ID, V) values (:ID, :TXT); select count(*) from T into :TOTAL; ECHO = :TXT; end"));
+    ddl.setSql(QStringLiteral("create procedure ADD_ROW (ID integer, TXT varchar(60)) returns "
+                              "(TOTAL integer, ECHO varchar(60)) as "
+                              "begin insert into T (ID, V) values (:ID, :TXT); select count(*) "
+                              "from T into :TOTAL; ECHO = :TXT; end"));
     ddl.execute();
     database->defaultTransaction().commit();
 
@@ -262,12 +271,13 @@ TEST_F(DataLayerTest, StoredProcedureParametersByNameAndPositionalForm) {
     EXPECT_EQ(sp.param(QStringLiteral("ECHO")).toString(), CzechText);
 
     sp.clearParams();
-    sp.setParam(QStringLiteral("ID"), 8);  // TXT left unset: passed as null
+    sp.setParam(QStringLiteral("ID"), 8); // TXT left unset: passed as null
     sp.execProc();
     EXPECT_EQ(sp.param(QStringLiteral("TOTAL")).toInt(), 2);
     EXPECT_FALSE(sp.param(QStringLiteral("ECHO")).isValid());
 
-    ddl.setSql(QStringLiteral("create procedure DEL_ROW (ID integer) as begin delete from T where ID = :ID; end"));
+    ddl.setSql(QStringLiteral(
+        "create procedure DEL_ROW (ID integer) as begin delete from T where ID = :ID; end"));
     ddl.execute();
     database->defaultTransaction().commit();
     StoredProc::executeWithId(database->defaultTransaction(), QStringLiteral("DEL_ROW"), 7);

@@ -23,8 +23,8 @@ using namespace db;
 
 namespace {
 
-using Params = QVariantMap;  // parameter name -> value (invalid QVariant = NULL)
-using Row = QVariantMap;     // field name (upper case) -> value
+using Params = QVariantMap; // parameter name -> value (invalid QVariant = NULL)
+using Row = QVariantMap;    // field name (upper case) -> value
 using Rows = QList<Row>;
 
 const QVariant Null;
@@ -69,15 +69,22 @@ bool isNumber(const QVariant& v) {
         equal = actual.toString().trimmed() == expected.toString().trimmed();
     if (equal)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << show(actual) << ", expected " << show(expected);
+    return ::testing::AssertionFailure()
+           << "got " << show(actual) << ", expected " << show(expected);
 }
 
-QDateTime at(const QDate& day, const QTime& time = QTime(0, 0)) { return QDateTime(day, time); }
-QDate today() { return QDate::currentDate(); }
+QDateTime at(const QDate& day, const QTime& time = QTime(0, 0)) {
+    return QDateTime(day, time);
+}
+QDate today() {
+    return QDate::currentDate();
+}
 
 class SchemaTest : public ::testing::Test {
 protected:
-    void SetUp() override { database = testsupport::openSchemaDatabase(folder.path(QStringLiteral("schema.fdb"))); }
+    void SetUp() override {
+        database = testsupport::openSchemaDatabase(folder.path(QStringLiteral("schema.fdb")));
+    }
 
     Transaction& tr() { return database->defaultTransaction(); }
 
@@ -152,7 +159,8 @@ protected:
         return st.value("ID").toInt();
     }
 
-    int newLocalUser(int account, const QString& login, const QVariant& heslo, const QString& jmeno = QString()) {
+    int newLocalUser(int account, const QString& login, const QVariant& heslo,
+                     const QString& jmeno = QString()) {
         Statement st(*database, tr());
         st.setSql(QStringLiteral("insert into USER_LOCAL (LOGIN, HESLO, REMOTE_USER_ID, JMENO) "
                                  "values (:login, :heslo, :ur, :jmeno) returning ID"));
@@ -166,12 +174,23 @@ protected:
 
     // Every parameter of ZBOZI_IU for goods with the given values.
     static Params goodsParams(int kod, const QString& nazev, double cena, int dph, int volno = 10) {
-        return {{"KOD_ZBO", kod},       {"NAZEV", nazev},     {"NAZEV_DOPL", "bal. 5 g"},
-                {"KOD_VYR", 7},         {"KOD_OBJTYP", "SK"}, {"KOD_DRU", 3},
-                {"KOD_CEN", "A01"},     {"KOD_CSK", "01"},    {"BALENI1", 1},
-                {"AKTIVA", 1},          {"VOLNE", 1},         {"VOLNO", volno},
-                {"CENA", cena},         {"KOD_DPH", dph},     {"IS_FOTO", 0},
-                {"KOD_PRI", QStringLiteral("P%1").arg(kod)}, {"FOTO", Null}};
+        return {{"KOD_ZBO", kod},
+                {"NAZEV", nazev},
+                {"NAZEV_DOPL", "bal. 5 g"},
+                {"KOD_VYR", 7},
+                {"KOD_OBJTYP", "SK"},
+                {"KOD_DRU", 3},
+                {"KOD_CEN", "A01"},
+                {"KOD_CSK", "01"},
+                {"BALENI1", 1},
+                {"AKTIVA", 1},
+                {"VOLNE", 1},
+                {"VOLNO", volno},
+                {"CENA", cena},
+                {"KOD_DPH", dph},
+                {"IS_FOTO", 0},
+                {"KOD_PRI", QStringLiteral("P%1").arg(kod)},
+                {"FOTO", Null}};
     }
 
     void putGoods(int kod, const QString& nazev, double cena, int dph, int volno = 10) {
@@ -195,7 +214,7 @@ TEST_F(SchemaTest, InvlReplacesNullOnly) {
     ASSERT_EQ(r.size(), 1);
     EXPECT_TRUE(same(r[0]["A"], 0));
     EXPECT_TRUE(same(r[0]["B"], 5));
-    EXPECT_TRUE(same(r[0]["C"], 0));  // 0 is a value, not a null
+    EXPECT_TRUE(same(r[0]["C"], 0)); // 0 is a value, not a null
 }
 
 class SchemaAccountTest : public SchemaTest {};
@@ -208,7 +227,8 @@ TEST_F(SchemaAccountTest, NewAccountGetsGeneratorIdAndSevenEmptyUpdateRows) {
     EXPECT_TRUE(same(scalar("select FIRST_AKT from USER_REMOTE where ID = :id", {{"id", id}}), 0));
     EXPECT_TRUE(same(scalar("select VYCHOZI from USER_REMOTE where ID = :id", {{"id", id}}), 0));
 
-    const Rows akt = rows("select * from AKTUALIZACE where ID_UR = :id order by ID_CIS_AKT", {{"id", id}});
+    const Rows akt =
+        rows("select * from AKTUALIZACE where ID_UR = :id order by ID_CIS_AKT", {{"id", id}});
     ASSERT_EQ(akt.size(), 7);
     for (int i = 0; i < akt.size(); ++i) {
         EXPECT_TRUE(same(akt[i]["ID_CIS_AKT"], i + 1));
@@ -220,16 +240,20 @@ TEST_F(SchemaAccountTest, NewAccountGetsGeneratorIdAndSevenEmptyUpdateRows) {
     const Params kind3{{"ID_UR", id}, {"ID_CIS_AKT", 3}};
     EXPECT_FALSE(call("GET_AKTUALIZACE_ID", kind3)["DATUM_REMOTE"].isValid());
     const QDateTime remote(QDate(2025, 11, 20), QTime(8, 15, 30));
-    exec("update AKTUALIZACE set DATUM_REMOTE = :d where ID_UR = :id and ID_CIS_AKT = 3", {{"d", remote}, {"id", id}});
+    exec("update AKTUALIZACE set DATUM_REMOTE = :d where ID_UR = :id and ID_CIS_AKT = 3",
+         {{"d", remote}, {"id", id}});
     EXPECT_TRUE(same(call("GET_AKTUALIZACE_ID", kind3)["DATUM_REMOTE"], remote));
-    EXPECT_FALSE(call("GET_AKTUALIZACE_ID", {{"ID_UR", id}, {"ID_CIS_AKT", 4}})["DATUM_REMOTE"].isValid());
-    EXPECT_FALSE(call("GET_AKTUALIZACE_ID", {{"ID_UR", 1}, {"ID_CIS_AKT", 3}})["DATUM_REMOTE"].isValid());
+    EXPECT_FALSE(
+        call("GET_AKTUALIZACE_ID", {{"ID_UR", id}, {"ID_CIS_AKT", 4}})["DATUM_REMOTE"].isValid());
+    EXPECT_FALSE(
+        call("GET_AKTUALIZACE_ID", {{"ID_UR", 1}, {"ID_CIS_AKT", 3}})["DATUM_REMOTE"].isValid());
 }
 
 TEST_F(SchemaAccountTest, GetDatumyAlwaysGivesSevenKindsWithLocalDates) {
     const int id = newAccount();
     const QDateTime local(QDate(2025, 12, 1), QTime(17, 0, 0));
-    exec("update AKTUALIZACE set DATUM_LOCAL = :d where ID_UR = :id and ID_CIS_AKT = 2", {{"d", local}, {"id", id}});
+    exec("update AKTUALIZACE set DATUM_LOCAL = :d where ID_UR = :id and ID_CIS_AKT = 2",
+         {{"d", local}, {"id", id}});
 
     Rows r = rows("select * from GET_DATUMY(:id)", {{"id", id}});
     ASSERT_EQ(r.size(), 7);
@@ -255,16 +279,23 @@ TEST_F(SchemaAccountTest, UserRemoteUStoresDataMarksUpdatedAndComputesFreePoints
     const Case cases[] = {
         {100, 30, 20, 50},
         {Null, Null, Null, 0},
-        {10, Null, 4, 6},   // a missing value counts as 0
+        {10, Null, 4, 6}, // a missing value counts as 0
         {5, 8, Null, -3},
     };
     const int other = newAccount(QStringLiteral("jiny"));
     for (const Case& c : cases) {
         const int id = newAccount();
-        call("USER_REMOTE_U", {{"ID", id}, {"OP", 0}, {"NAZEV", QString::fromUtf8("Zubní ordinace Říčany")},
-                               {"MESTO", QString::fromUtf8("Říčany")}, {"ULICE", "Nová 1"}, {"PSC", "25101"},
-                               {"TEL1", "123456789"}, {"EMAIL", "ordinace@example.cz"},
-                               {"VIP_IN", c.in}, {"VIP_OUT", c.out}, {"VIP_CHANGE", c.change}});
+        call("USER_REMOTE_U", {{"ID", id},
+                               {"OP", 0},
+                               {"NAZEV", QString::fromUtf8("Zubní ordinace Říčany")},
+                               {"MESTO", QString::fromUtf8("Říčany")},
+                               {"ULICE", "Nová 1"},
+                               {"PSC", "25101"},
+                               {"TEL1", "123456789"},
+                               {"EMAIL", "ordinace@example.cz"},
+                               {"VIP_IN", c.in},
+                               {"VIP_OUT", c.out},
+                               {"VIP_CHANGE", c.change}});
         const Rows r = rows("select * from USER_REMOTE where ID = :id", {{"id", id}});
         ASSERT_EQ(r.size(), 1);
         SCOPED_TRACE(show(c.in) + " " + show(c.out) + " " + show(c.change));
@@ -275,14 +306,16 @@ TEST_F(SchemaAccountTest, UserRemoteUStoresDataMarksUpdatedAndComputesFreePoints
         EXPECT_EQ(r[0]["MESTO"].toString(), QString::fromUtf8("Říčany"));
         EXPECT_EQ(r[0]["EMAIL"].toString(), QStringLiteral("ordinace@example.cz"));
     }
-    EXPECT_TRUE(same(scalar("select FIRST_AKT from USER_REMOTE where ID = :id", {{"id", other}}), 0));
+    EXPECT_TRUE(
+        same(scalar("select FIRST_AKT from USER_REMOTE where ID = :id", {{"id", other}}), 0));
 }
 
 TEST_F(SchemaAccountTest, DefaultAccountAndDefaultUserCannotBeDeleted) {
     const QString message = QString::fromUtf8("Nelze smazat výchozího uživatele!");
     // A second default account without local users: the trigger, not a foreign key, refuses.
     Statement st(*database, tr());
-    st.setSql(QStringLiteral("insert into USER_REMOTE (LOGIN, VYCHOZI) values ('druhy', 1) returning ID"));
+    st.setSql(QStringLiteral(
+        "insert into USER_REMOTE (LOGIN, VYCHOZI) values ('druhy', 1) returning ID"));
     st.execute();
     const int secondDefault = st.value(0).toInt();
 
@@ -292,9 +325,12 @@ TEST_F(SchemaAccountTest, DefaultAccountAndDefaultUserCannotBeDeleted) {
         const char* check;
     };
     const Case cases[] = {
-        {"delete from USER_REMOTE where ID = :id", 1, "select count(*) from USER_REMOTE where ID = :id"},
-        {"delete from USER_REMOTE where ID = :id", secondDefault, "select count(*) from USER_REMOTE where ID = :id"},
-        {"delete from USER_LOCAL where ID = :id", 1, "select count(*) from USER_LOCAL where ID = :id"},
+        {"delete from USER_REMOTE where ID = :id", 1,
+         "select count(*) from USER_REMOTE where ID = :id"},
+        {"delete from USER_REMOTE where ID = :id", secondDefault,
+         "select count(*) from USER_REMOTE where ID = :id"},
+        {"delete from USER_LOCAL where ID = :id", 1,
+         "select count(*) from USER_LOCAL where ID = :id"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sql) + " " + std::to_string(c.id));
@@ -303,26 +339,39 @@ TEST_F(SchemaAccountTest, DefaultAccountAndDefaultUserCannotBeDeleted) {
         EXPECT_TRUE(error->contains(message)) << error->toStdString();
         EXPECT_EQ(count(c.check, {{"id", c.id}}), 1);
     }
-    EXPECT_EQ(count("select count(*) from AKTUALIZACE where ID_UR = :id", {{"id", secondDefault}}), 7);
+    EXPECT_EQ(count("select count(*) from AKTUALIZACE where ID_UR = :id", {{"id", secondDefault}}),
+              7);
 }
 
 TEST_F(SchemaAccountTest, AccountWithUsersOrOrdersStaysAccountWithoutThemTakesItsDownloadedData) {
     const auto fillDownloadedData = [&](int ur) {
         call("CENIK_IU", {{"KOD_ZBO", 501}, {"USER_REMOTE_ID", ur}, {"CENA", 80}});
-        call("FAKTURA_IU", {{"ID_FAKTURA", 1}, {"DOKLAD", "F1"}, {"DATUM_F", at(today())},
-                            {"DATUM_SPL", at(today())}, {"SUMA_DPH", 100}, {"SUMA_UHR", 0},
+        call("FAKTURA_IU", {{"ID_FAKTURA", 1},
+                            {"DOKLAD", "F1"},
+                            {"DATUM_F", at(today())},
+                            {"DATUM_SPL", at(today())},
+                            {"SUMA_DPH", 100},
+                            {"SUMA_UHR", 0},
                             {"USER_REMOTE_ID", ur}});
         call("STAT_OBRAT_IU", {{"USER_REMOTE_ID", ur}, {"ROK", 2025}, {"MESIC", 1}, {"SUMA", 10}});
-        call("STAT_SORTIMENT_IU", {{"USER_REMOTE_ID", ur}, {"ROK", 2025}, {"MESIC", 1}, {"CELK_POL", 3}});
-        call("STAT_SORT_ZBO_IU", {{"USER_REMOTE_ID", ur}, {"ROK", 2025}, {"MESIC", 1}, {"KOD_ZBO", 501}});
-        call("STAT_SORT_VYR_IU", {{"USER_REMOTE_ID", ur}, {"ROK", 2025}, {"MESIC", 1}, {"KOD_VYR", 7}});
-        call("STAT_SORT_CEN_IU", {{"USER_REMOTE_ID", ur}, {"ROK", 2025}, {"MESIC", 1}, {"KOD_CEN", "A01"}});
+        call("STAT_SORTIMENT_IU",
+             {{"USER_REMOTE_ID", ur}, {"ROK", 2025}, {"MESIC", 1}, {"CELK_POL", 3}});
+        call("STAT_SORT_ZBO_IU",
+             {{"USER_REMOTE_ID", ur}, {"ROK", 2025}, {"MESIC", 1}, {"KOD_ZBO", 501}});
+        call("STAT_SORT_VYR_IU",
+             {{"USER_REMOTE_ID", ur}, {"ROK", 2025}, {"MESIC", 1}, {"KOD_VYR", 7}});
+        call("STAT_SORT_CEN_IU",
+             {{"USER_REMOTE_ID", ur}, {"ROK", 2025}, {"MESIC", 1}, {"KOD_CEN", "A01"}});
         call("EVID_POL_I", {{"ID", 1}, {"USER_REMOTE_ID", ur}, {"KOD_ZBO", 501}, {"POCET", 2}});
     };
-    const QStringList dependent = {"AKTUALIZACE where ID_UR", "CENIK where USER_REMOTE_ID",
-                                   "FAKTURA where USER_REMOTE_ID", "STAT_OBRAT where USER_REMOTE_ID",
-                                   "STAT_SORTIMENT where USER_REMOTE_ID", "STAT_SORT_ZBO where USER_REMOTE_ID",
-                                   "STAT_SORT_VYR where USER_REMOTE_ID", "STAT_SORT_CEN where USER_REMOTE_ID",
+    const QStringList dependent = {"AKTUALIZACE where ID_UR",
+                                   "CENIK where USER_REMOTE_ID",
+                                   "FAKTURA where USER_REMOTE_ID",
+                                   "STAT_OBRAT where USER_REMOTE_ID",
+                                   "STAT_SORTIMENT where USER_REMOTE_ID",
+                                   "STAT_SORT_ZBO where USER_REMOTE_ID",
+                                   "STAT_SORT_VYR where USER_REMOTE_ID",
+                                   "STAT_SORT_CEN where USER_REMOTE_ID",
                                    "EVID_POL where USER_REMOTE_ID"};
     const auto rowsOf = [&](int ur) {
         QList<int> counts;
@@ -342,9 +391,11 @@ TEST_F(SchemaAccountTest, AccountWithUsersOrOrdersStaysAccountWithoutThemTakesIt
 
     for (int ur : {withUser, withOrder}) {
         SCOPED_TRACE(ur);
-        EXPECT_TRUE(errorOf([&] { exec("delete from USER_REMOTE where ID = :id", {{"id", ur}}); }).has_value());
+        EXPECT_TRUE(errorOf([&] {
+                        exec("delete from USER_REMOTE where ID = :id", {{"id", ur}});
+                    }).has_value());
         EXPECT_EQ(count("select count(*) from USER_REMOTE where ID = :id", {{"id", ur}}), 1);
-        EXPECT_EQ(rowsOf(ur), full);  // the refused delete took nothing with it
+        EXPECT_EQ(rowsOf(ur), full); // the refused delete took nothing with it
     }
 
     exec("delete from USER_REMOTE where ID = :id", {{"id", plain}});
@@ -366,8 +417,10 @@ protected:
     void SetUp() override {
         SchemaTest::SetUp();
         account = newAccount(QStringLiteral("ordinace42"));
-        call("USER_REMOTE_U", {{"ID", account}, {"OP", 0}, {"NAZEV", QString::fromUtf8("Ordinace Zelená Hora")}});
-        exec("insert into USER_LOCAL (LOGIN, HESLO, REMOTE_USER_ID, JMENO, PROCENTO, MIN_EXPIR, NEEVIDOVAT) "
+        call("USER_REMOTE_U",
+             {{"ID", account}, {"OP", 0}, {"NAZEV", QString::fromUtf8("Ordinace Zelená Hora")}});
+        exec("insert into USER_LOCAL (LOGIN, HESLO, REMOTE_USER_ID, JMENO, PROCENTO, MIN_EXPIR, "
+             "NEEVIDOVAT) "
              "values ('jana', 'ulozeny-hash', :ur, :jmeno, 12.5, 60, 1)",
              {{"ur", account}, {"jmeno", QString::fromUtf8("Jana Dvořáková")}});
         jana = count("select ID from USER_LOCAL where LOGIN = 'jana'");
@@ -401,20 +454,17 @@ TEST_F(SchemaLoginTest, LoginProcedureAcceptsOnlyTheStoredValue) {
         QVariant login, heslo;
     };
     const Case refused[] = {
-        {"jana", "jine-heslo"},
-        {"jana", ""},
-        {"jana", Null},
-        {"JANA", "ulozeny-hash"},  // logins compare exactly
-        {"nikdo", "ulozeny-hash"},
-        {"admin", ""},      // the default user has no stored hash
-        {"admin", Null},
-        {"prazdne", ""},    // an empty stored value is no password
+        {"jana", "jine-heslo"},    {"jana", ""},    {"jana", Null},
+        {"JANA", "ulozeny-hash"},                   // logins compare exactly
+        {"nikdo", "ulozeny-hash"}, {"admin", ""},   // the default user has no stored hash
+        {"admin", Null},           {"prazdne", ""}, // an empty stored value is no password
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(show(c.login) + " / " + show(c.heslo));
         const Row r = login(c.login, c.heslo);
         EXPECT_TRUE(same(r["LOGED"], 0));
-        for (const char* name : {"RU_ID", "LU_ID", "LU_JMENO", "RU_JMENO", "PROCENTO", "OP", "MIN_EXPIR", "NEEVIDOVAT"})
+        for (const char* name : {"RU_ID", "LU_ID", "LU_JMENO", "RU_JMENO", "PROCENTO", "OP",
+                                 "MIN_EXPIR", "NEEVIDOVAT"})
             EXPECT_FALSE(r[name].isValid()) << name;
     }
 }
@@ -426,14 +476,15 @@ TEST_F(SchemaLoginTest, AccountWithoutNameIsShownByItsLogin) {
     EXPECT_TRUE(same(r["LOGED"], 1));
     EXPECT_EQ(r["RU_JMENO"].toString(), QStringLiteral("ucet-bez-nazvu"));
     EXPECT_TRUE(same(r["RU_ID"], bare));
-    EXPECT_TRUE(same(r["OP"], 1));  // the account's default
+    EXPECT_TRUE(same(r["OP"], 1)); // the account's default
     EXPECT_TRUE(same(r["MIN_EXPIR"], 90));
 }
 
 TEST_F(SchemaLoginTest, ProgramLoginVerifiesHashes) {
     const QString password = QString::fromUtf8("Tajné heslo 1");
-    const int eva = newLocalUser(account, QStringLiteral("eva"), platform::hashLocalPassword(password),
-                                 QString::fromUtf8("Eva Malá"));
+    const int eva =
+        newLocalUser(account, QStringLiteral("eva"), platform::hashLocalPassword(password),
+                     QString::fromUtf8("Eva Malá"));
     const QString stored = storedHeslo(eva);
 
     const LoginOutputs ok = ExecuteLogin(tr(), QStringLiteral("eva"), password);
@@ -445,7 +496,8 @@ TEST_F(SchemaLoginTest, ProgramLoginVerifiesHashes) {
 
     EXPECT_FALSE(ExecuteLogin(tr(), QStringLiteral("eva"), QStringLiteral("Tajne heslo 1")).loged);
     EXPECT_FALSE(ExecuteLogin(tr(), QStringLiteral("eva"), QString()).loged);
-    EXPECT_FALSE(ExecuteLogin(tr(), QStringLiteral("eva"), stored).loged);  // the hash is not the password
+    EXPECT_FALSE(
+        ExecuteLogin(tr(), QStringLiteral("eva"), stored).loged); // the hash is not the password
     EXPECT_EQ(storedHeslo(eva), stored);
 }
 
@@ -455,7 +507,8 @@ TEST_F(SchemaLoginTest, ProgramLoginReplacesPlainTextByAHashOnSuccess) {
     EXPECT_FALSE(ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("spatne")).loged);
     EXPECT_EQ(storedHeslo(karel), QStringLiteral("stare-heslo"));
 
-    const LoginOutputs first = ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("stare-heslo"));
+    const LoginOutputs first =
+        ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("stare-heslo"));
     EXPECT_TRUE(first.loged);
     EXPECT_EQ(first.luId, karel);
     const QString hash = storedHeslo(karel);
@@ -465,7 +518,7 @@ TEST_F(SchemaLoginTest, ProgramLoginReplacesPlainTextByAHashOnSuccess) {
     EXPECT_TRUE(same(login("karel", "stare-heslo")["LOGED"], 0));
 
     EXPECT_TRUE(ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("stare-heslo")).loged);
-    EXPECT_EQ(storedHeslo(karel), hash);  // verified against the hash, not hashed again
+    EXPECT_EQ(storedHeslo(karel), hash); // verified against the hash, not hashed again
     EXPECT_FALSE(ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("spatne")).loged);
 }
 
@@ -498,7 +551,7 @@ TEST_F(SchemaCatalogTest, ZboziIuOverwritesByKeyAndKeepsVatRulesAndStock) {
     EXPECT_TRUE(same(g["CENA"], 200));
     EXPECT_TRUE(same(g["KOD_DPH"], 12));
     EXPECT_NEAR(g["CENA_DPH"].toDouble(), 224, 1e-6);
-    EXPECT_TRUE(same(g["KOD_DPH_ACTUAL"], 12));  // unedited: follows the VAT rate
+    EXPECT_TRUE(same(g["KOD_DPH_ACTUAL"], 12)); // unedited: follows the VAT rate
     EXPECT_TRUE(same(g["SKLADEM"], 1));
     EXPECT_TRUE(same(g["ZMENENO"], 1));
 
@@ -536,13 +589,13 @@ TEST_F(SchemaCatalogTest, ZboziIuPictureIsReplacedKeptOrCleared) {
         QVariant expected;
     };
     const Step steps[] = {
-        {1, picture, picture},  // stored
-        {0, Null, picture},     // kept
-        {0, other, picture},    // kept: only IS_FOTO 1 writes
-        {Null, Null, picture},  // kept
-        {1, other, other},      // replaced
-        {1, Null, Null},        // cleared
-        {0, picture, Null},     // still none
+        {1, picture, picture}, // stored
+        {0, Null, picture},    // kept
+        {0, other, picture},   // kept: only IS_FOTO 1 writes
+        {Null, Null, picture}, // kept
+        {1, other, other},     // replaced
+        {1, Null, Null},       // cleared
+        {0, picture, Null},    // still none
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(show(s.isFoto) + " " + show(s.foto));
@@ -566,7 +619,7 @@ TEST_F(SchemaCatalogTest, ZboziIuPictureIsReplacedKeptOrCleared) {
 
 TEST_F(SchemaCatalogTest, CodeListsOverwriteByKeyAndDeleteByKey) {
     struct Field {
-        QString param;  // empty: a column the procedure derives
+        QString param; // empty: a column the procedure derives
         QString column;
         QVariant first, second;
     };
@@ -576,29 +629,59 @@ TEST_F(SchemaCatalogTest, CodeListsOverwriteByKeyAndDeleteByKey) {
         std::vector<Field> fields;
     };
     const CodeList lists[] = {
-        {"CIS_CENIK", "KOD_CEN", "A01", "B02",
-         {{"POPIS", "POPIS", QString::fromUtf8("Ceník výplní"), QString::fromUtf8("Ceník nástrojů")}}},
-        {"CIS_DZ", "ID", 11, 12,
+        {"CIS_CENIK",
+         "KOD_CEN",
+         "A01",
+         "B02",
+         {{"POPIS", "POPIS", QString::fromUtf8("Ceník výplní"),
+           QString::fromUtf8("Ceník nástrojů")}}},
+        {"CIS_DZ",
+         "ID",
+         11,
+         12,
          {{"POPIS", "POPIS", "Kompozit", QString::fromUtf8("Cement skloionomerní")},
           {"SKUPINA", "SKUPINA", 1, 2},
           {"PORADI", "PORADI", 5, 6}}},
-        {"CIS_DRUH", "ID", 21, 22,
-         {{"DZ1_ID", "DZ1_ID", 1, 5}, {"DZ2_ID", "DZ2_ID", 2, Null},
-          {"DZ3_ID", "DZ3_ID", Null, 7}, {"DZ4_ID", "DZ4_ID", 4, 8}}},
-        {"CIS_OBJTYP", "KOD_OBJTYP", "SK", "NO",
-         {{"TYPOBJ", "TYPOBJ", QString::fromUtf8("Skladové zboží"), QString::fromUtf8("Na objednávku")},
+        {"CIS_DRUH",
+         "ID",
+         21,
+         22,
+         {{"DZ1_ID", "DZ1_ID", 1, 5},
+          {"DZ2_ID", "DZ2_ID", 2, Null},
+          {"DZ3_ID", "DZ3_ID", Null, 7},
+          {"DZ4_ID", "DZ4_ID", 4, 8}}},
+        {"CIS_OBJTYP",
+         "KOD_OBJTYP",
+         "SK",
+         "NO",
+         {{"TYPOBJ", "TYPOBJ", QString::fromUtf8("Skladové zboží"),
+           QString::fromUtf8("Na objednávku")},
           {"", "NA_OBJEDNAVKU", 0, 1}}},
-        {"VYROBCE", "KOD_VYR", 31, 32,
+        {"VYROBCE",
+         "KOD_VYR",
+         31,
+         32,
          {{"NAZEV", "NAZEV", QString::fromUtf8("Výrobce Alfa"), QString::fromUtf8("Výrobce Beta")},
           {"AKTIVA", "AKTIVA", 1, 0}}},
-        {"E_KATEGORIE", "ID", 41, 42,
+        {"E_KATEGORIE",
+         "ID",
+         41,
+         42,
          {{"NAZEV", "NAZEV", QString::fromUtf8("Ortodoncie"), QString::fromUtf8("Endodoncie")},
           {"PORADI", "PORADI", 1, 9}}},
-        {"E_KAT_STROM", "ID", 51, 52,
+        {"E_KAT_STROM",
+         "ID",
+         51,
+         52,
          {{"ID_PARENT", "ID_PARENT", Null, 51}, {"ID_KATEGORIE", "ID_KATEGORIE", 41, 42}}},
-        {"ZBOZI_NAHR", "ID", 61, 62,
-         {{"KOD_ZBO", "KOD_ZBO", 1001, 1003}, {"KOD_ZBO_NAHR", "KOD_ZBO_NAHR", 1002, 1004},
-          {"POZNAMKA", "POZNAMKA", QString::fromUtf8("Stejné složení"), QString::fromUtf8("Jiné balení")}}},
+        {"ZBOZI_NAHR",
+         "ID",
+         61,
+         62,
+         {{"KOD_ZBO", "KOD_ZBO", 1001, 1003},
+          {"KOD_ZBO_NAHR", "KOD_ZBO_NAHR", 1002, 1004},
+          {"POZNAMKA", "POZNAMKA", QString::fromUtf8("Stejné složení"),
+           QString::fromUtf8("Jiné balení")}}},
     };
     for (const CodeList& list : lists) {
         SCOPED_TRACE(list.table.toStdString());
@@ -610,7 +693,8 @@ TEST_F(SchemaCatalogTest, CodeListsOverwriteByKeyAndDeleteByKey) {
             call(list.table + "_IU", p);
         };
         const auto read = [&](const QVariant& key) {
-            return rows("select * from " + list.table + " where " + list.key + " = :k", {{"k", key}});
+            return rows("select * from " + list.table + " where " + list.key + " = :k",
+                        {{"k", key}});
         };
         write(list.keyValue, false);
         write(list.otherKeyValue, false);
@@ -637,8 +721,11 @@ TEST_F(SchemaCatalogTest, KindDescriptionJoinsItsComponentTexts) {
     const QString long40c(40, QLatin1Char('c'));
     const QString long40d(40, QLatin1Char('d'));
     const std::pair<int, QVariant> components[] = {
-        {1, "Kompozit"}, {2, QString::fromUtf8("světlem tuhnoucí")}, {3, "   "}, {4, "A2"}, {5, Null},
-        {6, QString::fromUtf8("  Cement ")}, {11, long40a}, {12, long40b}, {13, long40c}, {14, long40d},
+        {1, "Kompozit"}, {2, QString::fromUtf8("světlem tuhnoucí")},
+        {3, "   "},      {4, "A2"},
+        {5, Null},       {6, QString::fromUtf8("  Cement ")},
+        {11, long40a},   {12, long40b},
+        {13, long40c},   {14, long40d},
     };
     for (const auto& [id, popis] : components)
         call("CIS_DZ_IU", {{"ID", id}, {"POPIS", popis}, {"SKUPINA", 1}, {"PORADI", id}});
@@ -649,16 +736,23 @@ TEST_F(SchemaCatalogTest, KindDescriptionJoinsItsComponentTexts) {
         QString popis;
     };
     const Kind kinds[] = {
-        {1, 1, 2, 3, 4, QString::fromUtf8("Kompozit světlem tuhnoucí A2")},  // a blank text leaves no gap
-        {2, Null, 6, 99, 5, QStringLiteral("Cement")},                       // missing and null components
+        {1, 1, 2, 3, 4,
+         QString::fromUtf8("Kompozit světlem tuhnoucí A2")}, // a blank text leaves no gap
+        {2, Null, 6, 99, 5, QStringLiteral("Cement")},       // missing and null components
         {3, 4, Null, Null, 1, QStringLiteral("A2 Kompozit")},
         {4, 11, 12, 13, 14, (long40a + ' ' + long40b + ' ' + long40c).left(83)},
         {5, Null, Null, Null, Null, QString()},
     };
     for (const Kind& k : kinds)
-        call("CIS_DRUH_IU", {{"ID", k.id}, {"DZ1_ID", k.dz1}, {"DZ2_ID", k.dz2}, {"DZ3_ID", k.dz3}, {"DZ4_ID", k.dz4}});
+        call("CIS_DRUH_IU", {{"ID", k.id},
+                             {"DZ1_ID", k.dz1},
+                             {"DZ2_ID", k.dz2},
+                             {"DZ3_ID", k.dz3},
+                             {"DZ4_ID", k.dz4}});
     for (const Kind& k : kinds)
-        EXPECT_EQ(scalar("select POPIS from V_CIS_DRUH where ID = :id", {{"id", k.id}}).toString(), k.popis) << k.id;
+        EXPECT_EQ(scalar("select POPIS from V_CIS_DRUH where ID = :id", {{"id", k.id}}).toString(),
+                  k.popis)
+            << k.id;
 }
 
 TEST_F(SchemaCatalogTest, GoodsPlacementIsOverwrittenOnlyAsTheLastState) {
@@ -666,15 +760,19 @@ TEST_F(SchemaCatalogTest, GoodsPlacementIsOverwrittenOnlyAsTheLastState) {
         const Rows r = rows("select * from E_ZBOZI_KATEGORIE where ID = 'ZK-1'");
         return r.isEmpty() ? Row() : r.first();
     };
-    call("E_ZBOZI_KATEGORIE_IU", {{"ID", "ZK-1"}, {"ID_ZBOZI", 1001}, {"ID_KAT_STROM", 10}, {"IS_LAST", 1}});
-    call("E_ZBOZI_KATEGORIE_IU", {{"ID", "ZK-1"}, {"ID_ZBOZI", 1002}, {"ID_KAT_STROM", 20}, {"IS_LAST", 1}});
+    call("E_ZBOZI_KATEGORIE_IU",
+         {{"ID", "ZK-1"}, {"ID_ZBOZI", 1001}, {"ID_KAT_STROM", 10}, {"IS_LAST", 1}});
+    call("E_ZBOZI_KATEGORIE_IU",
+         {{"ID", "ZK-1"}, {"ID_ZBOZI", 1002}, {"ID_KAT_STROM", 20}, {"IS_LAST", 1}});
     EXPECT_EQ(count("select count(*) from E_ZBOZI_KATEGORIE where ID = 'ZK-1'"), 1);
     EXPECT_TRUE(same(placement()["ID_ZBOZI"], 1002));
     EXPECT_TRUE(same(placement()["ID_KAT_STROM"], 20));
 
-    call("E_ZBOZI_KATEGORIE_IU", {{"ID", "ZK-1"}, {"ID_ZBOZI", 1003}, {"ID_KAT_STROM", 30}, {"IS_LAST", 0}});
+    call("E_ZBOZI_KATEGORIE_IU",
+         {{"ID", "ZK-1"}, {"ID_ZBOZI", 1003}, {"ID_KAT_STROM", 30}, {"IS_LAST", 0}});
     EXPECT_TRUE(same(placement()["ID_KAT_STROM"], 20));
-    call("E_ZBOZI_KATEGORIE_IU", {{"ID", "ZK-2"}, {"ID_ZBOZI", 1003}, {"ID_KAT_STROM", 30}, {"IS_LAST", 0}});
+    call("E_ZBOZI_KATEGORIE_IU",
+         {{"ID", "ZK-2"}, {"ID_ZBOZI", 1003}, {"ID_KAT_STROM", 30}, {"IS_LAST", 0}});
     EXPECT_EQ(count("select count(*) from E_ZBOZI_KATEGORIE where ID = 'ZK-2'"), 1);
 
     call("E_ZBOZI_KATEGORIE_D", {{"ID", "ZK-1"}});
@@ -690,19 +788,17 @@ TEST_F(SchemaCatalogTest, CategoryTreeComesInPreOrderWithDepths) {
         int poradi;
     };
     const Node nodes[] = {
-        {10, Null, "Nástroje", 2},
-        {11, 10, "Kleště", 1},
-        {20, 0, "Materiály", 1},
-        {21, 20, "Cementy", 2},
-        {22, 20, "Kompozity", 1},
-        {23, 22, "Tekuté", 1},
-        {24, 20, "Adheziva", 2},   // same PORADI as Cementy: by name
-        {30, 99, "Ostatní", 3},    // parent missing: top level
-        {40, 40, "Různé", 4},      // its own parent: top level
+        {10, Null, "Nástroje", 2}, {11, 10, "Kleště", 1},    {20, 0, "Materiály", 1},
+        {21, 20, "Cementy", 2},    {22, 20, "Kompozity", 1}, {23, 22, "Tekuté", 1},
+        {24, 20, "Adheziva", 2}, // same PORADI as Cementy: by name
+        {30, 99, "Ostatní", 3},  // parent missing: top level
+        {40, 40, "Různé", 4},    // its own parent: top level
     };
     for (const Node& n : nodes) {
-        call("E_KATEGORIE_IU", {{"ID", n.id + 100}, {"NAZEV", QString::fromUtf8(n.name)}, {"PORADI", n.poradi}});
-        call("E_KAT_STROM_IU", {{"ID", n.id}, {"ID_PARENT", n.parent}, {"ID_KATEGORIE", n.id + 100}});
+        call("E_KATEGORIE_IU",
+             {{"ID", n.id + 100}, {"NAZEV", QString::fromUtf8(n.name)}, {"PORADI", n.poradi}});
+        call("E_KAT_STROM_IU",
+             {{"ID", n.id}, {"ID_PARENT", n.parent}, {"ID_KATEGORIE", n.id + 100}});
     }
     const std::pair<int, int> expected[] = {{20, 1}, {22, 2}, {23, 3}, {24, 2}, {21, 2},
                                             {10, 1}, {11, 2}, {30, 1}, {40, 1}};
@@ -720,8 +816,10 @@ TEST_F(SchemaCatalogTest, CategoryTreeComesInPreOrderWithDepths) {
     Query q(*database, tr());
     q.setSql(QString::fromUtf8(
         "SELECT pp.idkey,pp.depth,eks.id,ek.nazev from P_GET_E_STROM_DEPTH(null,null,null) pp "
-        "join e_kat_strom eks on eks.id=pp.id_kat_strom join e_kategorie ek on eks.id_kategorie=ek.id "
-        "union select 0,0,cast(0 as integer), cast('Všechny kategorie' as varchar(50)) from rdb$database "
+        "join e_kat_strom eks on eks.id=pp.id_kat_strom join e_kategorie ek on "
+        "eks.id_kategorie=ek.id "
+        "union select 0,0,cast(0 as integer), cast('Všechny kategorie' as varchar(50)) from "
+        "rdb$database "
         "order by 1"));
     q.open();
     q.fetchAll();
@@ -757,16 +855,26 @@ protected:
     }
     // Action 1 ends today, 2 ended yesterday, 3 starts tomorrow.
     void insertActions() {
-        call("R_RABAT_I", {{"ID", 1}, {"POPIS", QString::fromUtf8("Podzimní akce")},
-                           {"DATUM_OD", at(today().addDays(-10))}, {"DATUM_DO", at(today())}, {"ZA_POCET", 10}});
-        call("R_RABAT_I", {{"ID", 2}, {"POPIS", "Stara akce"}, {"DATUM_OD", at(today().addDays(-30))},
-                           {"DATUM_DO", at(today().addDays(-1))}, {"ZA_POCET", 5}});
-        call("R_RABAT_I", {{"ID", 3}, {"POPIS", "Budouci akce"}, {"DATUM_OD", at(today().addDays(1))},
-                           {"DATUM_DO", at(today().addDays(30))}, {"ZA_POCET", 5}});
+        call("R_RABAT_I", {{"ID", 1},
+                           {"POPIS", QString::fromUtf8("Podzimní akce")},
+                           {"DATUM_OD", at(today().addDays(-10))},
+                           {"DATUM_DO", at(today())},
+                           {"ZA_POCET", 10}});
+        call("R_RABAT_I", {{"ID", 2},
+                           {"POPIS", "Stara akce"},
+                           {"DATUM_OD", at(today().addDays(-30))},
+                           {"DATUM_DO", at(today().addDays(-1))},
+                           {"ZA_POCET", 5}});
+        call("R_RABAT_I", {{"ID", 3},
+                           {"POPIS", "Budouci akce"},
+                           {"DATUM_OD", at(today().addDays(1))},
+                           {"DATUM_DO", at(today().addDays(30))},
+                           {"ZA_POCET", 5}});
         call("R_ZA_I", {{"ID", 1}, {"ID_RABAT", 1}, {"KOD_ZBO", 1}, {"KOEF", 2}});
         call("R_ZA_I", {{"ID", 2}, {"ID_RABAT", 2}, {"KOD_ZBO", 2}, {"KOEF", 1}});
         call("R_ZA_I", {{"ID", 3}, {"ID_RABAT", 3}, {"KOD_ZBO", 3}, {"KOEF", 1}});
-        call("R_CO_I", {{"ID", 1}, {"ID_RABAT", 1}, {"KOD_ZBO", 5}, {"POCET", 2}, {"INFO", "zdarma"}});
+        call("R_CO_I",
+             {{"ID", 1}, {"ID_RABAT", 1}, {"KOD_ZBO", 5}, {"POCET", 2}, {"INFO", "zdarma"}});
         call("R_CO_I", {{"ID", 2}, {"ID_RABAT", 1}, {"KOD_ZBO", 77}, {"POCET", 1}, {"INFO", Null}});
         call("R_CO_I", {{"ID", 3}, {"ID_RABAT", 2}, {"KOD_ZBO", 4}, {"POCET", 1}, {"INFO", Null}});
     }
@@ -800,14 +908,18 @@ TEST_F(SchemaDiscountTest, DeletingActionsTakesTheirGoodsAlongAndTheSameIdsCanCo
 
 TEST_F(SchemaDiscountTest, DiscountDescriptionLines) {
     const QString until = today().toString(QStringLiteral("dd.MM.yyyy"));
-    EXPECT_EQ(popis(1), (QStringList{
-                            QString::fromUtf8("Podzimní akce (platí do %1)").arg(until),
-                            QString::fromUtf8("   Podmínka: nákup 10 ks, tato položka se počítá 2x"),
-                            QString::fromUtf8("   Dostanete: 2 ks Kartáček - zdarma"),
-                            QString::fromUtf8("   Dostanete: 1 ks zboží č. 77"),
-                        }));
-    EXPECT_EQ(popis(5), QStringList{QString::fromUtf8("Rabatové zboží v akci: Podzimní akce (platí do %1)").arg(until)});
-    for (int kod : {2, 3, 4, 6})  // expired, future, gift of an expired action, none
+    EXPECT_EQ(popis(1),
+              (QStringList{
+                  QString::fromUtf8("Podzimní akce (platí do %1)").arg(until),
+                  QString::fromUtf8("   Podmínka: nákup 10 ks, tato položka se počítá 2x"),
+                  QString::fromUtf8("   Dostanete: 2 ks Kartáček - zdarma"),
+                  QString::fromUtf8("   Dostanete: 1 ks zboží č. 77"),
+              }));
+    EXPECT_EQ(
+        popis(5),
+        QStringList{
+            QString::fromUtf8("Rabatové zboží v akci: Podzimní akce (platí do %1)").arg(until)});
+    for (int kod : {2, 3, 4, 6}) // expired, future, gift of an expired action, none
         EXPECT_TRUE(popis(kod).isEmpty()) << kod;
 }
 
@@ -828,16 +940,20 @@ protected:
     }
 
     int newOrder(int neevidovat = 0, const QString& pozn = QStringLiteral("test")) {
-        return call("OBJEDNAVKA_I", {{"POZN", pozn}, {"USER_REMOTE_ID", account}, {"NEEVIDOVAT", neevidovat}})["ID"].toInt();
+        return call("OBJEDNAVKA_I",
+                    {{"POZN", pozn}, {"USER_REMOTE_ID", account}, {"NEEVIDOVAT", neevidovat}})["ID"]
+            .toInt();
     }
     void add(int order, int kod, int pocet) {
         call("OBJ_ZBO_IU", {{"OBJ_ID", order}, {"KOD_ZBO", kod}, {"POCET", pocet}});
     }
     int itemId(int order, int kod) {
-        return count("select ID from OBJ_ZBO where OBJ_ID = :o and KOD_ZBO = :k", {{"o", order}, {"k", kod}});
+        return count("select ID from OBJ_ZBO where OBJ_ID = :o and KOD_ZBO = :k",
+                     {{"o", order}, {"k", kod}});
     }
     Row item(int order, int kod) {
-        const Rows r = rows("select * from OBJ_ZBO where OBJ_ID = :o and KOD_ZBO = :k", {{"o", order}, {"k", kod}});
+        const Rows r = rows("select * from OBJ_ZBO where OBJ_ID = :o and KOD_ZBO = :k",
+                            {{"o", order}, {"k", kod}});
         return r.isEmpty() ? Row() : r.first();
     }
     Row order(int id) {
@@ -856,12 +972,18 @@ protected:
         call("OBJEDNAVKA_U", {{"ID", order}, {"EL_N", elN}, {"EL_N_DLUH", Null}, {"DOKONCENO", 0}});
         StoredProc::executeWithId(tr(), QStringLiteral("OBJ_ZBO_POST_DELETE"), order);
         for (const Answer& a : answer)
-            call("OBJ_ZBO_REPLY_I", {{"OBJ_ID", order}, {"ID", a.id}, {"KOD_ZBO", a.kod}, {"POCET", a.pocet},
-                                     {"SARZE", a.sarze}, {"EXPIRACE", a.expirace}, {"DLUH", a.dluh},
+            call("OBJ_ZBO_REPLY_I", {{"OBJ_ID", order},
+                                     {"ID", a.id},
+                                     {"KOD_ZBO", a.kod},
+                                     {"POCET", a.pocet},
+                                     {"SARZE", a.sarze},
+                                     {"EXPIRACE", a.expirace},
+                                     {"DLUH", a.dluh},
                                      {"RABAT", a.rabat}});
     }
     void complete(int order) {
-        call("OBJEDNAVKA_U", {{"ID", order}, {"EL_N", Null}, {"EL_N_DLUH", Null}, {"DOKONCENO", 1}});
+        call("OBJEDNAVKA_U",
+             {{"ID", order}, {"EL_N", Null}, {"EL_N_DLUH", Null}, {"DOKONCENO", 1}});
     }
     // (KOD_ZBO, POCET) of the items to send.
     std::vector<std::pair<int, int>> toSend(int order) {
@@ -872,7 +994,8 @@ protected:
     }
     int replyCount(int order) {
         return count("select count(*) from OBJ_ZBO_REPLY r join OBJ_ZBO oz on oz.ID = r.OBJ_ZBO_ID "
-                     "where oz.OBJ_ID = :o", {{"o", order}});
+                     "where oz.OBJ_ID = :o",
+                     {{"o", order}});
     }
 
     int account = 0;
@@ -890,18 +1013,20 @@ TEST_F(SchemaOrderTest, NewOrderAndAddingItemsMergesAndPrices) {
     EXPECT_TRUE(toSend(id).empty());
 
     const int otherAccount = newAccount(QStringLiteral("jiny"));
-    call("CENIK_IU", {{"KOD_ZBO", 502}, {"USER_REMOTE_ID", otherAccount}, {"CENA", 1}});  // not this account's
+    call("CENIK_IU",
+         {{"KOD_ZBO", 502}, {"USER_REMOTE_ID", otherAccount}, {"CENA", 1}}); // not this account's
     add(id, 501, 2);
     add(id, 501, 3);
     add(id, 502, 1);
-    add(id, 888, 4);  // neither price list nor catalog knows it
-    EXPECT_EQ(count("select count(*) from OBJ_ZBO where OBJ_ID = :o and KOD_ZBO = 501", {{"o", id}}), 1);
+    add(id, 888, 4); // neither price list nor catalog knows it
+    EXPECT_EQ(
+        count("select count(*) from OBJ_ZBO where OBJ_ID = :o and KOD_ZBO = 501", {{"o", id}}), 1);
     Row i = item(id, 501);
     EXPECT_TRUE(same(i["POCET"], 5));
-    EXPECT_TRUE(same(i["CENA"], 80));  // the account's price list
+    EXPECT_TRUE(same(i["CENA"], 80)); // the account's price list
     EXPECT_TRUE(same(i["CENA_KS"], 400));
     EXPECT_TRUE(same(i["EVIDOVAT"], 1));
-    EXPECT_TRUE(same(item(id, 502)["CENA"], 50));  // the catalog
+    EXPECT_TRUE(same(item(id, 502)["CENA"], 50)); // the catalog
     EXPECT_TRUE(same(item(id, 888)["CENA"], 0));
     EXPECT_EQ(jeCo(id), 1);
     EXPECT_EQ(toSend(id), (std::vector<std::pair<int, int>>{{501, 5}, {502, 1}, {888, 4}}));
@@ -924,11 +1049,12 @@ TEST_F(SchemaOrderTest, AnswerIsStoredSummedCancelledAndReplaced) {
     add(id, 502, 4);
     const QDateTime later = QDateTime::currentDateTime().addDays(400);
     const QDateTime soon = QDateTime::currentDateTime().addDays(10);
-    storeAnswer(id, 7001, {{1, 501, 2, "S1", later, 0, 0},
-                           {2, 501, 2, Null, Null, 1, 0},
-                           {3, 501, 1, "S1", Null, 0, 0},
-                           {4, 502, 4, "S2", soon, 0, 0},
-                           {5, 503, 1, Null, Null, 0, 1}});  // discount goods not ordered
+    storeAnswer(id, 7001,
+                {{1, 501, 2, "S1", later, 0, 0},
+                 {2, 501, 2, Null, Null, 1, 0},
+                 {3, 501, 1, "S1", Null, 0, 0},
+                 {4, 502, 4, "S2", soon, 0, 0},
+                 {5, 503, 1, Null, Null, 0, 1}}); // discount goods not ordered
     EXPECT_TRUE(same(order(id)["EL_N"], 7001));
     EXPECT_TRUE(same(order(id)["DOKONCENO"], 0));
     EXPECT_EQ(jeCo(id), 0);
@@ -949,26 +1075,30 @@ TEST_F(SchemaOrderTest, AnswerIsStoredSummedCancelledAndReplaced) {
 
     // Cancelling a batch: discount rows cannot be cancelled, and nothing changes then.
     const auto zrus = [&](int kod, const QVariant& sarze, const QVariant& expirace, int dluh) {
-        call("OBJ_ZBO_REPLY_ZRUS", {{"OBJ_ZBO_ID", itemId(id, kod)}, {"SARZE", sarze},
-                                    {"EXPIRACE", expirace}, {"DLUH", dluh}});
+        call("OBJ_ZBO_REPLY_ZRUS", {{"OBJ_ZBO_ID", itemId(id, kod)},
+                                    {"SARZE", sarze},
+                                    {"EXPIRACE", expirace},
+                                    {"DLUH", dluh}});
     };
     const auto cancelled = [&] {
         QList<int> ids;
-        for (const Row& r : rows("select r.ID from OBJ_ZBO_REPLY r join OBJ_ZBO oz on oz.ID = r.OBJ_ZBO_ID "
-                                 "where oz.OBJ_ID = :o and r.ZRUSIT = 1 order by r.ID", {{"o", id}}))
+        for (const Row& r :
+             rows("select r.ID from OBJ_ZBO_REPLY r join OBJ_ZBO oz on oz.ID = r.OBJ_ZBO_ID "
+                  "where oz.OBJ_ID = :o and r.ZRUSIT = 1 order by r.ID",
+                  {{"o", id}}))
             ids << r["ID"].toInt();
         return ids;
     };
     zrus(503, Null, Null, 0);
     EXPECT_EQ(cancelled(), QList<int>{});
     EXPECT_EQ(jeCo(id), 0);
-    zrus(501, "S1", Null, 0);  // the S1 row without expiry only
+    zrus(501, "S1", Null, 0); // the S1 row without expiry only
     EXPECT_EQ(cancelled(), QList<int>{3});
     EXPECT_EQ(jeCo(id), 1);
     zrus(501, Null, Null, 1);
     EXPECT_EQ(cancelled(), (QList<int>{2, 3}));
     summary = rows("select * from objednavka_souhrn(:id, :days)", {{"id", id}, {"days", 30}});
-    EXPECT_TRUE(same(summary[0]["P_DLUH"], 0));  // cancelled rows do not count
+    EXPECT_TRUE(same(summary[0]["P_DLUH"], 0)); // cancelled rows do not count
 
     // The next answer replaces the previous one completely.
     storeAnswer(id, 7001, {{1, 501, 5, "S3", later, 0, 0}, {2, 502, 4, "S2", later, 0, 0}});
@@ -995,9 +1125,9 @@ TEST_F(SchemaOrderTest, OrderSumsPerVatRateAndTotal) {
 
     call("CENIK_IU", {{"KOD_ZBO", 999}, {"USER_REMOTE_ID", account}, {"CENA", 30}});
     const int id = newOrder();
-    add(id, 501, 5);  // 21 %: catalogue 100, purchase 80
-    add(id, 502, 4);  // 12 %: 50 both
-    add(id, 999, 1);  // not in the catalog, purchase 30
+    add(id, 501, 5); // 21 %: catalogue 100, purchase 80
+    add(id, 502, 4); // 12 %: 50 both
+    add(id, 999, 1); // not in the catalog, purchase 30
     struct Expected {
         const char* text;
         double katalog, katalogDph, nakup, nakupDph;
@@ -1026,7 +1156,7 @@ TEST_F(SchemaOrderTest, SubstituteTakesTheUndeliveredPieces) {
         int ordered, delivered;
         bool answered;
         int substituteBefore;
-        int originalAfter;  // -1: the item is gone
+        int originalAfter; // -1: the item is gone
         int substituteAfter;
     };
     const Case cases[] = {
@@ -1047,8 +1177,8 @@ TEST_F(SchemaOrderTest, SubstituteTakesTheUndeliveredPieces) {
             if (c.delivered)
                 answer.push_back({1, 601, c.delivered, "B1", Null, 0, 0});
             if (c.ordered > c.delivered)
-                answer.push_back({2, 601, c.ordered - c.delivered, Null, Null, 1, 0});  // registered
-            answer.push_back({3, 601, 1, Null, Null, 0, 1});  // a discount piece is not a delivery
+                answer.push_back({2, 601, c.ordered - c.delivered, Null, Null, 1, 0}); // registered
+            answer.push_back({3, 601, 1, Null, Null, 0, 1}); // a discount piece is not a delivery
             storeAnswer(id, 9000, answer);
         }
         call("USE_NAHR", {{"ID_OBJ_ZBO", itemId(id, 601)}, {"KOD_ZBO_NAHR", 602}});
@@ -1069,9 +1199,10 @@ TEST_F(SchemaOrderTest, SubstituteTakesTheUndeliveredPieces) {
 
 TEST_F(SchemaOrderTest, RegisteredPiecesOfACompletedOrderMoveOnceIntoANewOrder) {
     const auto ordersOfAccount = [&] {
-        return count("select count(*) from OBJEDNAVKA where USER_REMOTE_ID = :ur", {{"ur", account}});
+        return count("select count(*) from OBJEDNAVKA where USER_REMOTE_ID = :ur",
+                     {{"ur", account}});
     };
-    const int preparing = newOrder();  // an order in preparation is not reused
+    const int preparing = newOrder(); // an order in preparation is not reused
     add(preparing, 502, 1);
 
     const int source = newOrder();
@@ -1079,30 +1210,37 @@ TEST_F(SchemaOrderTest, RegisteredPiecesOfACompletedOrderMoveOnceIntoANewOrder) 
     add(source, 502, 3);
     add(source, 503, 2);
     add(source, 601, 3);
-    storeAnswer(source, 4242, {{1, 501, 3, "S1", Null, 0, 0},
-                               {2, 501, 2, Null, Null, 1, 0},   // registered
-                               {1, 502, 3, Null, Null, 1, 0},   // registered, cancelled below
-                               {1, 503, 2, Null, Null, 1, 1},   // registered discount pieces
-                               {1, 601, 1, Null, Null, 1, 0},   // registered in two rows
-                               {2, 601, 2, Null, Null, 1, 0}});
-    call("OBJ_ZBO_REPLY_ZRUS", {{"OBJ_ZBO_ID", itemId(source, 502)}, {"SARZE", Null}, {"EXPIRACE", Null}, {"DLUH", 1}});
+    storeAnswer(source, 4242,
+                {{1, 501, 3, "S1", Null, 0, 0},
+                 {2, 501, 2, Null, Null, 1, 0}, // registered
+                 {1, 502, 3, Null, Null, 1, 0}, // registered, cancelled below
+                 {1, 503, 2, Null, Null, 1, 1}, // registered discount pieces
+                 {1, 601, 1, Null, Null, 1, 0}, // registered in two rows
+                 {2, 601, 2, Null, Null, 1, 0}});
+    call("OBJ_ZBO_REPLY_ZRUS",
+         {{"OBJ_ZBO_ID", itemId(source, 502)}, {"SARZE", Null}, {"EXPIRACE", Null}, {"DLUH", 1}});
 
     const int before = ordersOfAccount();
-    StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"), source);  // not completed yet
+    StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"),
+                              source); // not completed yet
     EXPECT_EQ(ordersOfAccount(), before);
     EXPECT_TRUE(same(order(source)["PRESUNUTO"], 0));
 
     complete(source);
     StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"), source);
     ASSERT_EQ(ordersOfAccount(), before + 1);
-    const int target = count("select max(ID) from OBJEDNAVKA where USER_REMOTE_ID = :ur", {{"ur", account}});
+    const int target =
+        count("select max(ID) from OBJEDNAVKA where USER_REMOTE_ID = :ur", {{"ur", account}});
     const Row t = order(target);
     EXPECT_NE(target, preparing);
-    EXPECT_EQ(t["POZN"].toString(), QString::fromUtf8("Nedodané položky z objednávky č. %1").arg(source));
+    EXPECT_EQ(t["POZN"].toString(),
+              QString::fromUtf8("Nedodané položky z objednávky č. %1").arg(source));
     EXPECT_TRUE(same(t["DOKONCENO"], 0));
     EXPECT_FALSE(t["EL_N"].isValid());
     EXPECT_TRUE(same(t["NEEVIDOVAT"], 0));
-    const Rows moved = rows("select KOD_ZBO, POCET, CENA from OBJ_ZBO where OBJ_ID = :o order by KOD_ZBO", {{"o", target}});
+    const Rows moved =
+        rows("select KOD_ZBO, POCET, CENA from OBJ_ZBO where OBJ_ID = :o order by KOD_ZBO",
+             {{"o", target}});
     ASSERT_EQ(moved.size(), 2);
     EXPECT_TRUE(same(moved[0]["KOD_ZBO"], 501));
     EXPECT_TRUE(same(moved[0]["POCET"], 2));
@@ -1111,7 +1249,7 @@ TEST_F(SchemaOrderTest, RegisteredPiecesOfACompletedOrderMoveOnceIntoANewOrder) 
     EXPECT_TRUE(same(moved[1]["POCET"], 3));
     EXPECT_EQ(toSend(preparing), (std::vector<std::pair<int, int>>{{502, 1}}));
     EXPECT_TRUE(same(order(source)["PRESUNUTO"], 1));
-    EXPECT_TRUE(same(item(source, 501)["POCET"], 5));  // the source stays as it was
+    EXPECT_TRUE(same(item(source, 501)["POCET"], 5)); // the source stays as it was
 
     StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"), source);
     EXPECT_EQ(ordersOfAccount(), before + 1);
@@ -1122,7 +1260,8 @@ TEST_F(SchemaOrderTest, RegisteredPiecesOfACompletedOrderMoveOnceIntoANewOrder) 
     storeAnswer(unregistered, 4243, {{1, 501, 2, Null, Null, 1, 0}});
     complete(unregistered);
     StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"), unregistered);
-    const int second = count("select max(ID) from OBJEDNAVKA where USER_REMOTE_ID = :ur", {{"ur", account}});
+    const int second =
+        count("select max(ID) from OBJEDNAVKA where USER_REMOTE_ID = :ur", {{"ur", account}});
     EXPECT_TRUE(same(order(second)["NEEVIDOVAT"], 1));
     EXPECT_TRUE(same(item(second, 501)["EVIDOVAT"], 0));
 
@@ -1136,7 +1275,9 @@ TEST_F(SchemaOrderTest, RegisteredPiecesOfACompletedOrderMoveOnceIntoANewOrder) 
 }
 
 TEST_F(SchemaOrderTest, CancellingWholeOrders) {
-    const auto zrus = [&](int id) { return call("ZRUS_CELOU_OBJEDNAVKU", {{"ID_OBJ", id}})["DELETED"].toInt(); };
+    const auto zrus = [&](int id) {
+        return call("ZRUS_CELOU_OBJEDNAVKU", {{"ID_OBJ", id}})["DELETED"].toInt();
+    };
 
     const int unsent = newOrder();
     add(unsent, 501, 1);
@@ -1144,7 +1285,7 @@ TEST_F(SchemaOrderTest, CancellingWholeOrders) {
     EXPECT_EQ(zrus(unsent), 1);
     EXPECT_TRUE(order(unsent).isEmpty());
     EXPECT_EQ(count("select count(*) from OBJ_ZBO where OBJ_ID = :o", {{"o", unsent}}), 0);
-    EXPECT_EQ(zrus(987654), 1);  // unknown: nothing left to delete
+    EXPECT_EQ(zrus(987654), 1); // unknown: nothing left to delete
 
     const int sent = newOrder();
     add(sent, 501, 5);
@@ -1170,11 +1311,12 @@ TEST_F(SchemaOrderTest, OrderDeletedByTheSupplierReturnsToPreparation) {
     const int id = newOrder();
     add(id, 501, 5);
     add(id, 502, 2);
-    storeAnswer(id, 7003, {{1, 501, 5, "S1", Null, 0, 0},
-                           {1, 502, 2, Null, Null, 1, 0},
-                           {1, 503, 1, Null, Null, 0, 1}});
+    storeAnswer(id, 7003,
+                {{1, 501, 5, "S1", Null, 0, 0},
+                 {1, 502, 2, Null, Null, 1, 0},
+                 {1, 503, 1, Null, Null, 0, 1}});
     call("OBJEDNAVKA_U", {{"ID", id}, {"EL_N", Null}, {"EL_N_DLUH", 9003}, {"DOKONCENO", Null}});
-    add(id, 502, -2);  // cancelled by the customer: stays with 0 pieces while it has answers
+    add(id, 502, -2); // cancelled by the customer: stays with 0 pieces while it has answers
     EXPECT_TRUE(same(item(id, 502)["POCET"], 0));
     EXPECT_TRUE(same(order(id)["EL_N"], 7003));
     EXPECT_TRUE(same(order(id)["EL_N_DLUH"], 9003));
@@ -1197,11 +1339,17 @@ TEST_F(SchemaOrderTest, OrderDeletedByTheSupplierReturnsToPreparation) {
 
 class SchemaInvoiceTest : public SchemaTest {
 protected:
-    void writeInvoice(int id, int ur, const QString& doklad, const QDateTime& spl, const QVariant& zapl,
-                      double suma, double uhr, int dobropis = 0) {
-        call("FAKTURA_IU", {{"ID_FAKTURA", id}, {"DOKLAD", doklad}, {"DATUM_F", spl.addDays(-14)},
-                            {"DATUM_SPL", spl}, {"DATUM_ZAPL", zapl}, {"SUMA_DPH", suma}, {"SUMA_UHR", uhr},
-                            {"DOBROPIS", dobropis}, {"USER_REMOTE_ID", ur}});
+    void writeInvoice(int id, int ur, const QString& doklad, const QDateTime& spl,
+                      const QVariant& zapl, double suma, double uhr, int dobropis = 0) {
+        call("FAKTURA_IU", {{"ID_FAKTURA", id},
+                            {"DOKLAD", doklad},
+                            {"DATUM_F", spl.addDays(-14)},
+                            {"DATUM_SPL", spl},
+                            {"DATUM_ZAPL", zapl},
+                            {"SUMA_DPH", suma},
+                            {"SUMA_UHR", uhr},
+                            {"DOBROPIS", dobropis},
+                            {"USER_REMOTE_ID", ur}});
     }
 };
 
@@ -1212,7 +1360,8 @@ TEST_F(SchemaInvoiceTest, InvoicesAreKeyedByNumberAndAccount) {
     writeInvoice(100, a, "FA-100b", at(today().addDays(3)), at(today()), 1200, 1200, 0);
     writeInvoice(100, b, "FB-100", at(today()), Null, 50, 0);
     EXPECT_EQ(count("select count(*) from FAKTURA where ID_FAKTURA = 100"), 2);
-    const Rows r = rows("select * from FAKTURA where ID_FAKTURA = 100 and USER_REMOTE_ID = :ur", {{"ur", a}});
+    const Rows r =
+        rows("select * from FAKTURA where ID_FAKTURA = 100 and USER_REMOTE_ID = :ur", {{"ur", a}});
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0]["DOKLAD"].toString(), QStringLiteral("FA-100b"));
     EXPECT_TRUE(same(r[0]["SUMA_DPH"], 1200));
@@ -1220,7 +1369,9 @@ TEST_F(SchemaInvoiceTest, InvoicesAreKeyedByNumberAndAccount) {
     EXPECT_TRUE(same(r[0]["DOBROPIS"], 0));
 
     call("FAKTURA_D", {{"ID_FAKTURA", 100}, {"USER_REMOTE_ID", b}});
-    EXPECT_EQ(count("select count(*) from FAKTURA where ID_FAKTURA = 100 and USER_REMOTE_ID = :ur", {{"ur", a}}), 1);
+    EXPECT_EQ(count("select count(*) from FAKTURA where ID_FAKTURA = 100 and USER_REMOTE_ID = :ur",
+                    {{"ur", a}}),
+              1);
     EXPECT_EQ(count("select count(*) from FAKTURA where USER_REMOTE_ID = :ur", {{"ur", b}}), 0);
     call("FAKTURA_D", {{"ID_FAKTURA", 100}, {"USER_REMOTE_ID", a}});
     EXPECT_EQ(count("select count(*) from FAKTURA"), 0);
@@ -1229,7 +1380,7 @@ TEST_F(SchemaInvoiceTest, InvoicesAreKeyedByNumberAndAccount) {
 TEST_F(SchemaInvoiceTest, DaysPastDueAndUnpaidRest) {
     struct Case {
         const char* name;
-        int dueInDays;  // negative: in the past
+        int dueInDays; // negative: in the past
         QTime dueTime;
         std::optional<int> paidInDays;
         double suma, uhr;
@@ -1254,13 +1405,15 @@ TEST_F(SchemaInvoiceTest, DaysPastDueAndUnpaidRest) {
     for (const Case& c : cases) {
         ++id;
         const QVariant zapl = c.paidInDays ? QVariant(at(today().addDays(*c.paidInDays))) : Null;
-        writeInvoice(id, ur, QStringLiteral("F%1").arg(id), at(today().addDays(c.dueInDays), c.dueTime), zapl,
-                     c.suma, c.uhr, c.dobropis);
+        writeInvoice(id, ur, QStringLiteral("F%1").arg(id),
+                     at(today().addDays(c.dueInDays), c.dueTime), zapl, c.suma, c.uhr, c.dobropis);
     }
     id = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Rows r = rows("select PSPL, PO_SPL_CALC, SUMA_DLUH from FAKTURA where ID_FAKTURA = :id", {{"id", ++id}});
+        const Rows r =
+            rows("select PSPL, PO_SPL_CALC, SUMA_DLUH from FAKTURA where ID_FAKTURA = :id",
+                 {{"id", ++id}});
         ASSERT_EQ(r.size(), 1);
         EXPECT_TRUE(same(r[0]["PSPL"], c.pspl));
         EXPECT_TRUE(same(r[0]["PO_SPL_CALC"], c.poSpl));
@@ -1281,12 +1434,28 @@ TEST_F(SchemaInvoiceTest, StatisticsKeepOneRowPerKey) {
         return extra;
     };
     const Case cases[] = {
-        {"STAT_OBRAT", month,
-         {{"SUMA", 100}, {"SUMA_DPH", 121}, {"SUMA_DPH_EL", 10}, {"SUMA_ZAKL", 100}, {"POC_DODAVEK", 2}, {"POC_FAK", 1}},
-         {{"SUMA", 200}, {"SUMA_DPH", 242}, {"SUMA_DPH_EL", Null}, {"SUMA_ZAKL", 190.5}, {"POC_DODAVEK", 3}, {"POC_FAK", 2}}},
-        {"STAT_SORTIMENT", month, {{"CELK_POL", 10}, {"CELK_ZBO", 4}}, {{"CELK_POL", 12}, {"CELK_ZBO", 5}}},
-        {"STAT_SORT_ZBO", with({{"KOD_ZBO", 501}}),
-         {{"POC_KS", 3}, {"POCET_AJ", 1.5}, {"CENA_DPH", 300}}, {{"POC_KS", 4}, {"POCET_AJ", 2.5}, {"CENA_DPH", 400}}},
+        {"STAT_OBRAT",
+         month,
+         {{"SUMA", 100},
+          {"SUMA_DPH", 121},
+          {"SUMA_DPH_EL", 10},
+          {"SUMA_ZAKL", 100},
+          {"POC_DODAVEK", 2},
+          {"POC_FAK", 1}},
+         {{"SUMA", 200},
+          {"SUMA_DPH", 242},
+          {"SUMA_DPH_EL", Null},
+          {"SUMA_ZAKL", 190.5},
+          {"POC_DODAVEK", 3},
+          {"POC_FAK", 2}}},
+        {"STAT_SORTIMENT",
+         month,
+         {{"CELK_POL", 10}, {"CELK_ZBO", 4}},
+         {{"CELK_POL", 12}, {"CELK_ZBO", 5}}},
+        {"STAT_SORT_ZBO",
+         with({{"KOD_ZBO", 501}}),
+         {{"POC_KS", 3}, {"POCET_AJ", 1.5}, {"CENA_DPH", 300}},
+         {{"POC_KS", 4}, {"POCET_AJ", 2.5}, {"CENA_DPH", 400}}},
         {"STAT_SORT_VYR", with({{"KOD_VYR", 7}}), {{"SUMA_DPH", 10}}, {{"SUMA_DPH", 20}}},
         {"STAT_SORT_CEN", with({{"KOD_CEN", "A01"}}), {{"SUMA_DPH", 30}}, {{"SUMA_DPH", 40}}},
     };
@@ -1325,13 +1494,25 @@ TEST_F(SchemaPersonalDataTest, RegisteredItemsBelongToTheirAccount) {
     const int a = newAccount(QStringLiteral("a"));
     const int b = newAccount(QStringLiteral("b"));
     const QDateTime expirace(QDate(2027, 3, 31), QTime(0, 0));
-    call("EVID_POL_I", {{"ID", 1}, {"USER_REMOTE_ID", a}, {"KOD_ZBO", 501}, {"POCET", 2}, {"SARZE", "L123"},
-                        {"EXPIRACE", expirace}, {"DATUM_OBJ", at(today())}, {"EL_N", 77}});
-    call("EVID_POL_I", {{"ID", 2}, {"USER_REMOTE_ID", a}, {"KOD_ZBO", 502}, {"POCET", 1}, {"RABAT", 1}, {"DLUH", 1}});
+    call("EVID_POL_I", {{"ID", 1},
+                        {"USER_REMOTE_ID", a},
+                        {"KOD_ZBO", 501},
+                        {"POCET", 2},
+                        {"SARZE", "L123"},
+                        {"EXPIRACE", expirace},
+                        {"DATUM_OBJ", at(today())},
+                        {"EL_N", 77}});
+    call("EVID_POL_I", {{"ID", 2},
+                        {"USER_REMOTE_ID", a},
+                        {"KOD_ZBO", 502},
+                        {"POCET", 1},
+                        {"RABAT", 1},
+                        {"DLUH", 1}});
     call("EVID_POL_I", {{"ID", 1}, {"USER_REMOTE_ID", b}, {"KOD_ZBO", 503}, {"POCET", 5}});
     EXPECT_EQ(count("select count(*) from EVID_POL where USER_REMOTE_ID = :ur", {{"ur", a}}), 2);
     EXPECT_EQ(count("select count(*) from EVID_POL where USER_REMOTE_ID = :ur", {{"ur", b}}), 1);
-    const Rows r = rows("select * from EVID_POL where USER_REMOTE_ID = :ur order by ID", {{"ur", a}});
+    const Rows r =
+        rows("select * from EVID_POL where USER_REMOTE_ID = :ur order by ID", {{"ur", a}});
     ASSERT_EQ(r.size(), 2);
     EXPECT_TRUE(same(r[0]["SARZE"], "L123"));
     EXPECT_TRUE(same(r[0]["EXPIRACE"], expirace));
@@ -1360,7 +1541,8 @@ TEST_F(SchemaPersonalDataTest, FavouritesAndSavedFiltersOfLocalUsers) {
     const int k1 = call("GET_NEW_F_SAVES_ID")["KOD"].toInt();
     const int k2 = call("GET_NEW_F_SAVES_ID")["KOD"].toInt();
     EXPECT_GT(k2, k1);
-    exec("insert into F_SAVES (ID, KOD_UZIV, NAME, SADA) values (:id, :u, 'Moje', 1)", {{"id", k2}, {"u", eva}});
+    exec("insert into F_SAVES (ID, KOD_UZIV, NAME, SADA) values (:id, :u, 'Moje', 1)",
+         {{"id", k2}, {"u", eva}});
     exec("insert into F_SAVE (ID_SAVES, ID_SET, VAL) values (:id, 1, 'x')", {{"id", k2}});
 
     // A deleted local user takes favourites and saved filters along.
@@ -1372,8 +1554,8 @@ TEST_F(SchemaPersonalDataTest, FavouritesAndSavedFiltersOfLocalUsers) {
 }
 
 TEST_F(SchemaPersonalDataTest, FilterDefinitionsOfBothSets) {
-    const QString sql = QStringLiteral(
-        "SELECT * FROM F_SET fs join F_SET_SADA fsd on fsd.id_set=fs.id where fsd.sada=:sada order by NAME");
+    const QString sql = QStringLiteral("SELECT * FROM F_SET fs join F_SET_SADA fsd on "
+                                       "fsd.id_set=fs.id where fsd.sada=:sada order by NAME");
     struct Case {
         int sada;
         int rows;
@@ -1423,8 +1605,9 @@ TEST_F(SchemaTest, ProceduresHaveTheDocumentedParameters) {
         {"E_KAT_STROM_IU", {"ID", "ID_PARENT", "ID_KATEGORIE"}, {}},
         {"E_KAT_STROM_D", {"ID"}, {}},
         {"ZBOZI_IU",
-         {"KOD_ZBO", "NAZEV", "NAZEV_DOPL", "KOD_VYR", "KOD_OBJTYP", "KOD_DRU", "KOD_CEN", "KOD_CSK", "BALENI1",
-          "AKTIVA", "VOLNE", "VOLNO", "CENA", "KOD_DPH", "IS_FOTO", "KOD_PRI", "FOTO"},
+         {"KOD_ZBO", "NAZEV", "NAZEV_DOPL", "KOD_VYR", "KOD_OBJTYP", "KOD_DRU", "KOD_CEN",
+          "KOD_CSK", "BALENI1", "AKTIVA", "VOLNE", "VOLNO", "CENA", "KOD_DPH", "IS_FOTO", "KOD_PRI",
+          "FOTO"},
          {}},
         {"ZBOZI_D", {"KOD_ZBO"}, {}},
         {"ZBOZI_NAHR_IU", {"ID", "KOD_ZBO", "KOD_ZBO_NAHR", "POZNAMKA"}, {}},
@@ -1433,31 +1616,38 @@ TEST_F(SchemaTest, ProceduresHaveTheDocumentedParameters) {
         {"E_ZBOZI_KATEGORIE_D", {"ID"}, {}},
         {"CENIK_IU", {"KOD_ZBO", "USER_REMOTE_ID", "CENA"}, {}},
         {"USER_REMOTE_U",
-         {"ID", "OP", "NAZEV", "MESTO", "ULICE", "PSC", "TEL1", "EMAIL", "VIP_IN", "VIP_OUT", "VIP_CHANGE"},
+         {"ID", "OP", "NAZEV", "MESTO", "ULICE", "PSC", "TEL1", "EMAIL", "VIP_IN", "VIP_OUT",
+          "VIP_CHANGE"},
          {}},
         {"STAT_OBRAT_IU",
-         {"USER_REMOTE_ID", "ROK", "MESIC", "SUMA", "SUMA_DPH", "SUMA_DPH_EL", "SUMA_ZAKL", "POC_DODAVEK", "POC_FAK"},
+         {"USER_REMOTE_ID", "ROK", "MESIC", "SUMA", "SUMA_DPH", "SUMA_DPH_EL", "SUMA_ZAKL",
+          "POC_DODAVEK", "POC_FAK"},
          {}},
         {"STAT_SORTIMENT_IU", {"USER_REMOTE_ID", "ROK", "MESIC", "CELK_POL", "CELK_ZBO"}, {}},
-        {"STAT_SORT_ZBO_IU", {"USER_REMOTE_ID", "ROK", "MESIC", "KOD_ZBO", "POC_KS", "POCET_AJ", "CENA_DPH"}, {}},
+        {"STAT_SORT_ZBO_IU",
+         {"USER_REMOTE_ID", "ROK", "MESIC", "KOD_ZBO", "POC_KS", "POCET_AJ", "CENA_DPH"},
+         {}},
         {"STAT_SORT_VYR_IU", {"USER_REMOTE_ID", "ROK", "MESIC", "KOD_VYR", "SUMA_DPH"}, {}},
         {"STAT_SORT_CEN_IU", {"USER_REMOTE_ID", "ROK", "MESIC", "KOD_CEN", "SUMA_DPH"}, {}},
         {"FAKTURA_IU",
-         {"ID_FAKTURA", "DOKLAD", "DATUM_F", "DATUM_SPL", "DATUM_ZAPL", "SUMA_DPH", "SUMA_UHR", "DOBROPIS",
-          "USER_REMOTE_ID"},
+         {"ID_FAKTURA", "DOKLAD", "DATUM_F", "DATUM_SPL", "DATUM_ZAPL", "SUMA_DPH", "SUMA_UHR",
+          "DOBROPIS", "USER_REMOTE_ID"},
          {}},
         {"FAKTURA_D", {"ID_FAKTURA", "USER_REMOTE_ID"}, {}},
         {"R_RABAT_I", {"ID", "POPIS", "DATUM_OD", "DATUM_DO", "ZA_POCET"}, {}},
         {"R_ZA_I", {"ID", "ID_RABAT", "KOD_ZBO", "KOEF"}, {}},
         {"R_CO_I", {"ID", "ID_RABAT", "KOD_ZBO", "POCET", "INFO"}, {}},
         {"EVID_POL_I",
-         {"ID", "USER_REMOTE_ID", "KOD_ZBO", "POCET", "SARZE", "EXPIRACE", "DATUM_OBJ", "EL_N", "RABAT", "DLUH"},
+         {"ID", "USER_REMOTE_ID", "KOD_ZBO", "POCET", "SARZE", "EXPIRACE", "DATUM_OBJ", "EL_N",
+          "RABAT", "DLUH"},
          {}},
         {"OBJEDNAVKA_I", {"POZN", "USER_REMOTE_ID", "NEEVIDOVAT"}, {"ID"}},
         {"OBJEDNAVKA_U", {"ID", "EL_N", "EL_N_DLUH", "DOKONCENO"}, {}},
         {"OBJEDNAVKA_D", {"ID"}, {}},
         {"OBJ_ZBO_IU", {"OBJ_ID", "KOD_ZBO", "POCET"}, {}},
-        {"OBJ_ZBO_REPLY_I", {"OBJ_ID", "ID", "KOD_ZBO", "POCET", "SARZE", "EXPIRACE", "DLUH", "RABAT"}, {}},
+        {"OBJ_ZBO_REPLY_I",
+         {"OBJ_ID", "ID", "KOD_ZBO", "POCET", "SARZE", "EXPIRACE", "DLUH", "RABAT"},
+         {}},
         {"OBJ_ZBO_REPLY_ZRUS", {"OBJ_ZBO_ID", "SARZE", "EXPIRACE", "DLUH"}, {}},
         {"TEST_OBJEDNAVAT", {"ID_OBJ"}, {"JE_CO"}},
         {"ZRUS_CELOU_OBJEDNAVKU", {"ID_OBJ"}, {"DELETED"}},
@@ -1465,9 +1655,13 @@ TEST_F(SchemaTest, ProceduresHaveTheDocumentedParameters) {
         {"USE_NAHR", {"ID_OBJ_ZBO", "KOD_ZBO_NAHR"}, {}},
         {"ZBOZI_FAV_I", {"KOD_ZBO", "USER_LOCAL_ID"}, {}},
         {"ZBOZI_FAV_D", {"KOD_ZBO", "USER_LOCAL_ID"}, {}},
-        {"LOGIN", {"LOGIN", "HESLO"},
-         {"LOGED", "RU_ID", "LU_ID", "LU_JMENO", "RU_JMENO", "PROCENTO", "OP", "MIN_EXPIR", "NEEVIDOVAT"}},
-        {"USER_REMOTE_S_LH", {"ID"}, {"LOGIN", "HESLO", "REMOTE_SERVER", "REMOTE_PORT", "ONLINE_URL"}},
+        {"LOGIN",
+         {"LOGIN", "HESLO"},
+         {"LOGED", "RU_ID", "LU_ID", "LU_JMENO", "RU_JMENO", "PROCENTO", "OP", "MIN_EXPIR",
+          "NEEVIDOVAT"}},
+        {"USER_REMOTE_S_LH",
+         {"ID"},
+         {"LOGIN", "HESLO", "REMOTE_SERVER", "REMOTE_PORT", "ONLINE_URL"}},
         {"GET_NEW_F_SAVES_ID", {}, {"KOD"}},
     };
     for (const Signature& s : signatures) {
@@ -1481,7 +1675,7 @@ TEST_F(SchemaTest, ProceduresHaveTheDocumentedParameters) {
     // Procedures called with one id or selected from: they exist with the columns read.
     struct Used {
         const char* name;
-        QStringList outputs;  // those the program reads
+        QStringList outputs; // those the program reads
     };
     const Used used[] = {
         {"OBJ_ZBO_POST_DELETE", {}},

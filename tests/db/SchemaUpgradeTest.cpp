@@ -1,7 +1,7 @@
 // The schema upgrade runner on small scripts of its own.
 
-#include "db/Query.h"
 #include "db/SchemaUpgrade.h"
+#include "db/Query.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "support/TestDatabase.h"
@@ -33,12 +33,15 @@ const QStringList ThreeSections = {
 
 class SchemaUpgradeTest : public ::testing::Test {
 protected:
-    void SetUp() override { database = testsupport::createEmptyDatabase(folder.path(QStringLiteral("u.fdb"))); }
+    void SetUp() override {
+        database = testsupport::createEmptyDatabase(folder.path(QStringLiteral("u.fdb")));
+    }
 
     bool tableExists(const QString& name) {
         ensureOpen();
         Query q(*database, database->defaultTransaction());
-        q.setSql(QStringLiteral("select count(*) c from rdb$relations where rdb$relation_name = :n"));
+        q.setSql(
+            QStringLiteral("select count(*) c from rdb$relations where rdb$relation_name = :n"));
         q.setParam(QStringLiteral("n"), name);
         q.open();
         return q.value("C").toInt() == 1;
@@ -68,7 +71,8 @@ protected:
 
 TEST(SchemaTargetVersionTest, FirstThreeNumbersOfTheFileVersion) {
     EXPECT_EQ(SchemaTargetVersion(QStringLiteral("9.0.0.0")), 90000);
-    EXPECT_EQ(SchemaTargetVersion(QStringLiteral("9.0.0.1")), 90000);  // the fourth number does not count
+    EXPECT_EQ(SchemaTargetVersion(QStringLiteral("9.0.0.1")),
+              90000); // the fourth number does not count
     EXPECT_EQ(SchemaTargetVersion(QStringLiteral("8.12.3.4")), 81203);
     EXPECT_EQ(SchemaTargetVersion(), 90000);
 }
@@ -78,7 +82,7 @@ TEST_F(SchemaUpgradeTest, DatabaseWithoutVersionsRunsEverySectionAboveZero) {
     UpgradeSchema(*database, ThreeSections, 300, messages);
     ASSERT_TRUE(database->isOpen()) << messages.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages.shown().empty());
-    EXPECT_FALSE(tableExists(QStringLiteral("NEVER_RUN")));  // before the first marker
+    EXPECT_FALSE(tableExists(QStringLiteral("NEVER_RUN"))); // before the first marker
     EXPECT_TRUE(tableExists(QStringLiteral("S100")));
     EXPECT_TRUE(tableExists(QStringLiteral("S200")));
     EXPECT_TRUE(tableExists(QStringLiteral("S300")));
@@ -91,7 +95,7 @@ TEST_F(SchemaUpgradeTest, OnlySectionsAboveTheRecordedVersionRun) {
     UpgradeSchema(*database, ThreeSections, 300, messages);
     ASSERT_TRUE(database->isOpen());
     EXPECT_TRUE(messages.shown().empty());
-    EXPECT_TRUE(tableExists(QStringLiteral("S300")));  // sections 100 and 200 would fail if rerun
+    EXPECT_TRUE(tableExists(QStringLiteral("S300"))); // sections 100 and 200 would fail if rerun
     EXPECT_EQ(CurrentSchemaVersion(*database), 300);
     EXPECT_EQ(versionRows(), 2);
 }
@@ -112,7 +116,8 @@ TEST_F(SchemaUpgradeTest, RecordedVersionIsTheTargetEvenAboveTheLastMarker) {
     ASSERT_TRUE(database->isOpen());
     EXPECT_EQ(CurrentSchemaVersion(*database), 90000);
     // Nothing new above 90000: a later start runs nothing.
-    UpgradeSchema(*database, ThreeSections, SchemaTargetVersion(QStringLiteral("9.0.0.1")), messages);
+    UpgradeSchema(*database, ThreeSections, SchemaTargetVersion(QStringLiteral("9.0.0.1")),
+                  messages);
     EXPECT_EQ(versionRows(), 2);
 }
 
@@ -127,7 +132,8 @@ TEST_F(SchemaUpgradeTest, FailingStatementSkippedOnYes) {
     EXPECT_EQ(messages.shown()[0].icon, UserMessages::Icon::Error);
     EXPECT_EQ(messages.shown()[0].buttons, UserMessages::Buttons::YesNo);
     EXPECT_EQ(messages.shown()[0].text,
-              QStringLiteral("Došlo k chybě při updgradu DB!\r\rinsert into NO_SUCH_TABLE values (1)\r\rIgnorovat?"));
+              QStringLiteral("Došlo k chybě při updgradu DB!\r\rinsert into NO_SUCH_TABLE values "
+                             "(1)\r\rIgnorovat?"));
     EXPECT_TRUE(tableExists(QStringLiteral("S300")));
     EXPECT_EQ(CurrentSchemaVersion(*database), 300);
 }
@@ -143,7 +149,8 @@ TEST_F(SchemaUpgradeTest, FailingStatementNotSkippedRollsBackAndClosesTheConnect
     const auto& report = messages.shown()[1];
     EXPECT_EQ(report.icon, UserMessages::Icon::Error);
     EXPECT_EQ(report.buttons, UserMessages::Buttons::Ok);
-    EXPECT_TRUE(report.text.startsWith(QStringLiteral("Došlo k chybě při aktualizaci databáze.\r")));
+    EXPECT_TRUE(
+        report.text.startsWith(QStringLiteral("Došlo k chybě při aktualizaci databáze.\r")));
     EXPECT_TRUE(report.text.contains(QStringLiteral("NO_SUCH_TABLE"))) << report.text.toStdString();
     // What "commit work;" committed before the failure stays; the version does not move.
     EXPECT_TRUE(tableExists(QStringLiteral("S200")));
@@ -165,8 +172,9 @@ TEST_F(SchemaUpgradeTest, SyntaxErrorRunsNothingAndClosesTheConnection) {
 }
 
 TEST(UpgradeScriptLinesTest, MarkerNumberIsTheSecondWordBetweenBrackets) {
-    const QStringList script = {QStringLiteral("x"), QStringLiteral("--ver__[ 5 ]"), QStringLiteral("a;"),
-                                QStringLiteral("/*ver__[10]*/"), QStringLiteral("b;")};
+    const QStringList script = {QStringLiteral("x"), QStringLiteral("--ver__[ 5 ]"),
+                                QStringLiteral("a;"), QStringLiteral("/*ver__[10]*/"),
+                                QStringLiteral("b;")};
     EXPECT_EQ(UpgradeScriptLines(script, 0), script.mid(1));
     EXPECT_EQ(UpgradeScriptLines(script, 5), script.mid(3));
     EXPECT_EQ(UpgradeScriptLines(script, 10), QStringList());

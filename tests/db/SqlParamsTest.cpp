@@ -28,15 +28,28 @@ TEST_P(PositionalSqlTest, MapsNamesOutsideLiteralsAndComments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PositionalSqlTest,
-    ::testing::Values(
-        ParamCase{"select * from ZBOZI where KOD_ZBO=:kod", "select * from ZBOZI where KOD_ZBO=?", {"KOD"}},
-        ParamCase{"where a=:p and b=:P", "where a=? and b=?", {"P", "P"}},
-        ParamCase{"select ':x', \"y:z\" from t where c=:c", "select ':x', \"y:z\" from t where c=?", {"C"}},
-        ParamCase{"select 'it''s :no' from t where c = :yes", "select 'it''s :no' from t where c = ?", {"YES"}},
-        ParamCase{"select a -- :comment\nfrom t where b=:b", "select a -- :comment\nfrom t where b=?", {"B"}},
-        ParamCase{"select /* :x */ a from t where b=:b_1", "select /* :x */ a from t where b=?", {"B_1"}},
-        ParamCase{"insert into t values (?, :named, ?)", "insert into t values (?, ?, ?)", {"", "NAMED", ""}},
-        ParamCase{"select '12:30' from t", "select '12:30' from t", {}},
-        ParamCase{"select a from t where x = 'unterminated :p", "select a from t where x = 'unterminated :p", {}}));
+    ::testing::Values(ParamCase{"select * from ZBOZI where KOD_ZBO=:kod",
+                                "select * from ZBOZI where KOD_ZBO=?",
+                                {"KOD"}},
+                      ParamCase{"where a=:p and b=:P", "where a=? and b=?", {"P", "P"}},
+                      ParamCase{"select ':x', \"y:z\" from t where c=:c",
+                                "select ':x', \"y:z\" from t where c=?",
+                                {"C"}},
+                      ParamCase{"select 'it''s :no' from t where c = :yes",
+                                "select 'it''s :no' from t where c = ?",
+                                {"YES"}},
+                      ParamCase{"select a -- :comment\nfrom t where b=:b",
+                                "select a -- :comment\nfrom t where b=?",
+                                {"B"}},
+                      ParamCase{"select /* :x */ a from t where b=:b_1",
+                                "select /* :x */ a from t where b=?",
+                                {"B_1"}},
+                      ParamCase{"insert into t values (?, :named, ?)",
+                                "insert into t values (?, ?, ?)",
+                                {"", "NAMED", ""}},
+                      ParamCase{"select '12:30' from t", "select '12:30' from t", {}},
+                      ParamCase{"select a from t where x = 'unterminated :p",
+                                "select a from t where x = 'unterminated :p",
+                                {}}));
 
 } // namespace

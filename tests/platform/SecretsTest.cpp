@@ -12,7 +12,7 @@ TEST(LocalPasswordTest, HashIsSaltedAndVerifies) {
     const QString a = hashLocalPassword(password);
     const QString b = hashLocalPassword(password);
     EXPECT_TRUE(isLocalPasswordHash(a));
-    EXPECT_NE(a, b);  // salted
+    EXPECT_NE(a, b); // salted
     EXPECT_FALSE(a.contains(password));
     EXPECT_TRUE(verifyLocalPassword(a, password));
     EXPECT_FALSE(verifyLocalPassword(a, QString::fromUtf8("tajné heslo 1")));
@@ -34,10 +34,11 @@ TEST(SecretVaultTest, EncryptsUnderAnOwnerOnlyKeyAndReadsPlainValuesAsTheyAre) {
     const QString stored = vault.encrypt(secret);
     EXPECT_TRUE(SecretVault::isEncrypted(stored));
     EXPECT_FALSE(stored.contains(secret));
-    EXPECT_NE(stored, vault.encrypt(secret));  // fresh nonce each time
+    EXPECT_NE(stored, vault.encrypt(secret)); // fresh nonce each time
     EXPECT_EQ(vault.decrypt(stored), secret);
     EXPECT_EQ(vault.decrypt(QStringLiteral("plain")), QStringLiteral("plain"));
-    EXPECT_EQ(QFileInfo(keyFile).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(keyFile).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 
     // Another key cannot open it, and a damaged value is an error, not garbage.

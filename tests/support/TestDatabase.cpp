@@ -12,7 +12,7 @@ db::ConnectParams embedded(const QString& file) {
     db::ConnectParams params;
     params.databaseName = file;
     params.user = QStringLiteral("SYSDBA");
-    params.asyncWrites = true;  // scratch files: no need to wait for the disk
+    params.asyncWrites = true; // scratch files: no need to wait for the disk
     return params;
 }
 
@@ -29,11 +29,12 @@ const QString& schemaTemplate() {
         const QString path = dir.filePath(QStringLiteral("template.fdb"));
         auto database = createEmptyDatabase(path);
         util::RecordingUserMessages messages;
-        db::UpgradeSchema(*database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(), messages);
+        db::UpgradeSchema(*database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(),
+                          messages);
         if (!database->isOpen())
-            throw std::runtime_error(("The schema script failed: " +
-                                      messages.texts().join(QLatin1Char('\n')))
-                                         .toStdString());
+            throw std::runtime_error(
+                ("The schema script failed: " + messages.texts().join(QLatin1Char('\n')))
+                    .toStdString());
         database->forceClose();
         return path;
     }();

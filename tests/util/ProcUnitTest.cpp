@@ -18,14 +18,17 @@ TEST(ProcUnitTest, AppFormatSettingsIgnoreTheLocale) {
     EXPECT_DOUBLE_EQ(d, 12.5);
     EXPECT_FALSE(f.parseFloat(QStringLiteral("12,5"), &d));
     EXPECT_EQ(f.formatDate(QDate(2026, 3, 7)), QStringLiteral("07.03.2026"));
-    EXPECT_EQ(f.parseDateTime(QStringLiteral("07.03.2026 08:09:10")), QDateTime(QDate(2026, 3, 7), QTime(8, 9, 10)));
-    EXPECT_EQ(f.parseDateTime(QStringLiteral("07.03.2026")), QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
+    EXPECT_EQ(f.parseDateTime(QStringLiteral("07.03.2026 08:09:10")),
+              QDateTime(QDate(2026, 3, 7), QTime(8, 9, 10)));
+    EXPECT_EQ(f.parseDateTime(QStringLiteral("07.03.2026")),
+              QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
     EXPECT_FALSE(f.parseDateTime(QStringLiteral("2026-03-07")).isValid());
     QLocale::setDefault(QLocale::c());
 }
 
 TEST(ProcUnitTest, UserDataDirFollowsTheEnvironment) {
-    const QByteArray appdata = qgetenv("APPDATA"), xdg = qgetenv("XDG_DATA_HOME"), home = qgetenv("HOME");
+    const QByteArray appdata = qgetenv("APPDATA"), xdg = qgetenv("XDG_DATA_HOME"),
+                     home = qgetenv("HOME");
     qputenv("APPDATA", "/data/app");
     EXPECT_EQ(UserDataDir(), QStringLiteral("/data/app/VITRANTDUO/"));
     qunsetenv("APPDATA");
@@ -35,6 +38,8 @@ TEST(ProcUnitTest, UserDataDirFollowsTheEnvironment) {
     qunsetenv("HOME");
     EXPECT_EQ(UserDataDir(), QString());
     qputenv("HOME", home);
-    if (!appdata.isEmpty()) qputenv("APPDATA", appdata);
-    if (!xdg.isEmpty()) qputenv("XDG_DATA_HOME", xdg);
+    if (!appdata.isEmpty())
+        qputenv("APPDATA", appdata);
+    if (!xdg.isEmpty())
+        qputenv("XDG_DATA_HOME", xdg);
 }
