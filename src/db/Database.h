@@ -31,7 +31,8 @@ struct ConnectParams {
 
 // One attachment to a Firebird database. Owns a default transaction (read
 // committed, rec_version, nowait) and keeps track of the transactions and SQL
-// objects bound to it, so that a forced close can drop them all.
+// objects bound to it, so that a forced close can drop them all. It must outlive
+// the transactions and SQL objects made on it.
 class Database {
 public:
     Database();
