@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "FbApi.h"
+#include "SqlParams.h"
 #include "Transaction.h"
 
 namespace db {
@@ -11,25 +12,16 @@ namespace {
 // Text of a statement with its comments removed, for classifying it.
 QString withoutComments(const QString& sql) {
     QString out;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql.at(i);
-        if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
-            const qsizetype e = sql.indexOf(u'\n', i);
-            i = e < 0 ? n : e;
-        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
-            const qsizetype e = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
+    for (qsizetype i = 0, n = sql.size(); i < n;) {
+        const SqlSkippable skip = sqlSkippableAt(sql, i);
+        if (skip.kind == SqlSkippable::Kind::Comment) {
             out += u' ';
-        } else if (c == u'\'' || c == u'"') {
-            qsizetype j = i + 1;
-            while (j < n && !(sql.at(j) == c && !(j + 1 < n && sql.at(j + 1) == c)))
-                j += (sql.at(j) == c) ? 2 : 1;
-            out += sql.mid(i, qMin(j + 1, n) - i);
-            i = j + 1;
+            i = skip.end;
+        } else if (skip.kind == SqlSkippable::Kind::Quoted) {
+            out += QStringView(sql).mid(i, skip.end - i);
+            i = skip.end;
         } else {
-            out += c;
-            ++i;
+            out += sql.at(i++);
         }
     }
     return out.simplified();
@@ -117,45 +109,18 @@ ParsedScript parseScript(const QString& text) {
             statementLine = line;
         if (c == u'\n')
             ++line;
-        if (c == u'-' && i + 1 < n && text.at(i + 1) == u'-') {
-            qsizetype e = text.indexOf(u'\n', i);
-            e = e < 0 ? n : e;
-            current += QStringView(text).mid(i, e - i);
-            i = e;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
-            const qsizetype e = text.indexOf(QStringLiteral("*/"), i + 2);
-            if (e < 0) {
-                fail(QStringLiteral("Line %1: comment is not closed.").arg(line));
+        const SqlSkippable skip = sqlSkippableAt(text, i);
+        if (skip.kind != SqlSkippable::Kind::None) {
+            if (!skip.closed) {
+                fail(skip.kind == SqlSkippable::Kind::Quoted
+                         ? QStringLiteral("Line %1: quoted text is not closed.").arg(line)
+                         : QStringLiteral("Line %1: comment is not closed.").arg(line));
                 return result;
             }
-            const QStringView comment = QStringView(text).mid(i, e + 2 - i);
-            line += int(comment.count(u'\n'));
-            current += comment;
-            i = e + 2;
-            continue;
-        }
-        if (c == u'\'' || c == u'"') {
-            const int startLine = line;
-            qsizetype j = i + 1;
-            for (;; ++j) {
-                if (j >= n) {
-                    fail(QStringLiteral("Line %1: quoted text is not closed.").arg(startLine));
-                    return result;
-                }
-                if (text.at(j) == c) {
-                    if (j + 1 < n && text.at(j + 1) == c) {
-                        ++j;
-                        continue;
-                    }
-                    break;
-                }
-            }
-            const QStringView quoted = QStringView(text).mid(i, j + 1 - i);
-            line += int(quoted.count(u'\n'));
-            current += quoted;
-            i = j + 1;
+            const QStringView piece = QStringView(text).mid(i, skip.end - i);
+            line += int(piece.count(u'\n'));
+            current += piece;
+            i = skip.end;
             continue;
         }
         if (QStringView(text).mid(i).startsWith(terminator)) {

@@ -167,6 +167,61 @@ QDateTime toDateTime(const QVariant& value) {
     throw conversionError(value, QStringLiteral("a date"));
 }
 
+// The layout in which parameters are handed to Firebird: values are converted
+// by the program into a small set of wire types (texts as VARYING of the
+// declared length, scaled and floating numbers as DOUBLE); Firebird converts
+// those to what the statement declares.
+Firebird::IMessageMetadata* coercedInputMetadata(Firebird::IStatement* statement, fb::Status* st) {
+    Firebird::IMessageMetadata* original = statement->getInputMetadata(st);
+    Firebird::IMetadataBuilder* builder = nullptr;
+    try {
+        builder = original->getBuilder(st);
+        const unsigned count = original->getCount(st);
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned type = original->getType(st, i) & ~1u;
+            const bool scaled = original->getScale(st, i) != 0;
+            switch (type) {
+            case SQL_TEXT:
+            case SQL_VARYING:
+            case SQL_NULL:
+                builder->setType(st, i, SQL_VARYING + 1);
+                builder->setLength(st, i, std::max(1u, original->getLength(st, i)));
+                if (type == SQL_NULL)
+                    builder->setCharSet(st, i, fb::CharsetNone);
+                break;
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64:
+                if (!scaled) {
+                    builder->setType(st, i, type + 1);
+                    break;
+                }
+                [[fallthrough]];
+            case SQL_FLOAT:
+            case SQL_D_FLOAT:
+            case SQL_DOUBLE:
+                builder->setType(st, i, SQL_DOUBLE + 1);
+                builder->setSubType(st, i, 0);
+                builder->setLength(st, i, sizeof(double));
+                builder->setScale(st, i, 0);
+                break;
+            default:
+                builder->setType(st, i, type + 1);
+                break;
+            }
+        }
+        Firebird::IMessageMetadata* coerced = builder->getMetadata(st);
+        builder->release();
+        original->release();
+        return coerced;
+    } catch (...) {
+        if (builder)
+            builder->release();
+        original->release();
+        throw;
+    }
+}
+
 } // namespace
 
 SqlObject::SqlObject(Database& database, Transaction& transaction)
@@ -236,15 +291,10 @@ void SqlObject::prepare() {
         m_outMeta = m_statement->getOutputMetadata(st);
         m_fields = describe(m_outMeta, st);
         m_outLength = m_outMeta->getMessageLength(st);
-        Firebird::IMessageMetadata* in = m_statement->getInputMetadata(st);
-        inCount = in->getCount(st);
-        m_inTypes.assign(inCount, 0);
-        m_inTextLength.assign(inCount, 0);
-        for (unsigned i = 0; i < inCount; ++i) {
-            m_inTypes[i] = in->getType(st, i) & ~1u;
-            m_inTextLength[i] = in->getLength(st, i);
-        }
-        in->release();
+        m_inMeta = coercedInputMetadata(m_statement, st);
+        m_inFields = describe(m_inMeta, st);
+        m_inBuffer.assign(std::max(1u, m_inMeta->getMessageLength(st)), 0);
+        inCount = unsigned(m_inFields.size());
     });
     m_outBuffer.assign(std::max(1u, m_outLength), 0);
     m_fieldIndex.clear();
@@ -287,65 +337,6 @@ void SqlObject::prepare() {
         m_positionToParam[pos] = slot;
     }
     m_preparedText = text;
-    buildInputMetadata();
-}
-
-void SqlObject::buildInputMetadata() {
-    if (m_inMeta) {
-        m_inMeta->release();
-        m_inMeta = nullptr;
-    }
-    fb::call([&](fb::Status* st) {
-        Firebird::IMessageMetadata* original = m_statement->getInputMetadata(st);
-        Firebird::IMetadataBuilder* builder = original->getBuilder(st);
-        original->release();
-        const unsigned count = unsigned(m_inTypes.size());
-        for (unsigned i = 0; i < count; ++i) {
-            // Values are converted by the program into a small set of wire types;
-            // Firebird converts those to what the statement declares.
-            switch (m_inTypes[i]) {
-            case SQL_TEXT:
-            case SQL_VARYING:
-            case SQL_NULL:
-                builder->setType(st, i, SQL_VARYING + 1);
-                builder->setLength(st, i, std::max(1u, m_inTextLength[i]));
-                if (m_inTypes[i] == SQL_NULL)
-                    builder->setCharSet(st, i, fb::CharsetNone);
-                break;
-            case SQL_FLOAT:
-            case SQL_D_FLOAT:
-            case SQL_DOUBLE:
-                builder->setType(st, i, SQL_DOUBLE + 1);
-                builder->setSubType(st, i, 0);
-                builder->setLength(st, i, sizeof(double));
-                builder->setScale(st, i, 0);
-                break;
-            case SQL_SHORT:
-            case SQL_LONG:
-            case SQL_INT64: {
-                Firebird::IMessageMetadata* tmp = builder->getMetadata(st);
-                const int scale = tmp->getScale(st, i);
-                tmp->release();
-                if (scale != 0) {
-                    builder->setType(st, i, SQL_DOUBLE + 1);
-                    builder->setSubType(st, i, 0);
-                    builder->setLength(st, i, sizeof(double));
-                    builder->setScale(st, i, 0);
-                } else {
-                    builder->setType(st, i, m_inTypes[i] + 1);
-                }
-                break;
-            }
-            default:
-                builder->setType(st, i, m_inTypes[i] + 1);
-                break;
-            }
-        }
-        m_inMeta = builder->getMetadata(st);
-        builder->release();
-        m_inFields = describe(m_inMeta, st);
-        m_inBuffer.assign(std::max(1u, m_inMeta->getMessageLength(st)), 0);
-    });
 }
 
 void SqlObject::unprepare() noexcept {

@@ -117,7 +117,6 @@ private:
     friend class Database;
     friend class Transaction;
     void detachTransaction() noexcept;
-    void buildInputMetadata();
     void encodeParams();
     QByteArray readBlob(const unsigned char* quad) const;
     void writeBlob(const QByteArray& data, unsigned char* quad);
@@ -138,9 +137,7 @@ private:
     QHash<QString, int> m_paramIndex;
     std::vector<int> m_positionToParam;
     std::vector<QVariant> m_paramValues;
-    // Input layout: declared type per position and the text length in use.
-    std::vector<unsigned> m_inTypes;
-    std::vector<unsigned> m_inTextLength;
+    // Input layout (coerced wire types) and its buffer.
     std::vector<FieldDesc> m_inFields;
     std::vector<unsigned char> m_inBuffer;
 

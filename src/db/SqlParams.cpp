@@ -11,6 +11,40 @@ bool isIdentChar(QChar c) {
 }
 } // namespace
 
+SqlSkippable sqlSkippableAt(QStringView sql, qsizetype i) {
+    SqlSkippable out;
+    const qsizetype n = sql.size();
+    if (i >= n)
+        return out;
+    const QChar c = sql.at(i);
+    const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+    if (c == u'\'' || c == u'"') {
+        out.kind = SqlSkippable::Kind::Quoted;
+        for (qsizetype j = i + 1; j < n; ++j) {
+            if (sql.at(j) != c)
+                continue;
+            if (j + 1 < n && sql.at(j + 1) == c) {
+                ++j; // a doubled quote stays inside
+                continue;
+            }
+            out.end = j + 1;
+            return out;
+        }
+        out.end = n;
+        out.closed = false;
+    } else if (c == u'-' && next == u'-') {
+        out.kind = SqlSkippable::Kind::Comment;
+        const qsizetype e = sql.indexOf(u'\n', i);
+        out.end = e < 0 ? n : e;
+    } else if (c == u'/' && next == u'*') {
+        out.kind = SqlSkippable::Kind::Comment;
+        const qsizetype e = sql.indexOf(u"*/", i + 2);
+        out.end = e < 0 ? n : e + 2;
+        out.closed = e >= 0;
+    }
+    return out;
+}
+
 PositionalSql toPositionalSql(const QString& sql) {
     PositionalSql out;
     out.sql.reserve(sql.size());
@@ -18,32 +52,10 @@ PositionalSql toPositionalSql(const QString& sql) {
     qsizetype i = 0;
     while (i < n) {
         const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            // Quoted text up to the closing quote; a doubled quote stays inside.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = qMin(j + 1, n);
-            out.sql += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
-            qsizetype j = sql.indexOf(u'\n', i);
-            j = j < 0 ? n : j;
-            out.sql += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
-            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out.sql += QStringView(sql).mid(i, j - i);
-            i = j;
+        const SqlSkippable skip = sqlSkippableAt(sql, i);
+        if (skip.kind != SqlSkippable::Kind::None) {
+            out.sql += QStringView(sql).mid(i, skip.end - i);
+            i = skip.end;
         } else if (c == u':' && i + 1 < n && isIdentStart(sql.at(i + 1))) {
             qsizetype j = i + 1;
             while (j < n && isIdentChar(sql.at(j)))

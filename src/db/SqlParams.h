@@ -16,4 +16,14 @@ struct PositionalSql {
 
 PositionalSql toPositionalSql(const QString& sql);
 
+// A quoted text ('...' or "...", a doubled quote inside) or a comment (-- to the
+// end of the line, /* ... */) that starts at a position of an SQL text.
+struct SqlSkippable {
+    enum class Kind { None, Quoted, Comment };
+    Kind kind = Kind::None;
+    qsizetype end = 0;  // one past its last character (the text's end when unclosed)
+    bool closed = true; // false for an unclosed quote or /* comment
+};
+SqlSkippable sqlSkippableAt(QStringView sql, qsizetype position);
+
 } // namespace db
