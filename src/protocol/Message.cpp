@@ -1,0 +1,139 @@
+#include "protocol/Message.h"
+
+#include "protocol/ProtocolError.h"
+#include "protocol/TcpConnection.h"
+#include "protocol/ZipBlock.h"
+
+#include <QStringDecoder>
+#include <cstdlib>
+
+namespace protocol {
+
+namespace {
+
+constexpr int PrefixSize = 4;
+
+// Ends the progress of a transfer also when it fails half-way.
+struct WorkScope {
+    TcpConnection& connection;
+    WorkScope(TcpConnection& c, qint64 total) : connection(c) { connection.beginWork(total); }
+    ~WorkScope() { connection.endWork(); }
+};
+
+} // namespace
+
+void TXMLData::Send(TcpConnection& connection) {
+    connection.setIsMessageTransfer(isMessageObject());
+    if (!m_document)
+        throw ProtocolError(QStringLiteral("There is no document to send."));
+    QByteArray block;
+    {
+        const std::string text = m_document->toText();
+        block = PackZipEntry(m_entryName, text, PrefixSize);
+    } // the text goes before the block leaves
+    const qint64 archiveSize = block.size() - PrefixSize;
+    const quint32 n = quint32(archiveSize);
+    block[0] = char(n >> 24);
+    block[1] = char(n >> 16);
+    block[2] = char(n >> 8);
+    block[3] = char(n);
+
+    WorkScope work(connection, archiveSize);
+    connection.openWriteBuffer();
+    try {
+        connection.write(block);
+        block.clear();
+        connection.closeWriteBuffer();
+    } catch (...) {
+        connection.cancelWriteBuffer();
+        throw;
+    }
+}
+
+XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
+    m_document = NewXmlDocument();
+    connection.setIsMessageTransfer(isMessageObject());
+
+    const qint32 size = connection.readInt32();
+    if (size <= 0 || size > connection.maxBlockSize()) {
+        throw BlockError(QStringLiteral("The received block length %1 is outside 1 to %2 bytes.")
+                             .arg(size)
+                             .arg(connection.maxBlockSize()));
+    }
+    UnpackedEntry entry;
+    {
+        QByteArray archive(size, Qt::Uninitialized);
+        {
+            WorkScope work(connection, size);
+            connection.readExact(archive.data(), size);
+        }
+        entry = UnpackFirstZipEntry(archive.constData(), size, connection.maxEntrySize());
+    } // the archive goes before the text is parsed
+    m_receivedEntryName = entry.name;
+    m_document = ParseXmlOwnedBuffer(entry.data, entry.size);
+    return m_document;
+}
+
+TXMLMessage BindMessage(const XmlDocumentPtr& document) {
+    return TXMLMessage(document, BindRoot(document, "Message"));
+}
+
+TXMLMessage NewMessageDocument() {
+    XmlDocumentPtr document = NewXmlDocument("Message");
+    return TXMLMessage(document, document->root());
+}
+
+void SetParam(TXMLMessage message, const QString& name, const QString& value) {
+    TXMLParamList params = message.Param();
+    for (int i = 0; i < params.Count(); ++i) {
+        TXMLParam param = params[i];
+        if (param.NAME() == name) {
+            param.Set_VALUE(value);
+            return;
+        }
+    }
+    TXMLParam param = params.Add();
+    param.Set_NAME(name);
+    param.Set_VALUE(value);
+}
+
+TIMessage::TIMessage() { m_entryName = QLatin1String(MessageEntryName); }
+
+TIMessage::TIMessage(qint32 id, const QString& text) : TIMessage() {
+    m_message = NewMessageDocument();
+    m_document = m_message.ownerDocument();
+    m_message.Set_ID(id);
+    m_message.Set_TEXT(text);
+}
+
+TIMessage::TIMessage(qint32 id, const QStringList& lines, const QString& text)
+    : TIMessage(id, text) {
+    TXMLParamList params = m_message.Param();
+    for (const QString& line : lines) {
+        TXMLParam param = params.Add();
+        const qsizetype split = line.indexOf(QLatin1Char('='));
+        param.Set_NAME(split < 0 ? QString() : line.left(split));
+        param.Set_VALUE(split < 0 ? line : line.mid(split + 1));
+    }
+}
+
+static QStringList decodeWindows1250(const QByteArrayList& lines) {
+    QStringList decoded;
+    decoded.reserve(lines.size());
+    for (const QByteArray& line : lines) {
+        QStringDecoder decoder("windows-1250");
+        decoded.append(decoder.decode(line));
+    }
+    return decoded;
+}
+
+TIMessage::TIMessage(qint32 id, const QByteArrayList& lines, const QString& text)
+    : TIMessage(id, decodeWindows1250(lines), text) {}
+
+TISendXML::TISendXML(XmlDocumentPtr document) {
+    m_document = std::move(document);
+    const QString fileName = m_document ? m_document->fileName() : QString();
+    m_entryName = fileName.isEmpty() ? QLatin1String(DefaultEntryName) : fileName;
+}
+
+} // namespace protocol

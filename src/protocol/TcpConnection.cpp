@@ -1,0 +1,328 @@
+#include "protocol/TcpConnection.h"
+
+#include "protocol/ProtocolError.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace protocol {
+
+namespace {
+
+QString systemErrorText(int error) {
+    return QStringLiteral("Socket Error # %1\n%2").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+[[noreturn]] void throwSocketError(int error) { throw SocketError(systemErrorText(error)); }
+
+int pollRetrying(pollfd* fds, int timeoutMs) {
+    for (;;) {
+        int ready = ::poll(fds, 1, timeoutMs);
+        if (ready >= 0 || errno != EINTR)
+            return ready;
+    }
+}
+
+} // namespace
+
+TcpConnection::TcpConnection(int connectedSocket) : m_socket(connectedSocket) {}
+
+TcpConnection::~TcpConnection() {
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
+void TcpConnection::status(const QString& text) {
+    if (m_events.status)
+        m_events.status(text);
+}
+
+void TcpConnection::requireOpen() const {
+    if (m_socket < 0)
+        throw SocketError(QStringLiteral("Not connected."));
+}
+
+void TcpConnection::connect() {
+    if (m_socket >= 0)
+        disconnect();
+    status(QStringLiteral("Resolving hostname %1.").arg(m_host));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const QByteArray host = m_host.toUtf8();
+    const QByteArray service = QByteArray::number(m_port);
+    int rc = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
+    if (rc != 0 || !found) {
+        throw SocketError(QStringLiteral("Host not found: %1 (%2)")
+                              .arg(m_host, QString::fromLocal8Bit(::gai_strerror(rc))));
+    }
+    status(QStringLiteral("Connecting to %1.").arg(m_host));
+    int lastError = ECONNREFUSED;
+    for (addrinfo* candidate = found; candidate; candidate = candidate->ai_next) {
+        int fd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC,
+                          candidate->ai_protocol);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        int result;
+        do {
+            result = ::connect(fd, candidate->ai_addr, candidate->ai_addrlen);
+        } while (result != 0 && errno == EINTR);
+        if (result == 0) {
+            m_socket = fd;
+            break;
+        }
+        lastError = errno;
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    if (m_socket < 0)
+        throwSocketError(lastError);
+    m_input.clear();
+    status(QStringLiteral("Connected."));
+}
+
+void TcpConnection::disconnect() {
+    if (m_socket < 0)
+        return;
+    status(QStringLiteral("Disconnecting."));
+    ::shutdown(m_socket, SHUT_RDWR);
+    ::close(m_socket);
+    m_socket = -1;
+    m_input.clear();
+    m_writeBuffer.clear();
+    m_writeBufferOpen = false;
+    status(QStringLiteral("Disconnected."));
+}
+
+void TcpConnection::waitFor(short pollEvents) {
+    pollfd fd{m_socket, pollEvents, 0};
+    int ready = pollRetrying(&fd, m_readTimeoutMs);
+    if (ready < 0)
+        throwSocketError(errno);
+    if (ready == 0) {
+        if (pollEvents & POLLIN)
+            throw ReadTimeoutError(QStringLiteral("Read timed out."));
+        throw ReadTimeoutError(QStringLiteral("Write timed out."));
+    }
+}
+
+qint64 TcpConnection::receiveSome(char* dest, qint64 max) {
+    requireOpen();
+    for (;;) {
+        ssize_t got = ::recv(m_socket, dest, size_t(max), MSG_DONTWAIT);
+        if (got > 0)
+            return got;
+        if (got == 0)
+            throw ConnectionClosedError(QStringLiteral("Connection closed by the peer."));
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            throwSocketError(errno);
+        waitFor(POLLIN);
+    }
+}
+
+QByteArray TcpConnection::readLn() {
+    for (;;) {
+        qsizetype lf = m_input.indexOf('\n');
+        if (lf >= 0) {
+            QByteArray line = m_input.left(lf);
+            m_input.remove(0, lf + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.size() > m_maxLineLength)
+                throw ProtocolError(QStringLiteral("Maximum line length exceeded."));
+            return line;
+        }
+        if (m_input.size() > m_maxLineLength + 1)
+            throw ProtocolError(QStringLiteral("Maximum line length exceeded."));
+        char chunk[DefaultMaxLineLength];
+        qint64 got = receiveSome(chunk, qMin<qint64>(sizeof chunk, m_recvBufferSize));
+        m_input.append(chunk, got);
+    }
+}
+
+void TcpConnection::readExact(char* dest, qint64 count) {
+    qint64 done = 0;
+    if (!m_input.isEmpty()) {
+        done = qMin<qint64>(count, m_input.size());
+        std::memcpy(dest, m_input.constData(), size_t(done));
+        m_input.remove(0, done);
+        doWork(done);
+    }
+    while (done < count) {
+        done += receiveSome(dest + done, qMin<qint64>(count - done, m_recvBufferSize));
+        doWork(done);
+    }
+}
+
+QByteArray TcpConnection::readBytes(qint64 count) {
+    QByteArray bytes(count, Qt::Uninitialized);
+    readExact(bytes.data(), count);
+    return bytes;
+}
+
+qint32 TcpConnection::readInt32() {
+    unsigned char raw[4];
+    readExact(reinterpret_cast<char*>(raw), 4);
+    quint32 value = (quint32(raw[0]) << 24) | (quint32(raw[1]) << 16) | (quint32(raw[2]) << 8) |
+                    quint32(raw[3]);
+    return qint32(value);
+}
+
+void TcpConnection::sendAll(const char* data, qint64 size, bool reportWork) {
+    requireOpen();
+    qint64 done = 0;
+    while (done < size) {
+        qint64 chunk = qMin<qint64>(size - done, m_sendBufferSize);
+        // MSG_MORE lets the kernel join the chunks of one flush into full segments.
+        int flags = MSG_NOSIGNAL | MSG_DONTWAIT | (done + chunk < size ? MSG_MORE : 0);
+        ssize_t sent = ::send(m_socket, data + done, size_t(chunk), flags);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitFor(POLLOUT);
+                continue;
+            }
+            throwSocketError(errno);
+        }
+        done += sent;
+        if (reportWork)
+            doWork(done);
+    }
+}
+
+void TcpConnection::write(const char* data, qint64 size) {
+    if (m_writeBufferOpen) {
+        m_writeBuffer.append(data, size);
+        return;
+    }
+    sendAll(data, size, false);
+}
+
+void TcpConnection::write(const QByteArray& data) {
+    if (m_writeBufferOpen && m_writeBuffer.isEmpty()) {
+        m_writeBuffer = data; // shared, not copied: a whole block often arrives at once
+        return;
+    }
+    write(data.constData(), data.size());
+}
+
+void TcpConnection::writeLn(const QByteArray& line) { write(line + "\r\n"); }
+
+void TcpConnection::writeInt32(qint32 value) {
+    quint32 v = quint32(value);
+    const char raw[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    write(raw, 4);
+}
+
+void TcpConnection::openWriteBuffer() {
+    m_writeBuffer.clear();
+    m_writeBufferOpen = true;
+}
+
+void TcpConnection::closeWriteBuffer() {
+    m_writeBufferOpen = false;
+    QByteArray pending;
+    pending.swap(m_writeBuffer);
+    sendAll(pending.constData(), pending.size(), true);
+}
+
+void TcpConnection::cancelWriteBuffer() {
+    m_writeBufferOpen = false;
+    m_writeBuffer.clear();
+}
+
+void TcpConnection::beginWork(qint64 total) {
+    m_workTotal = total;
+    if (m_events.workBegin)
+        m_events.workBegin(total);
+}
+
+void TcpConnection::doWork(qint64 count) {
+    if (m_events.work)
+        m_events.work(qMin(count, m_workTotal));
+}
+
+void TcpConnection::endWork() {
+    if (m_events.workEnd)
+        m_events.workEnd();
+}
+
+TcpListener::~TcpListener() { close(); }
+
+void TcpListener::listen(const QString& bindAddress, int port) {
+    close();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const QByteArray host = bindAddress.toUtf8();
+    const QByteArray service = QByteArray::number(port);
+    int rc = ::getaddrinfo(host.isEmpty() ? nullptr : host.constData(), service.constData(),
+                           &hints, &found);
+    if (rc != 0 || !found) {
+        throw SocketError(QStringLiteral("Host not found: %1 (%2)")
+                              .arg(bindAddress, QString::fromLocal8Bit(::gai_strerror(rc))));
+    }
+    int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+    int error = errno;
+    if (fd >= 0) {
+        int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 16) != 0) {
+            error = errno;
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (fd < 0)
+        throwSocketError(error);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    m_port = bound.ss_family == AF_INET6
+                 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                 : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    m_socket = fd;
+}
+
+std::unique_ptr<TcpConnection> TcpListener::accept(int timeoutMs) {
+    if (m_socket < 0)
+        throw SocketError(QStringLiteral("Not listening."));
+    pollfd fd{m_socket, POLLIN, 0};
+    int ready = pollRetrying(&fd, timeoutMs);
+    if (ready < 0)
+        throwSocketError(errno);
+    if (ready == 0)
+        return nullptr;
+    int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) {
+        if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED)
+            return nullptr;
+        throwSocketError(errno);
+    }
+    return std::make_unique<TcpConnection>(client);
+}
+
+void TcpListener::close() {
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
+}
+
+} // namespace protocol

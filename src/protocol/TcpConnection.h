@@ -1,0 +1,138 @@
+#pragma once
+
+// Blocking TCP connection of the server protocol, on POSIX sockets with poll timeouts.
+// The client opens one with connect(); the server side adopts accepted sockets from
+// TcpListener. Both ends read and write the same way.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace protocol {
+
+// Notifications that let a window repaint while a transfer blocks.
+struct TransferEvents {
+    std::function<void(const QString& text)> status;  // connecting, connected, disconnected
+    std::function<void(qint64 total)> workBegin;      // a block of total bytes starts
+    std::function<void(qint64 count)> work;           // count bytes of it are done
+    std::function<void()> workEnd;
+};
+
+class TcpConnection {
+public:
+    static constexpr int DefaultReadTimeoutMs = 600000;
+    static constexpr int DefaultBufferSize = 512;
+    static constexpr int DefaultMaxLineLength = 16384;
+    static constexpr qint64 DefaultMaxBlockSize = qint64(1) << 30;  // 1 GiB of archive
+    static constexpr qint64 DefaultMaxEntrySize = qint64(2) << 30;  // 2 GiB of XML text
+
+    TcpConnection() = default;
+    // Takes ownership of a connected socket (the server's side of a session).
+    explicit TcpConnection(int connectedSocket);
+    ~TcpConnection();
+    TcpConnection(const TcpConnection&) = delete;
+    TcpConnection& operator=(const TcpConnection&) = delete;
+
+    void setHost(const QString& host) { m_host = host; }
+    void setPort(int port) { m_port = port; }
+    const QString& host() const { return m_host; }
+    int port() const { return m_port; }
+    // Read timeout in milliseconds; also bounds how long a write may wait for the peer.
+    void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
+    int readTimeout() const { return m_readTimeoutMs; }
+    void setRecvBufferSize(int bytes) { m_recvBufferSize = bytes > 0 ? bytes : 1; }
+    int recvBufferSize() const { return m_recvBufferSize; }
+    void setSendBufferSize(int bytes) { m_sendBufferSize = bytes > 0 ? bytes : 1; }
+    int sendBufferSize() const { return m_sendBufferSize; }
+    void setMaxLineLength(int bytes) { m_maxLineLength = bytes; }
+    // Limits for blocks read from the peer, checked before anything is allocated:
+    // the archive length of the prefix, and the size its entry inflates to.
+    void setMaxBlockSize(qint64 bytes) { m_maxBlockSize = bytes; }
+    qint64 maxBlockSize() const { return m_maxBlockSize; }
+    void setMaxEntrySize(qint64 bytes) { m_maxEntrySize = bytes; }
+    qint64 maxEntrySize() const { return m_maxEntrySize; }
+
+    // Resolves host, connects (no time limit of its own). Throws SocketError.
+    void connect();
+    void disconnect();
+    bool connected() const { return m_socket >= 0; }
+
+    // One line up to LF; a CR before the LF is dropped. Longer than the maximum
+    // line length: ProtocolError.
+    QByteArray readLn();
+    // Exactly count bytes into dest, in chunks of at most the receive buffer size,
+    // reporting work after each chunk.
+    void readExact(char* dest, qint64 count);
+    QByteArray readBytes(qint64 count);
+    // A 4-byte big-endian signed integer.
+    qint32 readInt32();
+
+    // Writes go straight to the socket unless a write buffer is open; then they
+    // collect until closeWriteBuffer() sends them together.
+    void write(const char* data, qint64 size);
+    void write(const QByteArray& data);
+    void writeLn(const QByteArray& line); // line followed by CR LF
+    void writeInt32(qint32 value);
+    void openWriteBuffer();
+    void closeWriteBuffer();  // sends what was collected
+    void cancelWriteBuffer(); // drops it
+    bool writeBufferOpen() const { return m_writeBufferOpen; }
+
+    // Progress of a transfer of total bytes, driven by the block reader and writer.
+    void beginWork(qint64 total);
+    void doWork(qint64 count);
+    void endWork();
+
+    bool isMessageTransfer() const { return m_isMessageTransfer; }
+    void setIsMessageTransfer(bool value) { m_isMessageTransfer = value; }
+
+    TransferEvents& events() { return m_events; }
+
+private:
+    void sendAll(const char* data, qint64 size, bool reportWork);
+    qint64 receiveSome(char* dest, qint64 max); // waits with the read timeout
+    void waitFor(short pollEvents);
+    void requireOpen() const;
+    void status(const QString& text);
+
+    int m_socket = -1;
+    QString m_host;
+    int m_port = 8000;
+    int m_readTimeoutMs = DefaultReadTimeoutMs;
+    int m_recvBufferSize = DefaultBufferSize;
+    int m_sendBufferSize = DefaultBufferSize;
+    int m_maxLineLength = DefaultMaxLineLength;
+    qint64 m_maxBlockSize = DefaultMaxBlockSize;
+    qint64 m_maxEntrySize = DefaultMaxEntrySize;
+    QByteArray m_input; // received and not yet consumed by readLn
+    QByteArray m_writeBuffer;
+    bool m_writeBufferOpen = false;
+    bool m_isMessageTransfer = false;
+    qint64 m_workTotal = 0;
+    TransferEvents m_events;
+};
+
+// The server side: listens on an address and hands out accepted connections.
+class TcpListener {
+public:
+    TcpListener() = default;
+    ~TcpListener();
+    TcpListener(const TcpListener&) = delete;
+    TcpListener& operator=(const TcpListener&) = delete;
+
+    // Port 0 picks a free port; port() tells which. Throws SocketError.
+    void listen(const QString& bindAddress, int port);
+    int port() const { return m_port; }
+    bool listening() const { return m_socket >= 0; }
+    // Waits up to timeoutMs (-1: forever) for a connection; null on timeout.
+    std::unique_ptr<TcpConnection> accept(int timeoutMs = -1);
+    void close();
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+} // namespace protocol

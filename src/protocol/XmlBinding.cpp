@@ -1,0 +1,106 @@
+#include "protocol/XmlBinding.h"
+
+#include "protocol/ProtocolError.h"
+#include "util/Proc_Unit.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace protocol {
+
+namespace {
+
+QString fieldName(const pugi::xml_node& node, const char* name) {
+    return QString::fromUtf8(node ? node.name() : "?") + QLatin1Char('.') + QString::fromUtf8(name);
+}
+
+} // namespace
+
+qint64 ToInteger(const QString& text, const QString& what, qint64 min, qint64 max) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || value < min || value > max) {
+        throw ConversionError(
+            QStringLiteral("'%1' is not a valid integer value (%2).").arg(text, what));
+    }
+    return value;
+}
+
+double ToDecimal(const QString& text, const QString& what) {
+    double value = 0;
+    if (!util::AppFormatSettings().parseFloat(text, &value) || !std::isfinite(value)) {
+        throw ConversionError(
+            QStringLiteral("'%1' is not a valid floating point value (%2).").arg(text, what));
+    }
+    return value;
+}
+
+QDateTime ToDateTime(const QString& text, const QString& what) {
+    const QDateTime value = util::AppFormatSettings().parseDateTime(text);
+    if (!value.isValid()) {
+        throw ConversionError(QStringLiteral("'%1' is not a valid date (%2).").arg(text, what));
+    }
+    return value;
+}
+
+pugi::xml_node TXMLNode::ensureNode() const {
+    if (!m_node && m_parent && m_name) {
+        m_node = m_parent.append_child(m_name);
+    }
+    return m_node;
+}
+
+QString TXMLNode::childText(const char* name) const {
+    return QString::fromUtf8(m_node.child(name).child_value());
+}
+
+void TXMLNode::setChildText(const char* name, const QString& value) {
+    pugi::xml_node parent = ensureNode();
+    pugi::xml_node child = parent.child(name);
+    if (!child)
+        child = parent.append_child(name);
+    child.text().set(value.toUtf8().constData());
+}
+
+qint64 TXMLNode::childInteger(const char* name, qint64 min, qint64 max) const {
+    return ToInteger(childText(name), fieldName(m_node, name), min, max);
+}
+
+void TXMLNode::setChildInteger(const char* name, qint64 value) {
+    setChildText(name, QString::number(value));
+}
+
+QString TXMLNode::attributeText(const char* name) const {
+    return QString::fromUtf8(m_node.attribute(name).value());
+}
+
+void TXMLNode::setAttributeText(const char* name, const QString& value) {
+    pugi::xml_node node = ensureNode();
+    pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute)
+        attribute = node.append_attribute(name);
+    attribute.set_value(value.toUtf8().constData());
+}
+
+qint64 TXMLNode::attributeInteger(const char* name, qint64 min, qint64 max) const {
+    return ToInteger(attributeText(name), fieldName(m_node, name), min, max);
+}
+
+void TXMLNode::setAttributeInteger(const char* name, qint64 value) {
+    setAttributeText(name, QString::number(value));
+}
+
+pugi::xml_node BindRoot(const XmlDocumentPtr& document, const char* rootName) {
+    if (!document)
+        throw ConversionError(QStringLiteral("No document to view as %1.").arg(rootName));
+    pugi::xml_node root = document->root();
+    if (!root)
+        return document->dom().append_child(rootName);
+    if (std::strcmp(root.name(), rootName) != 0) {
+        throw ConversionError(QStringLiteral("The document's root is %1, not %2.")
+                                  .arg(QString::fromUtf8(root.name()), QString::fromUtf8(rootName)));
+    }
+    return root;
+}
+
+} // namespace protocol
