@@ -97,7 +97,9 @@ void SetParam(TXMLMessage message, const QString& name, const QString& value) {
     param.Set_VALUE(value);
 }
 
-TIMessage::TIMessage() { m_entryName = QLatin1String(MessageEntryName); }
+TIMessage::TIMessage() {
+    m_entryName = QLatin1String(MessageEntryName);
+}
 
 TIMessage::TIMessage(qint32 id, const QString& text) : TIMessage() {
     m_message = NewMessageDocument();

@@ -17,10 +17,14 @@ namespace protocol {
 namespace {
 
 QString systemErrorText(int error) {
-    return QStringLiteral("Socket Error # %1\n%2").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("Socket Error # %1\n%2")
+        .arg(error)
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-[[noreturn]] void throwSocketError(int error) { throw SocketError(systemErrorText(error)); }
+[[noreturn]] void throwSocketError(int error) {
+    throw SocketError(systemErrorText(error));
+}
 
 int pollRetrying(pollfd* fds, int timeoutMs) {
     for (;;) {
@@ -219,7 +223,9 @@ void TcpConnection::write(const QByteArray& data) {
     write(data.constData(), data.size());
 }
 
-void TcpConnection::writeLn(const QByteArray& line) { write(line + "\r\n"); }
+void TcpConnection::writeLn(const QByteArray& line) {
+    write(line + "\r\n");
+}
 
 void TcpConnection::writeInt32(qint32 value) {
     quint32 v = quint32(value);
@@ -260,7 +266,9 @@ void TcpConnection::endWork() {
         m_events.workEnd();
 }
 
-TcpListener::~TcpListener() { close(); }
+TcpListener::~TcpListener() {
+    close();
+}
 
 void TcpListener::listen(const QString& bindAddress, int port) {
     close();
@@ -271,8 +279,8 @@ void TcpListener::listen(const QString& bindAddress, int port) {
     addrinfo* found = nullptr;
     const QByteArray host = bindAddress.toUtf8();
     const QByteArray service = QByteArray::number(port);
-    int rc = ::getaddrinfo(host.isEmpty() ? nullptr : host.constData(), service.constData(),
-                           &hints, &found);
+    int rc = ::getaddrinfo(host.isEmpty() ? nullptr : host.constData(), service.constData(), &hints,
+                           &found);
     if (rc != 0 || !found) {
         throw SocketError(QStringLiteral("Host not found: %1 (%2)")
                               .arg(bindAddress, QString::fromLocal8Bit(::gai_strerror(rc))));
@@ -294,9 +302,8 @@ void TcpListener::listen(const QString& bindAddress, int port) {
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-    m_port = bound.ss_family == AF_INET6
-                 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                 : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    m_port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                         : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     m_socket = fd;
 }
 

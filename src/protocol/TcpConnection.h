@@ -14,9 +14,9 @@ namespace protocol {
 
 // Notifications that let a window repaint while a transfer blocks.
 struct TransferEvents {
-    std::function<void(const QString& text)> status;  // connecting, connected, disconnected
-    std::function<void(qint64 total)> workBegin;      // a block of total bytes starts
-    std::function<void(qint64 count)> work;           // count bytes of it are done
+    std::function<void(const QString& text)> status; // connecting, connected, disconnected
+    std::function<void(qint64 total)> workBegin;     // a block of total bytes starts
+    std::function<void(qint64 count)> work;          // count bytes of it are done
     std::function<void()> workEnd;
 };
 
@@ -25,8 +25,8 @@ public:
     static constexpr int DefaultReadTimeoutMs = 600000;
     static constexpr int DefaultBufferSize = 512;
     static constexpr int DefaultMaxLineLength = 16384;
-    static constexpr qint64 DefaultMaxBlockSize = qint64(1) << 30;  // 1 GiB of archive
-    static constexpr qint64 DefaultMaxEntrySize = qint64(2) << 30;  // 2 GiB of XML text
+    static constexpr qint64 DefaultMaxBlockSize = qint64(1) << 30; // 1 GiB of archive
+    static constexpr qint64 DefaultMaxEntrySize = qint64(2) << 30; // 2 GiB of XML text
 
     TcpConnection() = default;
     // Takes ownership of a connected socket (the server's side of a session).

@@ -44,8 +44,16 @@ QDateTime ToDateTime(const QString& text, const QString& what) {
 }
 
 pugi::xml_node TXMLNode::ensureNode() const {
-    if (!m_node && m_parent && m_name) {
-        m_node = m_parent.append_child(m_name);
+    if (!m_node && m_name) {
+        const pugi::xml_node parent = m_parent  ? m_parent
+                                      : m_owner ? m_owner->ensureNode()
+                                                : pugi::xml_node();
+        if (parent) {
+            // Another view of the same section may have created it meanwhile.
+            m_node = parent.child(m_name);
+            if (!m_node)
+                m_node = parent.append_child(m_name);
+        }
     }
     return m_node;
 }
@@ -97,8 +105,9 @@ pugi::xml_node BindRoot(const XmlDocumentPtr& document, const char* rootName) {
     if (!root)
         return document->dom().append_child(rootName);
     if (std::strcmp(root.name(), rootName) != 0) {
-        throw ConversionError(QStringLiteral("The document's root is %1, not %2.")
-                                  .arg(QString::fromUtf8(root.name()), QString::fromUtf8(rootName)));
+        throw ConversionError(
+            QStringLiteral("The document's root is %1, not %2.")
+                .arg(QString::fromUtf8(root.name()), QString::fromUtf8(rootName)));
     }
     return root;
 }

@@ -47,13 +47,28 @@ protected:
 
     QString attributeText(const char* name) const;
     void setAttributeText(const char* name, const QString& value);
-    qint64 attributeInteger(const char* name, qint64 min = INT32_MIN,
-                            qint64 max = INT32_MAX) const;
+    qint64 attributeInteger(const char* name, qint64 min = INT32_MIN, qint64 max = INT32_MAX) const;
     void setAttributeInteger(const char* name, qint64 value);
 
     // A view of the named child section (read as empty while it does not exist).
+    // Under a section that does not exist yet either, the first write creates both.
     template <class View> View section(const char* name) const {
-        return View(m_document, m_node, name);
+        View view(m_document, m_node, name);
+        if (!m_node)
+            static_cast<TXMLNode&>(view).m_owner = std::make_shared<TXMLNode>(*this);
+        return view;
+    }
+    // A list view of repeated items directly under this element; when the element
+    // does not exist yet, the list's first Add creates it.
+    template <class List> List itemList() const {
+        List list(m_document, m_node);
+        if (!m_node) {
+            TXMLNode& lazy = list;
+            lazy.m_parent = m_parent;
+            lazy.m_name = m_name;
+            lazy.m_owner = m_owner;
+        }
+        return list;
     }
 
     pugi::xml_node ensureNode() const;
@@ -62,6 +77,8 @@ protected:
     mutable pugi::xml_node m_node;
     mutable pugi::xml_node m_parent;
     const char* m_name = nullptr;
+    // The view of the parent when that did not exist either when this view was made.
+    std::shared_ptr<const TXMLNode> m_owner;
 };
 
 // The repeated child elements of one name under a container element: count, item
@@ -85,9 +102,10 @@ public:
     }
     Item Insert(int index) {
         const auto& list = items();
-        pugi::xml_node item = size_t(index) < list.size()
-                                  ? ensureNode().insert_child_before(m_itemName, list[size_t(index)])
-                                  : ensureNode().append_child(m_itemName);
+        pugi::xml_node item =
+            size_t(index) < list.size()
+                ? ensureNode().insert_child_before(m_itemName, list[size_t(index)])
+                : ensureNode().append_child(m_itemName);
         m_index.reset();
         return Item(m_document, item);
     }
@@ -105,6 +123,16 @@ private:
 
     const char* m_itemName;
     mutable std::shared_ptr<std::vector<pugi::xml_node>> m_index;
+};
+
+// The list view of one item type: the item class names its element in ElementName.
+// Made over the container element, or as a section of a parent (created on first Add).
+template <class Item> class TXMLItemList : public TXMLNodeList<Item> {
+public:
+    TXMLItemList(XmlDocumentPtr document, pugi::xml_node container)
+        : TXMLNodeList<Item>(std::move(document), container, Item::ElementName) {}
+    TXMLItemList(XmlDocumentPtr document, pugi::xml_node parent, const char* name)
+        : TXMLNodeList<Item>(std::move(document), parent, name, Item::ElementName) {}
 };
 
 // Views a document through its root element: a document without a root gets an

@@ -11,7 +11,9 @@ namespace protocol {
 
 namespace {
 
-QString zipErrorText(zip_error_t* error) { return QString::fromUtf8(zip_error_strerror(error)); }
+QString zipErrorText(zip_error_t* error) {
+    return QString::fromUtf8(zip_error_strerror(error));
+}
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -31,7 +33,8 @@ struct MallocFreer {
 }
 
 [[noreturn]] void unpackFailed(const QString& detail) {
-    throw BlockError(QStringLiteral("The received block is not a readable ZIP archive: %1").arg(detail));
+    throw BlockError(
+        QStringLiteral("The received block is not a readable ZIP archive: %1").arg(detail));
 }
 
 } // namespace
@@ -39,7 +42,8 @@ struct MallocFreer {
 QByteArray PackZipEntry(const QString& entryName, const std::string& data, int reserve) {
     zip_error_t error;
     zip_error_init(&error);
-    std::unique_ptr<zip_source_t, SourceFreer> target(zip_source_buffer_create(nullptr, 0, 0, &error));
+    std::unique_ptr<zip_source_t, SourceFreer> target(
+        zip_source_buffer_create(nullptr, 0, 0, &error));
     if (!target)
         packFailed(zipErrorText(&error));
     zip_t* raw = zip_open_from_source(target.get(), ZIP_TRUNCATE, &error);
@@ -106,9 +110,10 @@ UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntry
         !(stat.valid & ZIP_STAT_NAME))
         unpackFailed(QString::fromUtf8(zip_strerror(archive.get())));
     if (stat.size > zip_uint64_t(maxEntrySize)) {
-        throw BlockError(QStringLiteral("The received document of %1 bytes exceeds the limit of %2 bytes.")
-                             .arg(stat.size)
-                             .arg(maxEntrySize));
+        throw BlockError(
+            QStringLiteral("The received document of %1 bytes exceeds the limit of %2 bytes.")
+                .arg(stat.size)
+                .arg(maxEntrySize));
     }
     UnpackedEntry entry;
     entry.name = QString::fromUtf8(stat.name);
@@ -136,7 +141,8 @@ UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntry
     if (more < 0)
         unpackFailed(QString::fromUtf8(zip_file_strerror(file.get())));
     if (more > 0)
-        throw BlockError(QStringLiteral("The received document inflates beyond its declared size."));
+        throw BlockError(
+            QStringLiteral("The received document inflates beyond its declared size."));
     entry.data = buffer.release();
     entry.size = stat.size;
     return entry;
