@@ -45,9 +45,9 @@ QDateTime ToDateTime(const QString& text, const QString& what) {
 
 pugi::xml_node TXMLNode::ensureNode() const {
     if (!m_node && m_name) {
-        const pugi::xml_node parent = m_parent  ? m_parent
-                                      : m_owner ? m_owner->ensureNode()
-                                                : pugi::xml_node();
+        pugi::xml_node parent = m_parent  ? m_parent
+                                : m_owner ? m_owner->ensureNode()
+                                          : pugi::xml_node();
         if (parent) {
             // Another view of the same section may have created it meanwhile.
             m_node = parent.child(m_name);

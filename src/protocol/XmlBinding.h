@@ -139,4 +139,13 @@ public:
 // empty one of that name; a root of another name fails with a ConversionError.
 pugi::xml_node BindRoot(const XmlDocumentPtr& document, const char* rootName);
 
+template <class View> View BindRootView(const XmlDocumentPtr& document, const char* rootName) {
+    return View(document, BindRoot(document, rootName));
+}
+// A view of a new document holding only the empty root.
+template <class View> View NewRootView(const char* rootName) {
+    XmlDocumentPtr document = NewXmlDocument(rootName);
+    return View(document, document->root());
+}
+
 } // namespace protocol
