@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <malloc.h>
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
@@ -102,6 +103,10 @@ int checkDatabase(const QString& name, const QSettings& ini) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Server documents of hundreds of megabytes live only for one exchange: a
+    // fixed threshold makes their buffers come from and go back to the system at
+    // once, instead of staying in the heap after the first large one.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(util::ProductName());
     QCoreApplication::setApplicationVersion(util::FileVersionText());

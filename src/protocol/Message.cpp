@@ -6,12 +6,16 @@
 
 #include <QStringDecoder>
 #include <cstdlib>
+#include <memory>
 
 namespace protocol {
 
 namespace {
 
 constexpr int PrefixSize = 4;
+// The archive is read out and written in pieces of this size (the socket layer
+// splits them further into send-buffer chunks).
+constexpr qint64 SendPieceSize = 64 * 1024;
 
 // Ends the progress of a transfer also when it fails half-way.
 struct WorkScope {
@@ -26,27 +30,34 @@ void TXMLData::Send(TcpConnection& connection) {
     connection.setIsMessageTransfer(isMessageObject());
     if (!m_document)
         throw ProtocolError(QStringLiteral("There is no document to send."));
-    QByteArray block;
+    std::unique_ptr<PackedArchive> archive;
     {
         const std::string text = m_document->toText();
-        block = PackZipEntry(m_entryName, text, PrefixSize);
-    } // the text goes before the block leaves
-    const qint64 archiveSize = block.size() - PrefixSize;
-    const quint32 n = quint32(archiveSize);
-    block[0] = char(n >> 24);
-    block[1] = char(n >> 16);
-    block[2] = char(n >> 8);
-    block[3] = char(n);
+        archive = std::make_unique<PackedArchive>(m_entryName, text);
+    } // the text goes before the archive leaves
+    const qint64 size = archive->size();
+    if (size > INT32_MAX)
+        throw BlockError(QStringLiteral("The document is too large to send."));
 
-    WorkScope work(connection, archiveSize);
-    connection.openWriteBuffer();
-    try {
-        connection.write(block);
-        block.clear();
-        connection.closeWriteBuffer();
-    } catch (...) {
-        connection.cancelWriteBuffer();
-        throw;
+    // The prefix leaves with the first piece of the archive; a Message is one piece.
+    WorkScope work(connection, size);
+    QByteArray piece(PrefixSize + qMin<qint64>(size, SendPieceSize), Qt::Uninitialized);
+    const quint32 n = quint32(size);
+    piece[0] = char(n >> 24);
+    piece[1] = char(n >> 16);
+    piece[2] = char(n >> 8);
+    piece[3] = char(n);
+    qint64 filled = PrefixSize;
+    for (;;) {
+        const qint64 got = archive->read(piece.data() + filled, piece.size() - filled);
+        filled += got;
+        if (got == 0 || filled == piece.size()) {
+            if (filled > 0)
+                connection.write(piece.constData(), filled);
+            if (got == 0)
+                break;
+            filled = 0;
+        }
     }
 }
 

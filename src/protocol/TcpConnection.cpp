@@ -162,11 +162,12 @@ void TcpConnection::readExact(char* dest, qint64 count) {
         done = qMin<qint64>(count, m_input.size());
         std::memcpy(dest, m_input.constData(), size_t(done));
         m_input.remove(0, done);
-        doWork(done);
+        advanceWork(done);
     }
     while (done < count) {
-        done += receiveSome(dest + done, qMin<qint64>(count - done, m_recvBufferSize));
-        doWork(done);
+        const qint64 got = receiveSome(dest + done, qMin<qint64>(count - done, m_recvBufferSize));
+        done += got;
+        advanceWork(got);
     }
 }
 
@@ -184,7 +185,7 @@ qint32 TcpConnection::readInt32() {
     return qint32(value);
 }
 
-void TcpConnection::sendAll(const char* data, qint64 size, bool reportWork) {
+void TcpConnection::sendAll(const char* data, qint64 size) {
     requireOpen();
     qint64 done = 0;
     while (done < size) {
@@ -202,8 +203,7 @@ void TcpConnection::sendAll(const char* data, qint64 size, bool reportWork) {
             throwSocketError(errno);
         }
         done += sent;
-        if (reportWork)
-            doWork(done);
+        advanceWork(sent);
     }
 }
 
@@ -212,7 +212,7 @@ void TcpConnection::write(const char* data, qint64 size) {
         m_writeBuffer.append(data, size);
         return;
     }
-    sendAll(data, size, false);
+    sendAll(data, size);
 }
 
 void TcpConnection::write(const QByteArray& data) {
@@ -242,7 +242,7 @@ void TcpConnection::closeWriteBuffer() {
     m_writeBufferOpen = false;
     QByteArray pending;
     pending.swap(m_writeBuffer);
-    sendAll(pending.constData(), pending.size(), true);
+    sendAll(pending.constData(), pending.size());
 }
 
 void TcpConnection::cancelWriteBuffer() {
@@ -251,17 +251,25 @@ void TcpConnection::cancelWriteBuffer() {
 }
 
 void TcpConnection::beginWork(qint64 total) {
+    m_inWork = true;
     m_workTotal = total;
+    m_workDone = 0;
     if (m_events.workBegin)
         m_events.workBegin(total);
 }
 
-void TcpConnection::doWork(qint64 count) {
+void TcpConnection::advanceWork(qint64 bytes) {
+    if (!m_inWork)
+        return;
+    m_workDone += bytes;
     if (m_events.work)
-        m_events.work(qMin(count, m_workTotal));
+        m_events.work(qMin(m_workDone, m_workTotal));
 }
 
 void TcpConnection::endWork() {
+    if (!m_inWork)
+        return;
+    m_inWork = false;
     if (m_events.workEnd)
         m_events.workEnd();
 }

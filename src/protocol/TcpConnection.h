@@ -80,9 +80,9 @@ public:
     void cancelWriteBuffer(); // drops it
     bool writeBufferOpen() const { return m_writeBufferOpen; }
 
-    // Progress of a transfer of total bytes, driven by the block reader and writer.
+    // Progress of a transfer of total bytes: between beginWork and endWork every
+    // chunk read or written advances the count (clipped to the total).
     void beginWork(qint64 total);
-    void doWork(qint64 count);
     void endWork();
 
     bool isMessageTransfer() const { return m_isMessageTransfer; }
@@ -91,7 +91,7 @@ public:
     TransferEvents& events() { return m_events; }
 
 private:
-    void sendAll(const char* data, qint64 size, bool reportWork);
+    void sendAll(const char* data, qint64 size);
     qint64 receiveSome(char* dest, qint64 max); // waits with the read timeout
     void waitFor(short pollEvents);
     void requireOpen() const;
@@ -110,7 +110,11 @@ private:
     QByteArray m_writeBuffer;
     bool m_writeBufferOpen = false;
     bool m_isMessageTransfer = false;
+    void advanceWork(qint64 bytes);
+
+    bool m_inWork = false;
     qint64 m_workTotal = 0;
+    qint64 m_workDone = 0;
     TransferEvents m_events;
 };
 

@@ -9,6 +9,11 @@ namespace protocol {
 
 namespace {
 
+struct CountingWriter : pugi::xml_writer {
+    size_t size = 0;
+    void write(const void*, size_t bytes) override { size += bytes; }
+};
+
 struct StringWriter : pugi::xml_writer {
     std::string& out;
     explicit StringWriter(std::string& target) : out(target) {}
@@ -20,9 +25,13 @@ struct StringWriter : pugi::xml_writer {
 } // namespace
 
 std::string XmlDocument::toText() const {
-    std::string text;
-    StringWriter writer(text);
     // format_raw keeps the text small; the declaration pugixml writes is <?xml version="1.0"?>.
+    // Measuring first lets a large document be written without regrowing the text.
+    CountingWriter counter;
+    m_dom.save(counter, "", pugi::format_raw, pugi::encoding_utf8);
+    std::string text;
+    text.reserve(counter.size);
+    StringWriter writer(text);
     m_dom.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return text;
 }

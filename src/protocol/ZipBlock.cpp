@@ -39,7 +39,7 @@ struct MallocFreer {
 
 } // namespace
 
-QByteArray PackZipEntry(const QString& entryName, const std::string& data, int reserve) {
+PackedArchive::PackedArchive(const QString& entryName, const std::string& data) {
     zip_error_t error;
     zip_error_init(&error);
     std::unique_ptr<zip_source_t, SourceFreer> target(
@@ -74,19 +74,33 @@ QByteArray PackZipEntry(const QString& entryName, const std::string& data, int r
         packFailed(zipErrorText(zip_source_error(target.get())));
     if (zip_source_open(target.get()) != 0)
         packFailed(zipErrorText(zip_source_error(target.get())));
-    QByteArray block(reserve + qint64(stat.size), Qt::Uninitialized);
-    char* out = block.data() + reserve;
-    zip_uint64_t done = 0;
-    while (done < stat.size) {
-        zip_int64_t got = zip_source_read(target.get(), out + done, stat.size - done);
-        if (got <= 0) {
-            zip_source_close(target.get());
-            packFailed(zipErrorText(zip_source_error(target.get())));
-        }
-        done += zip_uint64_t(got);
+    m_size = qint64(stat.size);
+    m_source = target.release();
+}
+
+PackedArchive::~PackedArchive() {
+    zip_source_close(m_source);
+    zip_source_free(m_source);
+}
+
+qint64 PackedArchive::read(char* dest, qint64 max) {
+    zip_int64_t got = zip_source_read(m_source, dest, zip_uint64_t(max));
+    if (got < 0)
+        packFailed(zipErrorText(zip_source_error(m_source)));
+    return got;
+}
+
+QByteArray PackZipEntry(const QString& entryName, const std::string& data) {
+    PackedArchive archive(entryName, data);
+    QByteArray bytes(archive.size(), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 got = archive.read(bytes.data() + done, bytes.size() - done);
+        if (got <= 0)
+            packFailed(QStringLiteral("the archive ends early."));
+        done += got;
     }
-    zip_source_close(target.get());
-    return block;
+    return bytes;
 }
 
 UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntrySize) {

@@ -6,12 +6,30 @@
 #include <QString>
 #include <string>
 
+struct zip_source;
+
 namespace protocol {
 
-// Builds an archive in memory holding one entry (Deflate, level 6) with the text.
-// The archive starts at offset `reserve` of the result; the bytes before it are
-// left for the caller (the block's length prefix), so the block needs no copy.
-QByteArray PackZipEntry(const QString& entryName, const std::string& data, int reserve = 0);
+// An archive built in memory holding one entry (Deflate, level 6). It is read out
+// in pieces, so that a large archive is never held twice.
+class PackedArchive {
+public:
+    PackedArchive(const QString& entryName, const std::string& data);
+    ~PackedArchive();
+    PackedArchive(const PackedArchive&) = delete;
+    PackedArchive& operator=(const PackedArchive&) = delete;
+
+    qint64 size() const { return m_size; }
+    // The next bytes of the archive, at most max; 0 at the end.
+    qint64 read(char* dest, qint64 max);
+
+private:
+    ::zip_source* m_source = nullptr;
+    qint64 m_size = 0;
+};
+
+// The whole archive at once (small documents, tests).
+QByteArray PackZipEntry(const QString& entryName, const std::string& data);
 
 struct UnpackedEntry {
     QString name;
