@@ -10,11 +10,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <malloc.h>
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
 #include <cstdio>
+#include <malloc.h>
 #include <termios.h>
 #include <unistd.h>
 
