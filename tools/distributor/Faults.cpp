@@ -1,0 +1,113 @@
+#include "distributor/Faults.h"
+
+#include "distributor/ReplyCodes.h"
+
+#include <QRegularExpression>
+
+namespace distributor {
+
+namespace {
+
+struct FaultName {
+    const char* name;
+    FaultType type;
+};
+
+constexpr FaultName FaultNames[] = {{"refuse", FaultType::Refuse},
+                                    {"message-for", FaultType::MessageFor},
+                                    {"delay", FaultType::Delay},
+                                    {"cut", FaultType::Cut},
+                                    {"damage", FaultType::Damage}};
+
+bool parseNumber(const QString& text, qint64 min, qint64* value) {
+    bool ok = false;
+    *value = text.toLongLong(&ok);
+    return ok && *value >= min;
+}
+
+bool parseOne(const QString& item, Fault* fault, QString* error) {
+    const qsizetype colon = item.indexOf(QLatin1Char(':'));
+    const QString name = item.left(colon);
+    const FaultName* known = nullptr;
+    for (const FaultName& candidate : FaultNames) {
+        if (name == QLatin1String(candidate.name))
+            known = &candidate;
+    }
+    if (!known || colon < 0) {
+        *error = QStringLiteral("unknown fault \"%1\"").arg(item);
+        return false;
+    }
+    fault->type = known->type;
+    // Texts may hold colons, so a refusal is split into three parts only.
+    const int parts = (known->type == FaultType::Refuse || known->type == FaultType::MessageFor) ? 3
+                      : known->type == FaultType::Damage                                         ? 1
+                                                         : 2;
+    QStringList fields = item.mid(colon + 1).split(QLatin1Char(':'));
+    if (fields.size() > parts)
+        fields = fields.mid(0, parts - 1)
+                 << item.mid(colon + 1).section(QLatin1Char(':'), parts - 1);
+    if (fields.size() != parts) {
+        *error =
+            QStringLiteral("fault \"%1\" needs %2 field(s) after its name").arg(item).arg(parts);
+        return false;
+    }
+    qint64 kind = 0;
+    if (!parseNumber(fields[0], -1, &kind) || !IsKnownRequest(qint32(kind)) ||
+        kind == Request::Exit) {
+        *error = QStringLiteral("fault \"%1\": \"%2\" is not a request kind").arg(item, fields[0]);
+        return false;
+    }
+    fault->requestKind = qint32(kind);
+    switch (known->type) {
+    case FaultType::Refuse:
+    case FaultType::MessageFor: {
+        qint64 code = 0;
+        if (!parseNumber(fields[1], INT32_MIN, &code) || code == 0 || code > INT32_MAX) {
+            *error = QStringLiteral("fault \"%1\": the code must be a non-zero integer").arg(item);
+            return false;
+        }
+        if (known->type == FaultType::MessageFor && !RequestHasDataDocument(fault->requestKind)) {
+            *error =
+                QStringLiteral("fault \"%1\": request %2 has no data document").arg(item).arg(kind);
+            return false;
+        }
+        fault->code = qint32(code);
+        fault->text = fields[2];
+        break;
+    }
+    case FaultType::Delay:
+    case FaultType::Cut:
+        if (!parseNumber(fields[1], 0, &fault->amount)) {
+            *error = QStringLiteral("fault \"%1\": \"%2\" is not a count").arg(item, fields[1]);
+            return false;
+        }
+        break;
+    case FaultType::Damage:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseFaults(const QString& value, QList<Fault>* faults, QString* error) {
+    static const QRegularExpression separator(
+        QStringLiteral(",(?=(refuse|message-for|delay|cut|damage):)"));
+    for (const QString& item : value.split(separator)) {
+        Fault fault;
+        if (!parseOne(item.trimmed(), &fault, error))
+            return false;
+        faults->append(fault);
+    }
+    return true;
+}
+
+const Fault* FaultPlan::find(qint32 requestKind, FaultType type) const {
+    for (const Fault& fault : m_faults) {
+        if (fault.requestKind == requestKind && fault.type == type)
+            return &fault;
+    }
+    return nullptr;
+}
+
+} // namespace distributor

@@ -1,0 +1,42 @@
+#pragma once
+
+// Misbehaviour on request, so that a client's failure paths can be reached:
+//   refuse:KIND:CODE:TEXT       answer KIND with the reply code CODE and TEXT, no data
+//   message-for:KIND:CODE:TEXT  reply 0, then a Message (CODE, TEXT) in place of the data
+//   delay:KIND:MS               wait MS milliseconds before answering KIND
+//   cut:KIND:BYTES              send only BYTES bytes of the answer's block, then close
+//   damage:KIND                 send the answer's block with a broken archive
+// A request answered by refuse or message-for is not carried out.
+
+#include <QList>
+#include <QString>
+
+namespace distributor {
+
+enum class FaultType { Refuse, MessageFor, Delay, Cut, Damage };
+
+struct Fault {
+    FaultType type = FaultType::Refuse;
+    qint32 requestKind = 0;
+    qint32 code = 0;   // refuse, message-for
+    QString text;      // refuse, message-for
+    qint64 amount = 0; // delay: milliseconds; cut: bytes
+};
+
+// Parses one --faults value: one or more faults separated by commas. A comma inside
+// a text belongs to the text unless a fault name and ":" follow it.
+bool ParseFaults(const QString& value, QList<Fault>* faults, QString* error);
+
+// The faults that apply to one request kind.
+class FaultPlan {
+public:
+    FaultPlan() = default;
+    explicit FaultPlan(QList<Fault> faults) : m_faults(std::move(faults)) {}
+    // The first fault of that type for the kind, or null.
+    const Fault* find(qint32 requestKind, FaultType type) const;
+
+private:
+    QList<Fault> m_faults;
+};
+
+} // namespace distributor

@@ -1,0 +1,174 @@
+#include "distributor/Session.h"
+
+#include "distributor/Distributor.h"
+#include "distributor/ReplyCodes.h"
+#include "distributor/ServerLog.h"
+#include "protocol/ProtocolError.h"
+#include "protocol/ZipBlock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace distributor {
+
+namespace {
+
+constexpr int ClientIdLength = 15;
+// An end of central directory record is 22 bytes at the end of an archive without comment.
+constexpr int EndRecordSize = 22;
+
+const char Greeting[] = "VITRANT distributor server ready";
+
+QByteArray blockOf(const protocol::XmlDocumentPtr& document, const QString& entryName) {
+    const QByteArray archive = protocol::PackZipEntry(entryName, document->toText());
+    const quint32 size = quint32(archive.size());
+    QByteArray block;
+    block.reserve(4 + archive.size());
+    block.append(char(size >> 24))
+        .append(char(size >> 16))
+        .append(char(size >> 8))
+        .append(char(size));
+    return block + archive;
+}
+
+} // namespace
+
+Session::Session(Distributor& distributor, const SessionSettings& settings, ServerLog& log,
+                 std::unique_ptr<protocol::TcpConnection> connection, int number)
+    : m_distributor(distributor), m_settings(settings), m_log(log),
+      m_connection(std::move(connection)), m_number(number) {}
+
+QString Session::login() const {
+    return m_account ? m_account->login : QString();
+}
+
+void Session::run() {
+    m_log.line(m_number, QString(), QStringLiteral("connected"));
+    try {
+        m_connection->writeLn(QByteArray(Greeting));
+        if (!handshake())
+            return;
+        sendMessage(Reply::Ok, QStringLiteral("Vítejte na serveru distributora VITRANT."));
+        for (;;) {
+            protocol::TIMessage incoming;
+            const protocol::XmlDocumentPtr document = incoming.Receive(*m_connection);
+            if (!incoming.IsMessage()) {
+                m_log.line(m_number, login(),
+                           QStringLiteral("expected a Message, received \"%1\"; closing")
+                               .arg(incoming.ReceivedEntryName()));
+                return;
+            }
+            if (!handle(protocol::BindMessage(document)))
+                return;
+        }
+    } catch (const protocol::ConnectionClosedError&) {
+        m_log.line(m_number, login(), QStringLiteral("disconnected"));
+    } catch (const protocol::ProtocolError& error) {
+        m_log.line(m_number, login(), QStringLiteral("session ended: ") + error.message());
+    } catch (const std::exception& error) {
+        m_log.line(m_number, login(),
+                   QStringLiteral("session failed: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+bool Session::handshake() {
+    const QByteArray clientId = m_connection->readBytes(ClientIdLength);
+    if (clientId == m_settings.clientId)
+        return true;
+    sendMessage(Reply::UnknownClient, QStringLiteral("Neznámý klient, spojení bude ukončeno."));
+    m_log.line(m_number, QString(), QStringLiteral("wrong client identification; closing"));
+    return false;
+}
+
+bool Session::handle(const protocol::TXMLMessage& request) {
+    const qint32 kind = request.ID();
+    const QString caption = request.TEXT();
+    if (kind == Request::Exit) {
+        m_log.request(m_number, login(), kind, caption, 0, QStringLiteral("bye"));
+        return false;
+    }
+    protocol::XmlDocumentPtr upload;
+    if (RequestCarriesDocument(kind)) {
+        protocol::TIXML document;
+        upload = document.Receive(*m_connection);
+    }
+    if (const Fault* delay = m_settings.faults.find(kind, FaultType::Delay))
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay->amount));
+    const Answer answer = carryOut(kind, request, upload);
+    m_log.request(m_number, login(), kind, caption, answer.code, answer.summary);
+    return reply(kind, answer);
+}
+
+Answer Session::carryOut(qint32 kind, const protocol::TXMLMessage& request,
+                         const protocol::XmlDocumentPtr& upload) {
+    if (kind != Request::Login && !m_account)
+        return Answer::refused(Reply::NotLoggedIn,
+                               QStringLiteral("Nejste přihlášen. Nejprve se přihlaste."));
+    if (const Fault* refuse = m_settings.faults.find(kind, FaultType::Refuse)) {
+        Answer refused = Answer::refused(refuse->code, refuse->text);
+        refused.summary = QStringLiteral("(refused on request) ") + refuse->text;
+        return refused;
+    }
+    if (m_settings.faults.find(kind, FaultType::MessageFor))
+        return Answer::data(QStringLiteral("Požadavek přijat."), nullptr,
+                            QStringLiteral("(a Message in place of the data)"));
+    if (kind == Request::Login) {
+        const Account* account = nullptr;
+        Answer answer = m_distributor.login(request, &account);
+        m_account = account;
+        return answer;
+    }
+    if (!IsKnownRequest(kind))
+        return Answer::refused(Reply::UnknownRequest,
+                               QStringLiteral("Neznámý požadavek č. %1.").arg(kind));
+    return m_distributor.answer(kind, *m_account, request, upload);
+}
+
+bool Session::reply(qint32 kind, const Answer& answer) {
+    protocol::TIMessage message(answer.code, answer.text);
+    for (const auto& [name, value] : answer.params)
+        protocol::SetParam(message.Message(), name, value);
+    if (!RequestHasDataDocument(kind))
+        return sendBlock(kind, message.Document(), QLatin1String(protocol::MessageEntryName));
+    message.Send(*m_connection);
+    if (answer.code != Reply::Ok)
+        return true;
+    if (const Fault* messageFor = m_settings.faults.find(kind, FaultType::MessageFor)) {
+        sendMessage(messageFor->code, messageFor->text);
+        return true;
+    }
+    return sendBlock(kind, answer.document, QLatin1String(protocol::DefaultEntryName));
+}
+
+bool Session::sendBlock(qint32 kind, const protocol::XmlDocumentPtr& document,
+                        const QString& entryName) {
+    const Fault* cut = m_settings.faults.find(kind, FaultType::Cut);
+    const Fault* damage = m_settings.faults.find(kind, FaultType::Damage);
+    if (!cut && !damage) {
+        document->setFileName(entryName);
+        protocol::TISendXML(document).Send(*m_connection);
+        return true;
+    }
+    QByteArray block = blockOf(document, entryName);
+    if (damage) {
+        // Without its end record the archive cannot be opened at all.
+        block.replace(block.size() - EndRecordSize, EndRecordSize, QByteArray(EndRecordSize, '\0'));
+    }
+    if (cut) {
+        const qint64 sent = std::min<qint64>(cut->amount, block.size() - 1);
+        m_connection->write(block.constData(), sent);
+        m_connection->disconnect();
+        m_log.line(
+            m_number, login(),
+            QStringLiteral("connection cut after %1 of %2 bytes").arg(sent).arg(block.size()));
+        return false;
+    }
+    m_connection->write(block);
+    return true;
+}
+
+void Session::sendMessage(qint32 id, const QString& text) {
+    protocol::TIMessage(id, text).Send(*m_connection);
+}
+
+} // namespace distributor
