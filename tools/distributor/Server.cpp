@@ -6,7 +6,7 @@ namespace distributor {
 
 namespace {
 // How often the accept loop looks whether it is to stop.
-constexpr int AcceptPollMs = 200;
+constexpr int AcceptPollMs = 50;
 } // namespace
 
 Server::Server(const Options& options, std::FILE* logStream)
