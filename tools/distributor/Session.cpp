@@ -36,7 +36,11 @@ QByteArray blockOf(const protocol::XmlDocumentPtr& document, const QString& entr
 Session::Session(Distributor& distributor, const SessionSettings& settings, ServerLog& log,
                  std::unique_ptr<protocol::TcpConnection> connection, int number)
     : m_distributor(distributor), m_settings(settings), m_log(log),
-      m_connection(std::move(connection)), m_number(number) {}
+      m_connection(std::move(connection)), m_number(number) {
+    // The client reads in small chunks; the server need not write in them.
+    m_connection->setSendBufferSize(64 * 1024);
+    m_connection->setRecvBufferSize(64 * 1024);
+}
 
 QString Session::login() const {
     return m_account ? m_account->login : QString();
