@@ -3,12 +3,12 @@
 #include "distributor/ProgramVersion.h"
 
 #include <QFileInfo>
+#include <optional>
 
 namespace distributor {
 
 namespace {
 
-constexpr int ClientIdLength = 15;
 constexpr int MaxDemoGoods = 1000000;
 
 class ArgumentReader {
@@ -234,7 +234,8 @@ first line on standard output and one line per request on standard error.
                                   100) with a broken archive
                         KIND is a request number (100 login, 101 scripts, 7, 10, 12,
                         16, 17, 20, 24, 30, 50, 51). A request refused or answered by
-                        message-for is not carried out. TEXT may hold ":" and ",".
+                        message-for is not carried out. TEXT may hold ":" and ","
+                        (but not "," followed by a fault name and ":").
   --help                this text
 )");
 }

@@ -11,6 +11,9 @@
 
 namespace distributor {
 
+// The length of the client identification every client sends after the greeting.
+inline constexpr int ClientIdLength = 15;
+
 // One customer account that may log in.
 struct Account {
     QString login;

@@ -1,6 +1,7 @@
 #include "distributor/Session.h"
 
 #include "distributor/Distributor.h"
+#include "distributor/Options.h"
 #include "distributor/ReplyCodes.h"
 #include "distributor/ServerLog.h"
 #include "protocol/ProtocolError.h"
@@ -13,7 +14,6 @@ namespace distributor {
 
 namespace {
 
-constexpr int ClientIdLength = 15;
 // An end of central directory record is 22 bytes at the end of an archive without comment.
 constexpr int EndRecordSize = 22;
 
@@ -40,6 +40,9 @@ Session::Session(Distributor& distributor, const SessionSettings& settings, Serv
     // The client reads in small chunks; the server need not write in them.
     m_connection->setSendBufferSize(64 * 1024);
     m_connection->setRecvBufferSize(64 * 1024);
+    // Clients send Messages and orders: small documents.
+    m_connection->setMaxBlockSize(64 << 20);
+    m_connection->setMaxEntrySize(256 << 20);
 }
 
 QString Session::login() const {
