@@ -47,8 +47,8 @@ bool parseOne(const QString& item, Fault* fault, QString* error) {
         fields = fields.mid(0, parts - 1)
                  << item.mid(colon + 1).section(QLatin1Char(':'), parts - 1);
     if (fields.size() != parts) {
-        *error =
-            QStringLiteral("fault \"%1\" needs %2 field(s) after its name").arg(item).arg(parts);
+        *error = QStringLiteral("fault \"%1\" needs %2 field(s) after its name")
+                     .arg(item, QString::number(parts));
         return false;
     }
     qint64 kind = 0;
@@ -67,8 +67,8 @@ bool parseOne(const QString& item, Fault* fault, QString* error) {
             return false;
         }
         if (known->type == FaultType::MessageFor && !RequestHasDataDocument(fault->requestKind)) {
-            *error =
-                QStringLiteral("fault \"%1\": request %2 has no data document").arg(item).arg(kind);
+            *error = QStringLiteral("fault \"%1\": request %2 has no data document")
+                         .arg(item, QString::number(kind));
             return false;
         }
         fault->code = qint32(code);

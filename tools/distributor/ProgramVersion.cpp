@@ -46,9 +46,9 @@ Answer ProgramUpdate::answer(const QString& clientVersion) const {
     prg.Set_VERZE(m_version);
     prg.Set_PROGRAM(QString::fromLatin1(program.toBase64()));
     prg.Set_FILE_NAME(QFileInfo(m_filePath).fileName());
-    return Answer::data(QStringLiteral("Nová verze programu %1.").arg(m_version),
-                        prg.ownerDocument(),
-                        QStringLiteral("verze %1, %2 B").arg(m_version).arg(program.size()));
+    return Answer::data(
+        QStringLiteral("Nová verze programu %1.").arg(m_version), prg.ownerDocument(),
+        QStringLiteral("verze %1, %2 B").arg(m_version, QString::number(program.size())));
 }
 
 } // namespace distributor

@@ -20,7 +20,7 @@ Server::~Server() {
 }
 
 QString Server::address() const {
-    return QStringLiteral("%1:%2").arg(m_options.bindAddress).arg(port());
+    return QStringLiteral("%1:%2").arg(m_options.bindAddress, QString::number(port()));
 }
 
 void Server::serve() {
