@@ -741,13 +741,13 @@ TEST(DistributorOptionsTest, RejectsInvalidCommandLines) {
         EXPECT_FALSE(ParseOptions(base + extra).error.isEmpty()) << extra.join(' ').toStdString();
 }
 
-TEST(DistributorProgramTest, PrintsItsPortAndServesASession) {
+TEST(DistributorProgramTest, ServesEveryRequestKindOfASession) {
     QProcess program;
     program.start(QStringLiteral(VITRANT_DISTRIBUTOR_EXE),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--client-id"),
                    QString::fromLatin1(ClientId), QStringLiteral("--account"),
                    Login + QLatin1Char(':') + Password, QStringLiteral("--demo-goods"),
-                   QStringLiteral("20")});
+                   QStringLiteral("1000")});
     ASSERT_TRUE(program.waitForStarted());
     while (!program.canReadLine())
         ASSERT_TRUE(program.waitForReadyRead(30000)) << "no listening line";
@@ -756,7 +756,57 @@ TEST(DistributorProgramTest, PrintsItsPortAndServesASession) {
     {
         Client client(line.section(QLatin1Char(':'), -1).toInt());
         EXPECT_EQ(client.login(Login, Password).ID(), 0);
-        EXPECT_EQ(client.request(24, QStringLiteral("Akt. uživatele")).message.ID(), 0);
+        const struct {
+            qint32 id;
+            const char* text;
+            QStringList params;
+            const char* root;
+        } requests[] = {
+            {101, "RemoteSQL", {}, "RemoteSql"},
+            {10, "Akt. sortimentu", catalogDates(QStringLiteral("null")), "Aktualizace"},
+            {7, "Akt. ceníku", {}, "Cenik"},
+            {16, "Akt. rabatů", {}, "Rabats"},
+            {17, "Akt. obj. položek", {}, "EvidPol"},
+            {20, "Akt. statistik", {QStringLiteral("datum=null")}, "Statistiky"},
+            {24, "Akt. uživatele", {}, "UserInfo"},
+            {30, "Akt. faktur", {QStringLiteral("datum=null")}, "Faktury"},
+        };
+        for (const auto& r : requests) {
+            const Client::Reply reply = client.request(r.id, QString::fromUtf8(r.text), r.params);
+            ASSERT_EQ(reply.message.ID(), 0) << r.text;
+            ASSERT_TRUE(reply.document) << r.text;
+            EXPECT_STREQ(reply.document->root().name(), r.root);
+        }
+        // Nothing newer than this program without a program file.
+        EXPECT_EQ(client
+                      .request(12, QStringLiteral("Akt. verze programu"),
+                               {QStringLiteral("version=9000000")})
+                      .message.ID(),
+                  1);
+
+        XmlDocumentPtr catalog = client
+                                     .request(10, QStringLiteral("Akt. sortimentu"),
+                                              catalogDates(QStringLiteral("null")))
+                                     .document;
+        TXMLOrderTyp order = NewOrder();
+        TXMLIPolozka line = order.IPolozka().Add();
+        line.Set_KOD_ZBO(BindAktualizace(catalog).Zbozi().Karty().IKarta()[0].KOD_ZBO());
+        line.Set_POCET(2);
+        line.Set_EVIDOVAT(1);
+        const Client::Reply sent =
+            client.request(50, QStringLiteral("Odeslání objednávky č.1"),
+                           {QStringLiteral("obj_id=1")}, order.ownerDocument());
+        ASSERT_EQ(sent.message.ID(), 0);
+        const qint32 elN = BindOrderReply(sent.document).EL_N();
+        EXPECT_GT(elN, 0);
+
+        TXMLOrderInfo info = NewOrderInfo();
+        info.Set_EL_N(elN);
+        const Client::Reply completed =
+            client.request(51, QStringLiteral("Potvrzení objednávky č.1"),
+                           {QStringLiteral("obj_id=1")}, info.ownerDocument());
+        ASSERT_EQ(completed.message.ID(), 0);
+        EXPECT_EQ(BindOrderInfo(completed.document).EL_N(), elN);
         client.exit();
     }
     program.kill();
