@@ -389,6 +389,8 @@ struct FailureCase {
     std::function<void(const XmlDocumentPtr&)> read;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
 class ReadFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ReadFailureTest, FailsWithConversionError) {

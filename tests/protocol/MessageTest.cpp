@@ -13,6 +13,8 @@ struct ParamCase {
     QString value;
 };
 
+void PrintTo(const ParamCase& c, std::ostream* os) { *os << c.line.toStdString(); }
+
 class ParamLineTest : public ::testing::TestWithParam<ParamCase> {};
 
 TEST_P(ParamLineTest, LineSplitsAtTheFirstEqualsSign) {

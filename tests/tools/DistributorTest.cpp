@@ -161,6 +161,8 @@ struct BadLogin {
     QString version;
 };
 
+void PrintTo(const BadLogin& c, std::ostream* os) { *os << c.name; }
+
 class RefusedLoginTest : public DistributorTest, public ::testing::WithParamInterface<BadLogin> {};
 
 TEST_P(RefusedLoginTest, IsRefusedWithACzechText) {
