@@ -258,6 +258,18 @@ TEST(TransportTest, BytesAfterALineBelongToTheNextBlock) {
     EXPECT_EQ(BindMessage(reply.Receive(pair.client)).TEXT(), QStringLiteral("Vítejte"));
 }
 
+TEST(TransportTest, BufferedWritesLeaveTogetherWhenTheBufferCloses) {
+    LoopbackPair pair;
+    pair.server->setReadTimeout(100);
+    pair.client.openWriteBuffer();
+    pair.client.writeInt32(-2);
+    pair.client.write(QByteArray("abc"));
+    EXPECT_THROW(pair.server->readBytes(1), ReadTimeoutError);
+    pair.client.closeWriteBuffer();
+    EXPECT_EQ(pair.server->readInt32(), -2);
+    EXPECT_EQ(pair.server->readBytes(3), QByteArray("abc"));
+}
+
 TEST(TransportTest, LargeDocumentsTravelBothWays) {
     LoopbackPair pair;
     XmlDocumentPtr document = NewXmlDocument("Cenik");
