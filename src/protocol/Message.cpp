@@ -5,6 +5,7 @@
 #include "protocol/ZipBlock.h"
 
 #include <QStringDecoder>
+#include <QtEndian>
 #include <cstdlib>
 #include <memory>
 
@@ -42,11 +43,7 @@ void TXMLData::Send(TcpConnection& connection) {
     // The prefix leaves with the first piece of the archive; a Message is one piece.
     WorkScope work(connection, size);
     QByteArray piece(PrefixSize + qMin<qint64>(size, SendPieceSize), Qt::Uninitialized);
-    const quint32 n = quint32(size);
-    piece[0] = char(n >> 24);
-    piece[1] = char(n >> 16);
-    piece[2] = char(n >> 8);
-    piece[3] = char(n);
+    qToBigEndian(qint32(size), piece.data());
     qint64 filled = PrefixSize;
     for (;;) {
         const qint64 got = archive->read(piece.data() + filled, piece.size() - filled);

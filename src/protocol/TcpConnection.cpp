@@ -2,6 +2,8 @@
 
 #include "protocol/ProtocolError.h"
 
+#include <QtEndian>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -180,9 +182,7 @@ QByteArray TcpConnection::readBytes(qint64 count) {
 qint32 TcpConnection::readInt32() {
     unsigned char raw[4];
     readExact(reinterpret_cast<char*>(raw), 4);
-    quint32 value = (quint32(raw[0]) << 24) | (quint32(raw[1]) << 16) | (quint32(raw[2]) << 8) |
-                    quint32(raw[3]);
-    return qint32(value);
+    return qFromBigEndian<qint32>(raw);
 }
 
 void TcpConnection::sendAll(const char* data, qint64 size) {
@@ -215,21 +215,13 @@ void TcpConnection::write(const char* data, qint64 size) {
     sendAll(data, size);
 }
 
-void TcpConnection::write(const QByteArray& data) {
-    if (m_writeBufferOpen && m_writeBuffer.isEmpty()) {
-        m_writeBuffer = data; // shared, not copied: a whole block often arrives at once
-        return;
-    }
-    write(data.constData(), data.size());
-}
-
 void TcpConnection::writeLn(const QByteArray& line) {
     write(line + "\r\n");
 }
 
 void TcpConnection::writeInt32(qint32 value) {
-    quint32 v = quint32(value);
-    const char raw[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    char raw[4];
+    qToBigEndian(value, raw);
     write(raw, 4);
 }
 

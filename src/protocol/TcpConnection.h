@@ -72,7 +72,7 @@ public:
     // Writes go straight to the socket unless a write buffer is open; then they
     // collect until closeWriteBuffer() sends them together.
     void write(const char* data, qint64 size);
-    void write(const QByteArray& data);
+    void write(const QByteArray& data) { write(data.constData(), data.size()); }
     void writeLn(const QByteArray& line); // line followed by CR LF
     void writeInt32(qint32 value);
     void openWriteBuffer();

@@ -4,6 +4,7 @@
 #include "protocol/ZipBlock.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <thread>
 #include <zip.h>
@@ -29,9 +30,9 @@ struct LoopbackPair {
 };
 
 QByteArray bigEndian(qint32 value) {
-    const quint32 v = quint32(value);
-    const char raw[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(raw, 4);
+    QByteArray raw(4, Qt::Uninitialized);
+    qToBigEndian(value, raw.data());
+    return raw;
 }
 
 QByteArray block(const QByteArray& archive) {

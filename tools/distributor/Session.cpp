@@ -7,6 +7,7 @@
 #include "protocol/ProtocolError.h"
 #include "protocol/ZipBlock.h"
 
+#include <QtEndian>
 #include <chrono>
 #include <thread>
 
@@ -21,13 +22,8 @@ const char Greeting[] = "VITRANT distributor server ready";
 
 QByteArray blockOf(const protocol::XmlDocumentPtr& document, const QString& entryName) {
     const QByteArray archive = protocol::PackZipEntry(entryName, document->toText());
-    const quint32 size = quint32(archive.size());
-    QByteArray block;
-    block.reserve(4 + archive.size());
-    block.append(char(size >> 24))
-        .append(char(size >> 16))
-        .append(char(size >> 8))
-        .append(char(size));
+    QByteArray block(4, Qt::Uninitialized);
+    qToBigEndian(qint32(archive.size()), block.data());
     return block + archive;
 }
 
