@@ -74,6 +74,10 @@ QString ProgramDir() {
     return dir;
 }
 
+QString OrderImportFile() {
+    return ProgramDir() + QStringLiteral("export.db");
+}
+
 QString IniFilePath() {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");

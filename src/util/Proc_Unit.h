@@ -43,6 +43,8 @@ namespace util {
 
 // The executable's folder, ending with "/".
 QString ProgramDir();
+// ProgramDir() + "export.db": the file an order is imported from.
+QString OrderImportFile();
 // The executable's path with its extension replaced by ".ini".
 QString IniFilePath();
 // The per-user data folder: $APPDATA, else $XDG_DATA_HOME, else ~/.local/share,

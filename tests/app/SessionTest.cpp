@@ -1,1 +1,170 @@
+#include "app/DatabaseChoice.h"
+#include "app/Session.h"
+#include "db/Transaction.h"
+#include "support/AppFixtures.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
+
+using namespace app;
+
+namespace {
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+struct ChoiceCase {
+    const char* name;
+    QStringList arguments;
+    QString fbDbPath;
+    bool localFB;
+    QStringList programFiles; // relative to the program folder
+    QStringList userFiles;    // relative to the per-user folder
+    bool userDirKnown;
+    QString expected; // "P/" and "U/" stand for the two folders
+    bool missing;
+    QStringList userFilesAfter;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DatabaseChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(DatabaseChoiceTest, ChoosesTheName) {
+    const ChoiceCase& c = GetParam();
+    QTemporaryDir program, user;
+    const QString programDir = program.path() + QLatin1Char('/');
+    const QString userDir = c.userDirKnown ? user.path() + QLatin1Char('/') : QString();
+    for (const QString& f : c.programFiles)
+        touch(programDir + f);
+    for (const QString& f : c.userFiles)
+        touch(user.path() + QLatin1Char('/') + f);
+
+    DatabaseSettings settings;
+    settings.fbDbPath = c.fbDbPath;
+    settings.localFB = c.localFB;
+    const DatabaseChoice choice = ChooseDatabaseName(c.arguments, settings, programDir, userDir);
+
+    QString expected = c.expected;
+    expected.replace(QStringLiteral("P/"), programDir).replace(QStringLiteral("U/"), userDir);
+    EXPECT_EQ(choice.name, expected);
+    EXPECT_EQ(choice.missing, c.missing);
+    for (const QString& f : c.userFilesAfter)
+        EXPECT_TRUE(QFile::exists(user.path() + QLatin1Char('/') + f)) << qPrintable(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"argument_wins_unchanged", {"/data/x.fbd"}, "srv:/y.fbd", false,
+                   {"db/OFF.fbd"}, {"db/OFF.gdb"}, true, "/data/x.fbd", false, {"db/OFF.gdb"}},
+        ChoiceCase{"ini_path_unchanged", {}, "/srv/shop.fbd", false, {"db/OFF.fbd"}, {}, true,
+                   "/srv/shop.fbd", false, {}},
+        ChoiceCase{"program_folder_wins", {}, "", false, {"db/OFF.fbd"}, {"db/OFF.fbd"}, true,
+                   "localhost:P/db/OFF.fbd", false, {}},
+        ChoiceCase{"user_folder", {}, "", true, {}, {"db/OFF.fbd"}, true, "U/db/OFF.fbd", false,
+                   {}},
+        ChoiceCase{"older_name_renamed", {}, "", true, {}, {"db/OFF.gdb"}, true, "U/db/OFF.fbd",
+                   false, {"db/OFF.fbd"}},
+        ChoiceCase{"older_name_only_in_user_folder", {}, "", true, {"db/OFF.gdb"}, {}, true,
+                   "U/db/OFF.fbd", true, {}},
+        ChoiceCase{"nothing_there", {}, "", false, {}, {}, true, "U/db/OFF.fbd", true, {}},
+        ChoiceCase{"no_user_folder_gives_relative_name", {}, "", true, {}, {}, false,
+                   "db/OFF.fbd", true, {}}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+TEST(DatabaseSettingsTest, OnlyLocalFbOneSetsTheFlag) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("vitrant.ini"));
+    EXPECT_FALSE(ReadDatabaseSettings(ini).localFB); // missing file: defaults
+    EXPECT_EQ(ReadDatabaseSettings(ini).user, QStringLiteral("sysdba"));
+    for (const auto& [value, expected] : {std::pair{"1", true}, {"2", false}, {"0", false}}) {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[SETUP]\nLocalFB=") + value + "\nFBDBPath=/x/y.fbd\n");
+        file.close();
+        EXPECT_EQ(ReadDatabaseSettings(ini).localFB, expected) << value;
+        EXPECT_EQ(ReadDatabaseSettings(ini).fbDbPath, QStringLiteral("/x/y.fbd"));
+    }
+}
+
+class LocalLoginTest : public ::testing::Test {
+protected:
+    testsupport::TempFolder folder;
+    std::unique_ptr<db::Database> database =
+        testsupport::openSchemaDatabase(folder.path(QStringLiteral("login.fbd")));
+};
+
+TEST_F(LocalLoginTest, SuccessFillsTheRecordFailureKeepsIt) {
+    const int account = testsupport::AddAccount(*database, QStringLiteral("Ordinace Brno"));
+    testsupport::AddLocalUser(*database, account, QStringLiteral("jana"), QStringLiteral("tajné"),
+                              QStringLiteral("Jana Nováková"));
+    TLoginUserInfo info;
+    info.RuId = 1;
+    db::Transaction& tr = database->defaultTransaction();
+
+    EXPECT_FALSE(LocalLogin(tr, info, QStringLiteral("jana"), QStringLiteral("spatne")));
+    EXPECT_EQ(info.RuId, 1);
+    EXPECT_TRUE(info.LuJmeno.isEmpty());
+    EXPECT_FALSE(LocalLogin(tr, info, QString(), QString()));
+
+    ASSERT_TRUE(LocalLogin(tr, info, QStringLiteral("jana"), QStringLiteral("tajné")));
+    EXPECT_EQ(info.RuId, account);
+    EXPECT_EQ(info.LuJmeno, QStringLiteral("Jana Nováková"));
+    EXPECT_EQ(info.RuJmeno, QStringLiteral("Ordinace Brno"));
+    EXPECT_DOUBLE_EQ(info.Procento, 10);
+    EXPECT_EQ(info.MinExpir, 90);
+    EXPECT_EQ(LoggedUserText(info), QStringLiteral("Jana Nováková [Ordinace Brno]"));
+
+    // A failed attempt afterwards logs out but keeps the account and the user.
+    EXPECT_FALSE(LocalLogin(tr, info, QStringLiteral("jana"), QStringLiteral("x")));
+    EXPECT_FALSE(info.Logged);
+    EXPECT_EQ(info.RuId, account);
+    EXPECT_EQ(info.LuJmeno, QStringLiteral("Jana Nováková"));
+
+    ClearLogin(info);
+    EXPECT_FALSE(info.Logged);
+    EXPECT_TRUE(info.LuJmeno.isEmpty());
+    EXPECT_TRUE(info.RuJmeno.isEmpty());
+    EXPECT_EQ(info.RuId, account);
+}
+
+struct RulesCase {
+    bool logged;
+    SessionState state;
+    bool update, first, logout;
+};
+
+TEST(CommandRulesTest, EnablingBySession) {
+    const RulesCase cases[] = {
+        {false, SessionState::Normal, false, false, false},
+        {true, SessionState::Normal, true, true, true},
+        {false, SessionState::FirstRun, false, true, false},
+        {true, SessionState::AccountNotUpdated, false, true, true},
+        {false, SessionState::FirstRunFinished, false, true, true},
+    };
+    for (const RulesCase& c : cases) {
+        CommandRules rules{c.logged, c.state, true, true};
+        SCOPED_TRACE(testing::Message() << "logged " << c.logged << " state " << int(c.state));
+        EXPECT_EQ(rules.ActionUpdate(), c.update);
+        EXPECT_EQ(rules.ActionUpdateFirst(), c.first);
+        EXPECT_EQ(rules.LogoutUpdate(), c.logout);
+        EXPECT_EQ(rules.ActionRASUpdate(), c.first);
+        rules.dialUpEntries = false;
+        EXPECT_FALSE(rules.ActionRASUpdate());
+        rules.dialUpEntries = true;
+        rules.dialUpAvailable = false;
+        EXPECT_FALSE(rules.ActionRASUpdate());
+    }
+}
+
+} // namespace
