@@ -36,6 +36,10 @@ public:
     void setEditor(DataSetEditor* editor) { m_editor = editor; }
     DataSetEditor* editor() const { return m_editor; }
 
+    // The field that identifies a row: refreshing keeps the current row by it.
+    void setKeyField(const QString& field) { m_keyField = field; }
+    const QString& keyField() const { return m_keyField; }
+
     bool isOpen() const { return m_query && m_query->isOpen(); }
     int currentRow() const { return m_query ? m_query->currentRow() : -1; }
 
@@ -44,6 +48,7 @@ public:
     void close();
     // Closes and opens again keeping the current row where it still exists.
     void reopen(const QString& keyField);
+    void refresh() { reopen(m_keyField); }
 
     bool first();
     bool last();
@@ -72,6 +77,7 @@ private:
 
     Query* m_query = nullptr;
     DataSetEditor* m_editor = nullptr;
+    QString m_keyField;
 };
 
 } // namespace db
