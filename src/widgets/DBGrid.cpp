@@ -1,1 +1,330 @@
-// (empty)
+#include "DBGrid.h"
+
+#include "db/StoredProc.h"
+#include "util/UserMessages.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace widgets {
+
+void SetOrderByLine(QStringList& sql, const QString& fieldName, bool descending) {
+    QString line = QStringLiteral(" ORDER BY ") + db::checkedIdentifier(fieldName);
+    if (descending)
+        line += QStringLiteral(" DESC");
+    if (!sql.isEmpty() &&
+        sql.last().trimmed().startsWith(QLatin1String("order by"), Qt::CaseInsensitive))
+        sql.last() = line;
+    else
+        sql.append(line);
+}
+
+namespace {
+
+// Draws the row colours of the hook also on the selected row, and ticks as two
+// black strokes instead of a check box.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!index.data(Qt::CheckStateRole).isValid() ||
+            index.data(Qt::CheckStateRole).toInt() != Qt::Checked)
+            return;
+        const QPoint c = option.rect.center();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(Qt::black, 2));
+        const QPoint points[] = {{c.x() - 2, c.y() + 1}, {c.x() + 1, c.y() + 4},
+                                 {c.x() + 7, c.y() - 2}};
+        painter->drawPolyline(points, 3);
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (!index.data(Qt::CheckStateRole).isValid())
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (!(model->flags(index) & Qt::ItemIsUserCheckable))
+            return false;
+        bool toggle = false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            toggle = mouse->button() == Qt::LeftButton &&
+                     option.rect.contains(mouse->position().toPoint());
+        } else if (event->type() == QEvent::KeyPress) {
+            toggle = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+        }
+        if (!toggle)
+            return false;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        if (!(option->state & QStyle::State_Selected))
+            return;
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.isValid())
+            option->palette.setBrush(QPalette::Highlight, background.value<QBrush>());
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        if (foreground.isValid())
+            option->palette.setBrush(QPalette::HighlightedText, foreground.value<QBrush>());
+    }
+};
+
+} // namespace
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel(this)) {
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSortIndicatorShown(false);
+
+    connect(m_model, &QueryModel::columnsReset, this, &DBGrid::layOutColumns);
+    connect(m_model, &QueryModel::tickToggled, this, &DBGrid::tickToggled);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { userMovedTo(current); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (!m_layingOut && width > 0)
+                    m_model->setColumnWidth(column, width);
+            });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        if (!m_layingOut)
+            QMetaObject::invokeMethod(this, &DBGrid::takeHeaderOrder, Qt::QueuedConnection);
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_titleSorting)
+            sortByTitle(column);
+    });
+}
+
+void DBGrid::setDataSource(db::DataSource* source) {
+    for (const auto& connection : m_sourceConnections)
+        disconnect(connection);
+    m_sourceConnections.clear();
+    m_model->setDataSource(source);
+    if (source) {
+        m_sourceConnections << connect(source, &db::DataSource::currentChanged, this,
+                                       &DBGrid::showCurrentRow);
+    }
+    showCurrentRow();
+}
+
+void DBGrid::setColumns(const QList<GridColumn>& columns) {
+    m_model->setColumns(columns);
+}
+
+void DBGrid::addColumn(const GridColumn& column) {
+    QList<GridColumn> list = m_model->columns();
+    list << column;
+    m_model->setColumns(list);
+}
+
+void DBGrid::setRowSelect(bool on) {
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    showCurrentRow();
+}
+
+bool DBGrid::rowSelect() const {
+    return selectionBehavior() == QAbstractItemView::SelectRows;
+}
+
+void DBGrid::setReadOnly(bool on) {
+    m_model->setReadOnly(on);
+}
+
+void DBGrid::layOutColumns() {
+    m_layingOut = true;
+    QHeaderView* header = horizontalHeader();
+    const QList<GridColumn>& list = m_model->columns();
+    for (int i = 0; i < list.size(); ++i) {
+        if (header->visualIndex(i) != i)
+            header->moveSection(header->visualIndex(i), i);
+        setColumnHidden(i, !list[i].visible);
+        if (list[i].visible)
+            setColumnWidth(i, list[i].width);
+    }
+    m_layingOut = false;
+    showSortMarker();
+    showCurrentRow();
+}
+
+void DBGrid::takeHeaderOrder() {
+    QHeaderView* header = horizontalHeader();
+    const QList<GridColumn>& list = m_model->columns();
+    QList<GridColumn> reordered;
+    for (int visual = 0; visual < list.size(); ++visual)
+        reordered << list[header->logicalIndex(visual)];
+    m_model->setColumns(reordered); // lays the header out again in this order
+}
+
+void DBGrid::showCurrentRow() {
+    db::DataSource* source = dataSource();
+    m_model->syncFetchedRows();
+    const int row = source ? source->currentRow() : -1;
+    m_syncing = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+        clearSelection();
+    } else {
+        int column = currentIndex().isValid() ? currentIndex().column() : -1;
+        if (column < 0 || isColumnHidden(column)) {
+            column = 0;
+            while (column < m_model->columnCount() && isColumnHidden(column))
+                ++column;
+        }
+        if (column < m_model->columnCount()) {
+            const QModelIndex index = m_model->index(row, column);
+            setCurrentIndex(index);
+            scrollTo(index);
+        }
+    }
+    m_syncing = false;
+}
+
+void DBGrid::userMovedTo(const QModelIndex& current) {
+    db::DataSource* source = dataSource();
+    if (m_syncing || !source || !current.isValid() || current.row() == source->currentRow())
+        return;
+    m_syncing = true;
+    source->moveTo(current.row());
+    m_syncing = false;
+}
+
+void DBGrid::setTitleSorting(bool on) {
+    m_titleSorting = on;
+    horizontalHeader()->setSortIndicatorShown(on);
+    horizontalHeader()->setSectionsClickable(true);
+    showSortMarker();
+}
+
+bool DBGrid::isSortable(int column) const {
+    if (column < 0 || column >= m_model->columnCount())
+        return false;
+    if (m_sortable)
+        return m_sortable(m_model->columns()[column]);
+    const int field = m_model->fieldIndex(column);
+    if (field < 0)
+        return false;
+    const db::FieldType kind = m_model->query()->fieldDesc(field).kind;
+    return kind != db::FieldType::Blob && kind != db::FieldType::TextBlob;
+}
+
+void DBGrid::sortByTitle(int column) {
+    if (!isSortable(column)) {
+        showSortMarker(); // the header moved its marker on the click
+        return;
+    }
+    const GridColumn target = m_model->columns()[column];
+    const bool descending =
+        !m_sortDescending && target.fieldName.compare(m_sortField, Qt::CaseInsensitive) == 0;
+    try {
+        if (m_sorter)
+            m_sorter(*this, target, descending);
+        else
+            sortByOrderByLine(*this, target, descending);
+    } catch (const db::DbError& e) {
+        showSortMarker();
+        util::userMessages().error(e.message());
+        return;
+    } catch (const std::exception& e) {
+        showSortMarker();
+        util::userMessages().error(QString::fromUtf8(e.what()));
+        return;
+    }
+    setSortMarker(target.fieldName, descending);
+}
+
+void DBGrid::sortByOrderByLine(DBGrid& grid, const GridColumn& column, bool descending) {
+    db::DataSource* source = grid.dataSource();
+    if (!source || !source->query())
+        return;
+    SetOrderByLine(source->query()->sql(), column.fieldName, descending);
+    source->reopen(grid.keyField());
+}
+
+void DBGrid::setSortMarker(const QString& fieldName, bool descending) {
+    m_sortField = fieldName;
+    m_sortDescending = descending;
+    showSortMarker();
+}
+
+void DBGrid::showSortMarker() {
+    const int column = m_sortField.isEmpty() ? -1 : columnIndexOf(columns(), m_sortField);
+    horizontalHeader()->setSortIndicator(column, m_sortDescending ? Qt::DescendingOrder
+                                                                  : Qt::AscendingOrder);
+}
+
+namespace {
+QString key(const QString& gridName, const char* name) {
+    const QString entry = QString::fromLatin1(name);
+    return gridName.isEmpty() ? entry : gridName + QLatin1Char('/') + entry;
+}
+} // namespace
+
+void DBGrid::saveLayout(QSettings& settings, const QString& windowClass) const {
+    QStringList order;
+    QStringList widths;
+    for (const GridColumn& column : columns()) {
+        order << column.fieldName;
+        widths << QString::number(column.width);
+    }
+    settings.beginGroup(windowClass);
+    settings.setValue(key(objectName(), "ColumnOrder"), order);
+    settings.setValue(key(objectName(), "ColumnWidths"), widths);
+    settings.endGroup();
+
+    settings.beginGroup(windowClass + objectName() + QStringLiteral("Visibility"));
+    for (const GridColumn& column : columns())
+        settings.setValue(column.fieldName, column.visible ? 1 : 0);
+    settings.endGroup();
+}
+
+void DBGrid::restoreLayout(QSettings& settings, const QString& windowClass) {
+    QList<GridColumn> remaining = columns();
+    if (remaining.isEmpty())
+        return;
+    settings.beginGroup(windowClass);
+    const QStringList order = settings.value(key(objectName(), "ColumnOrder")).toStringList();
+    const QStringList widths = settings.value(key(objectName(), "ColumnWidths")).toStringList();
+    settings.endGroup();
+
+    QList<GridColumn> restored;
+    for (int i = 0; i < order.size(); ++i) {
+        const int found = columnIndexOf(remaining, order[i]);
+        if (found < 0)
+            continue;
+        GridColumn column = remaining.takeAt(found);
+        const int width = i < widths.size() ? widths[i].toInt() : 0;
+        if (width > 0)
+            column.width = width;
+        restored << column;
+    }
+    restored << remaining;
+
+    settings.beginGroup(windowClass + objectName() + QStringLiteral("Visibility"));
+    for (GridColumn& column : restored)
+        column.visible = settings.value(column.fieldName, 1).toInt() == 1;
+    settings.endGroup();
+    setColumns(restored);
+}
+
+} // namespace widgets

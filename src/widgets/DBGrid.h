@@ -1,1 +1,101 @@
 #pragma once
+
+#include "QueryModel.h"
+
+#include <QSettings>
+#include <QTableView>
+#include <functional>
+
+namespace widgets {
+
+// Sorting by a query line: the query's last line is replaced when it starts
+// (ignoring blanks and letter case) with "order by", else a line is appended:
+// " ORDER BY " + field, plus " DESC" for descending. Only a plain identifier
+// goes into the text (db::DbError otherwise).
+void SetOrderByLine(QStringList& sql, const QString& fieldName, bool descending);
+
+// A grid over a data source: one row per row of the query (fetched as the
+// user scrolls), the columns of its column list, the current row kept in step
+// with the data source's current row both ways, row colours from a hook,
+// title-click sorting with up/down markers, and its column layout kept in
+// settings.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    void setDataSource(db::DataSource* source);
+    db::DataSource* dataSource() const { return m_model->dataSource(); }
+    QueryModel* queryModel() const { return m_model; }
+
+    // Columns in their order; without columns the grid shows every field.
+    const QList<GridColumn>& columns() const { return m_model->columns(); }
+    void setColumns(const QList<GridColumn>& columns);
+    void addColumn(const GridColumn& column);
+
+    // Whole rows are selected (else single cells).
+    void setRowSelect(bool on);
+    bool rowSelect() const;
+    // Editable ticks cannot be switched.
+    void setReadOnly(bool on);
+    bool isReadOnly() const { return m_model->isReadOnly(); }
+
+    void setRowLook(RowLookHook hook) { m_model->setRowLook(std::move(hook)); }
+
+    // Title-click sorting. A click on the column sorted ascending sorts it
+    // descending, any other click sorts ascending. The sorter runs the sort
+    // (default: SetOrderByLine and a reopen that keeps the row by the key
+    // field); it may throw, and then the marker stays where it was.
+    using Sorter = std::function<void(DBGrid& grid, const GridColumn& column, bool descending)>;
+    using SortableRule = std::function<bool(const GridColumn& column)>;
+    void setTitleSorting(bool on);
+    bool titleSorting() const { return m_titleSorting; }
+    void setKeyField(const QString& fieldName) { m_keyField = fieldName; }
+    const QString& keyField() const { return m_keyField; }
+    void setSorter(Sorter sorter) { m_sorter = std::move(sorter); }
+    // Default: columns whose field the query has (pictures and memos excepted).
+    void setSortableRule(SortableRule rule) { m_sortable = std::move(rule); }
+    bool isSortable(int column) const;
+    // What a click on the column's title does; errors go to the user.
+    void sortByTitle(int column);
+    // The sorted column's field (empty: none) and direction, as the marker shows.
+    const QString& sortField() const { return m_sortField; }
+    bool sortDescending() const { return m_sortDescending; }
+    // Shows the marker without sorting (a window that sorted by itself).
+    void setSortMarker(const QString& fieldName, bool descending);
+    void clearSortMarker() { setSortMarker(QString(), false); }
+
+    // Column order and widths under the window class's group, visibility
+    // (1/0 per field name) under the group "<window class><grid name>Visibility";
+    // a column without a stored visibility is visible. The grid name is its
+    // objectName.
+    void saveLayout(QSettings& settings, const QString& windowClass) const;
+    void restoreLayout(QSettings& settings, const QString& windowClass);
+
+    // The default sorter.
+    static void sortByOrderByLine(DBGrid& grid, const GridColumn& column, bool descending);
+
+signals:
+    // The user switched an editable tick; the window writes the new value.
+    void tickToggled(int row, const QString& fieldName, bool checked);
+
+private:
+    void layOutColumns();
+    void showCurrentRow();
+    void userMovedTo(const QModelIndex& current);
+    void takeHeaderOrder();
+    void showSortMarker();
+
+    QueryModel* m_model;
+    QList<QMetaObject::Connection> m_sourceConnections;
+    bool m_syncing = false;  // the current row is being set from the data source
+    bool m_layingOut = false; // widths and visibility are being applied
+    bool m_titleSorting = false;
+    QString m_keyField;
+    Sorter m_sorter;
+    SortableRule m_sortable;
+    QString m_sortField;
+    bool m_sortDescending = false;
+};
+
+} // namespace widgets
