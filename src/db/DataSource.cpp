@@ -38,6 +38,8 @@ void DataSource::reopen(const QString& keyField) {
     emit currentChanged(m_query->currentRow());
 }
 
+// Callers read the row before the move into a variable of its own: the order in
+// which function arguments are evaluated is unspecified.
 bool DataSource::moved(int before, bool result) {
     if (m_query && m_query->currentRow() != before)
         emit currentChanged(m_query->currentRow());
@@ -45,14 +47,18 @@ bool DataSource::moved(int before, bool result) {
 }
 
 bool DataSource::first() {
-    return m_query && moved(m_query->currentRow(), m_query->first());
+    if (!m_query)
+        return false;
+    const int before = m_query->currentRow();
+    return moved(before, m_query->first());
 }
 
 bool DataSource::last() {
     if (!m_query)
         return false;
     const int fetched = m_query->fetchedCount();
-    const bool result = moved(m_query->currentRow(), m_query->last());
+    const int before = m_query->currentRow();
+    const bool result = moved(before, m_query->last());
     if (m_query->fetchedCount() != fetched)
         emit rowsFetched();
     return result;
@@ -62,21 +68,26 @@ bool DataSource::next() {
     if (!m_query)
         return false;
     const int fetched = m_query->fetchedCount();
-    const bool result = moved(m_query->currentRow(), m_query->next());
+    const int before = m_query->currentRow();
+    const bool result = moved(before, m_query->next());
     if (m_query->fetchedCount() != fetched)
         emit rowsFetched();
     return result;
 }
 
 bool DataSource::prior() {
-    return m_query && moved(m_query->currentRow(), m_query->prior());
+    if (!m_query)
+        return false;
+    const int before = m_query->currentRow();
+    return moved(before, m_query->prior());
 }
 
 bool DataSource::moveTo(int row) {
     if (!m_query)
         return false;
     const int fetched = m_query->fetchedCount();
-    const bool result = moved(m_query->currentRow(), m_query->moveTo(row));
+    const int before = m_query->currentRow();
+    const bool result = moved(before, m_query->moveTo(row));
     if (m_query->fetchedCount() != fetched)
         emit rowsFetched();
     return result;
@@ -86,7 +97,8 @@ bool DataSource::locate(const QString& fieldName, const QVariant& value, int opt
     if (!m_query)
         return false;
     const int fetched = m_query->fetchedCount();
-    const bool result = moved(m_query->currentRow(), m_query->locate(fieldName, value, options));
+    const int before = m_query->currentRow();
+    const bool result = moved(before, m_query->locate(fieldName, value, options));
     if (m_query->fetchedCount() != fetched)
         emit rowsFetched();
     return result;
