@@ -1,1 +1,43 @@
 #pragma once
+
+#include <QDialog>
+
+class QListWidget;
+class QPushButton;
+
+namespace widgets {
+class DBGrid;
+}
+
+namespace util {
+
+// The dialog in which the user chooses which columns of a grid are visible
+// and in which order. It lists the grid's columns by title, checked when
+// visible; "OK" applies the list's order and checks to the grid, "Cancel"
+// leaves the grid as it was.
+class Tgridcolumn_setup : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tgridcolumn_setup(widgets::DBGrid& grid, QWidget* parent = nullptr);
+
+    // Opens the dialog modally for the grid; true when the user chose "OK".
+    static bool Execute(widgets::DBGrid& grid, QWidget* parent = nullptr);
+
+    void moveSelectedUp();
+    void moveSelectedDown();
+    // Applies the list to the grid (what "OK" does before closing).
+    void apply();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void moveSelected(int step);
+
+    widgets::DBGrid& m_grid;
+    QListWidget* m_list;
+    QPushButton* m_up;
+    QPushButton* m_down;
+};
+
+} // namespace util

@@ -112,7 +112,7 @@ private:
     std::vector<int> m_fieldOfColumn;
     int m_rows = 0;
     int m_fetchBlock = 256;
-    bool m_readOnly = true;
+    bool m_readOnly = false;
     RowLookHook m_rowLook;
     // The look of the last row asked for, with the current row it was made for.
     mutable int m_lookRow = -1;
