@@ -29,8 +29,8 @@ QString errorText(const std::exception& e) {
 
 ThreadRefreshQuery::ThreadRefreshQuery(db::DataSource* master, const QString& masterKeyField,
                                        const QList<db::DataSource*>& details,
-                                       const QString& detailParam,
-                                       const QString& detailKeyField, QObject* parent)
+                                       const QString& detailParam, const QString& detailKeyField,
+                                       QObject* parent)
     : QObject(parent), m_master(master), m_masterKeyField(masterKeyField), m_details(details),
       m_detailParam(detailParam), m_detailKeyField(detailKeyField) {
     m_worker.reset(QThread::create([this] { workerLoop(); }));
@@ -102,7 +102,8 @@ void ThreadRefreshQuery::workerLoop() {
 void ThreadRefreshQuery::postStep() {
     // Queued to this object, which lives on the GUI thread; if the object goes
     // away first, Qt drops the call with it.
-    QMetaObject::invokeMethod(this, [this] { runStep(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runStep(); }, Qt::QueuedConnection);
 }
 
 // ---- GUI thread ----------------------------------------------------------------
@@ -159,7 +160,7 @@ QVariant ThreadRefreshQuery::masterKey() const {
 
 void ThreadRefreshQuery::reopenDetail(db::DataSource* detail, const QVariant& key) {
     detail->query()->setParam(m_detailParam, key);
-    detail->reopen(m_detailKeyField);
+    detail->reopen(m_detailKeyField.isEmpty() ? detail->keyField() : m_detailKeyField);
 }
 
 void ThreadRefreshQuery::RefreshAll() {

@@ -27,8 +27,8 @@ class DataSource;
 class ThreadRefreshQuery : public QObject {
     Q_OBJECT
 public:
-    // detailKeyField, when given, keeps each detail's cursor on the row with the
-    // same value of that field when the detail is reopened.
+    // A reopened detail keeps its cursor on the row with the same value of
+    // detailKeyField, or when that is empty, of the detail's own key field.
     ThreadRefreshQuery(db::DataSource* master, const QString& masterKeyField,
                        const QList<db::DataSource*>& details, const QString& detailParam,
                        const QString& detailKeyField = QString(), QObject* parent = nullptr);

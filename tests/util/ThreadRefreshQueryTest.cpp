@@ -123,7 +123,8 @@ TEST_F(ThreadRefreshQueryTest, BurstOfRowChangesReopensEachDetailOnceOnTheFinalR
         refresher->Wake();
     }
 
-    ASSERT_TRUE(processEventsUntil([&] { return detailsFollowMaster() && refresher->IsSleeping(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return detailsFollowMaster() && refresher->IsSleeping(); }));
     EXPECT_EQ(masterKey(), QVariant(MasterRows));
     EXPECT_EQ(byParent->reopens, 1);
     EXPECT_EQ(byCategory->reopens, 1);
@@ -153,8 +154,8 @@ TEST_F(ThreadRefreshQueryTest, MasterWithoutRowsGivesTheDetailsANullKey) {
     masterSource->open();
     refresher->Wake();
 
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return byParent->key().isNull() && byCategory->key().isNull(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return byParent->key().isNull() && byCategory->key().isNull(); }));
     ASSERT_TRUE(processEventsUntil([&] { return refresher->IsSleeping(); }));
     EXPECT_TRUE(byParent->query.isEmpty());
 }
@@ -223,8 +224,7 @@ TEST_P(ThreadRefreshQueryEndingTest, EndingWhileAStepIsPendingRunsNoStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ThreadRefreshQueryEndingTest,
-                         ::testing::Values(Ending::Stop, Ending::Destroy),
-                         [](const auto& info) {
+                         ::testing::Values(Ending::Stop, Ending::Destroy), [](const auto& info) {
                              return info.param == Ending::Stop ? "Stop" : "Destroy";
                          });
 
