@@ -1,0 +1,16 @@
+#pragma once
+
+#include "util/UserMessages.h"
+
+class QWidget;
+
+namespace app {
+
+// The program's message boxes: the standard box of the icon's kind with OK or
+// Yes/No, titled with the application's title; "\r" in a text breaks the line.
+class MessageBoxes : public util::UserMessages {
+public:
+    Answer show(Icon icon, const QString& text, Buttons buttons) override;
+};
+
+} // namespace app
