@@ -9,8 +9,7 @@
 
 namespace util {
 
-void FieldPresentation::set(const QString& fieldName, const QString& label,
-                            const QString& format) {
+void FieldPresentation::set(const QString& fieldName, const QString& label, const QString& format) {
     labels.insert(fieldName.toUpper(), label);
     formats.insert(fieldName.toUpper(), format);
 }

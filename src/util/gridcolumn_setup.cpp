@@ -17,9 +17,8 @@ constexpr int FieldNameRole = Qt::UserRole;
 }
 
 Tgridcolumn_setup::Tgridcolumn_setup(widgets::DBGrid& grid, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_grid(grid), m_list(new QListWidget(this)), m_up(new QPushButton(this)),
-      m_down(new QPushButton(this)) {
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_grid(grid),
+      m_list(new QListWidget(this)), m_up(new QPushButton(this)), m_down(new QPushButton(this)) {
     setWindowTitle(QStringLiteral("Nastavení sloupců gridu"));
     setModal(true);
 
@@ -101,8 +100,7 @@ void Tgridcolumn_setup::apply() {
         return;
     for (int i = 0; i < m_list->count() && i < columns.size(); ++i) {
         const QListWidgetItem* item = m_list->item(i);
-        const int found =
-            widgets::FindColumnIndex(columns, item->data(FieldNameRole).toString());
+        const int found = widgets::FindColumnIndex(columns, item->data(FieldNameRole).toString());
         columns[found].visible = item->checkState() == Qt::Checked;
         columns.move(found, i);
     }

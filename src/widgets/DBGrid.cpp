@@ -3,6 +3,7 @@
 #include "db/StoredProc.h"
 #include "util/UserMessages.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,16 +33,27 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!index.data(Qt::CheckStateRole).isValid() ||
-            index.data(Qt::CheckStateRole).toInt() != Qt::Checked)
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if ((opt.state & QStyle::State_Selected) && index.data(Qt::BackgroundRole).isValid()) {
+            // Drawn as an ordinary cell in the row's own background, so that the
+            // style does not shade it as a selection.
+            opt.state &= ~QStyle::State_Selected;
+            if (!index.data(Qt::ForegroundRole).isValid())
+                opt.palette.setBrush(QPalette::Text,
+                                     option.palette.brush(QPalette::HighlightedText));
+        }
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (index.data(Qt::CheckStateRole).toInt() != Qt::Checked)
             return;
         const QPoint c = option.rect.center();
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setPen(QPen(Qt::black, 2));
-        const QPoint points[] = {{c.x() - 2, c.y() + 1}, {c.x() + 1, c.y() + 4},
-                                 {c.x() + 7, c.y() - 2}};
+        const QPoint points[] = {
+            {c.x() - 2, c.y() + 1}, {c.x() + 1, c.y() + 4}, {c.x() + 7, c.y() - 2}};
         painter->drawPolyline(points, 3);
         painter->restore();
     }
@@ -70,13 +82,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        if (!(option->state & QStyle::State_Selected))
-            return;
-        const QVariant background = index.data(Qt::BackgroundRole);
-        if (background.isValid())
-            option->palette.setBrush(QPalette::Highlight, background.value<QBrush>());
         const QVariant foreground = index.data(Qt::ForegroundRole);
-        if (foreground.isValid())
+        if ((option->state & QStyle::State_Selected) && foreground.isValid())
             option->palette.setBrush(QPalette::HighlightedText, foreground.value<QBrush>());
     }
 };

@@ -88,7 +88,7 @@ private:
 
     QueryModel* m_model;
     QList<QMetaObject::Connection> m_sourceConnections;
-    bool m_syncing = false;  // the current row is being set from the data source
+    bool m_syncing = false;   // the current row is being set from the data source
     bool m_layingOut = false; // widths and visibility are being applied
     bool m_titleSorting = false;
     QString m_keyField;

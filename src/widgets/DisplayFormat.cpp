@@ -152,7 +152,9 @@ QString formatDateTimeMask(const QDateTime& value, const QString& mask) {
     const QLocale locale;
     const QDate date = value.date();
     const QTime time = value.time();
-    const auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const auto twoDigits = [](int n) {
+        return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    };
     QString out;
     bool afterHour = false; // "m" straight after an hour means minutes
     for (int i = 0; i < mask.size();) {

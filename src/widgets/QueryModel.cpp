@@ -189,8 +189,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
         const int field = fieldIndex(column);
         if (col.tick || field < 0)
             return QVariant();
-        return displayText(valueAt(row, column), query()->fieldDesc(field).kind,
-                           col.displayFormat);
+        return displayText(valueAt(row, column), query()->fieldDesc(field).kind, col.displayFormat);
     }
     case Qt::EditRole:
         return valueAt(row, column);
@@ -201,7 +200,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole: {
         Qt::Alignment horizontal = col.alignment & Qt::AlignHorizontal_Mask;
         if (!horizontal)
-            horizontal = col.tick                   ? Qt::AlignHCenter
+            horizontal = col.tick                  ? Qt::AlignHCenter
                          : isNumericColumn(column) ? Qt::AlignRight
                                                    : Qt::AlignLeft;
         return QVariant::fromValue(horizontal | Qt::AlignVCenter);

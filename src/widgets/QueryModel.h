@@ -14,8 +14,8 @@ namespace widgets {
 // One column of a data grid.
 struct GridColumn {
     QString fieldName;
-    QString title; // empty: the field name
-    int width = 64; // pixels
+    QString title;         // empty: the field name
+    int width = 64;        // pixels
     QString displayFormat; // see DisplayFormat.h; empty: the field type's default text
     bool visible = true;
     // Shows a tick when the field's value is true (non-zero), no text.

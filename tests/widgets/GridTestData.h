@@ -36,7 +36,8 @@ inline const Goods GoodsRows[] = {
 
 class GridData {
 public:
-    GridData() : database(testsupport::openSchemaDatabase(folder.path(QStringLiteral("grid.fdb")))) {
+    GridData()
+        : database(testsupport::openSchemaDatabase(folder.path(QStringLiteral("grid.fdb")))) {
         run(QStringLiteral(
             "create table T_GRID (ID integer not null primary key, NAZEV varchar(54) collate "
             "PXW_CSY, CENA double precision, ZMENA date, SKLADEM smallint, ZMENENO smallint, "
@@ -49,8 +50,8 @@ public:
             insert.setParam(QStringLiteral("id"), g.id);
             insert.setParam(QStringLiteral("nazev"), QString::fromUtf8(g.name));
             insert.setParam(QStringLiteral("cena"), g.price);
-            insert.setParam(QStringLiteral("zmena"), g.changed.isValid() ? QVariant(g.changed)
-                                                                         : QVariant());
+            insert.setParam(QStringLiteral("zmena"),
+                            g.changed.isValid() ? QVariant(g.changed) : QVariant());
             insert.setParam(QStringLiteral("sk"), g.inStock);
             insert.setParam(QStringLiteral("zm"), g.changedByUpdate);
             insert.execute();
@@ -85,7 +86,9 @@ inline QString manyRowsSql(int rows) {
 // Czech number formats for the duration of a test.
 class CzechLocale {
 public:
-    CzechLocale() : m_saved(QLocale()) { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+    CzechLocale() : m_saved(QLocale()) {
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    }
     ~CzechLocale() { QLocale::setDefault(m_saved); }
 
 private:
