@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -256,6 +257,17 @@ TEST_F(DBFinderEditTest, EscapeClearsTextAndFoundStateThenPassesOn) {
 
     // Nothing left to clear: the key goes on to the window (a dialog closes).
     EXPECT_FALSE(press(finder, Qt::Key_Escape));
+}
+
+TEST_F(DBFinderEditTest, ClickSelectsTheWholeText) {
+    const QPointF inside(finder->width() / 2.0, finder->height() / 2.0);
+    QMouseEvent down(QEvent::MouseButtonPress, inside, finder->mapToGlobal(inside), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(finder, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, inside, finder->mapToGlobal(inside), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(finder, &up);
+    EXPECT_EQ(finder->selectedText(), "Alfa");
 }
 
 TEST_F(DBFinderEditTest, LeavingAfterASuccessfulSearchShowsTheFieldText) {
