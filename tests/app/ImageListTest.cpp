@@ -1,0 +1,62 @@
+#include "app/ImageList.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace {
+
+QImage picture(const QIcon& icon, int size) {
+    return icon.pixmap(size, size).toImage();
+}
+
+TEST(SmallImageTest, NamedIndicesHaveDistinctPicturesOthersANeutralOne) {
+    const QImage neutral = picture(app::SmallImage(-1), 16);
+    ASSERT_FALSE(neutral.isNull());
+    EXPECT_EQ(neutral.size(), QSize(16, 16));
+    EXPECT_EQ(picture(app::SmallImage(7), 16), neutral);
+    EXPECT_EQ(picture(app::SmallImage(1000), 16), neutral);
+
+    const int named[] = {app::ImgAction, app::ImgOrder, app::ImgCalendar, app::ImgPoints};
+    for (int index : named) {
+        const QImage image = picture(app::SmallImage(index), 16);
+        EXPECT_EQ(image.size(), QSize(16, 16)) << index;
+        EXPECT_NE(image, neutral) << index;
+        for (int other : named) {
+            if (other == index)
+                continue;
+            EXPECT_NE(image, picture(app::SmallImage(other), 16)) << index << " " << other;
+        }
+    }
+}
+
+TEST(CommandIconTest, EveryToolBarCommandHasAPictureOfItsOwn) {
+    const char* const commands[] = {
+        "actExit",     "Transfer",   "ActionRAS",      "ActionAktAll",
+        "CloseChild",  "OpenObjZbo", "OpenObjPrehled", "OpenZbozi",
+        "OpenFaktury", "OpenStats",  "OpenEvidPol",    "ActionRunOnlineServices",
+        "First",       "Prior",      "Next",           "Last",
+        "Insert",      "Delete",     "Edit",           "Post",
+        "Cancel",      "Refresh",    "Commit",         "Rollback"};
+    const QImage neutral = picture(app::CommandIcon(QStringLiteral("NoSuchCommand")), 24);
+    ASSERT_FALSE(neutral.isNull());
+
+    std::vector<QImage> seen;
+    for (const char* command : commands) {
+        const QImage image = picture(app::CommandIcon(QString::fromLatin1(command)), 24);
+        EXPECT_EQ(image.size(), QSize(24, 24)) << command;
+        EXPECT_NE(image, neutral) << command;
+        for (const QImage& earlier : seen)
+            EXPECT_NE(image, earlier) << command;
+        seen.push_back(image);
+    }
+    EXPECT_EQ(picture(app::CommandIcon(QStringLiteral("first")), 24),
+              picture(app::CommandIcon(QStringLiteral("First")), 24));
+}
+
+TEST(ProgramPicturesTest, LogoTileAndSplashPictureHaveTheirSizes) {
+    EXPECT_EQ(app::LogoBitmap().size(), QSize(200, 120));
+    EXPECT_EQ(app::SplashPicture().size(), QSize(470, 265));
+}
+
+} // namespace
