@@ -1,1 +1,183 @@
 #pragma once
+
+#include "app/MainActions.h"
+#include "app/Session.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "sync/Akce.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+
+namespace db {
+class DataSource;
+}
+namespace platform {
+class DialUpService;
+}
+
+namespace app {
+
+class LoginPanel;
+class TMainForm;
+
+// The one main window while it exists.
+TMainForm* MainForm();
+
+// What the main window is started with.
+struct StartOptions {
+    QStringList arguments; // command-line arguments after the program's name
+    QString iniPath;       // the INI file beside the executable
+    QString programDir;
+    QString userDataDir;
+    platform::DialUpService* dialUp = nullptr; // not owned; none: unavailable
+    // Shows a progress line on the splash window while it exists.
+    std::function<void(const QString&)> splashStatus;
+    // Opens a file or address with its default handler (help file).
+    std::function<void(const QUrl&)> openUrl;
+
+    static StartOptions FromProgram(const QStringList& arguments);
+};
+
+// The multi-document frame. It owns the database connection and the objects
+// the whole program shares (session record, request queue, shared SQL
+// objects), carries the menus, tool bars, status bar and the login panel, and
+// runs the main commands. Every command is a QAction named like the command.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(const StartOptions& options, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Shared objects.
+    db::Database& IBDB() { return m_database; }
+    db::Transaction& IBTrDef() { return m_database.defaultTransaction(); }
+    db::Transaction& IBTransaction() { return m_ibTransaction; }
+    db::Statement& IBSQL() { return m_ibsql; }
+    db::Query& IBQRTemp() { return m_ibqrTemp; }
+    TLoginUserInfo& UserInfo() { return m_userInfo; }
+    SessionState sessionState() const { return m_sessionState; }
+    void setSessionState(SessionState state) { m_sessionState = state; }
+    synchro::TAkce& ActionQueue() { return m_actionQueue; }
+    MainActions& Actions() { return *m_actions; }
+    platform::DialUpService& MagRasCon() { return *m_dialUp; }
+    QStringList DialUpEntries() const { return m_dialUpEntries; }
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    LoginPanel* LoginBox() const { return m_loginPanel; }
+    QWidget* InfoPanel() const { return m_infoPanel; }
+    QLabel* StatusPanel(int index) const { return m_statusPanels[index]; }
+
+    // Progress line of the splash window while it exists.
+    void SplashStatus(const QString& text);
+    // Status panel 2: "Filtr aktivní" while a list is filtered, empty otherwise.
+    void SetFilterIndicator(const QString& text);
+    QString LastUpdateDate(int kind, bool quoted);
+    QVariantMap ExecStoredProc(const QString& procedureName);
+    // Opens (or brings forward) the communication window and lets it show the
+    // requests just queued.
+    void OpenTransfer();
+    bool HasOrderAtSupplier();
+
+    // Login and session.
+    void Login();
+    void Logout();
+    void ShowInfoPanel(bool show);
+    void CloseAllChildren();
+    // The user update stored the account's data: a first run is finished, an
+    // account that was not updated becomes normal.
+    void UserUpdateStored();
+
+    // Decides which commands are enabled; runs whenever the event loop goes idle.
+    void UpdateActions();
+    QAction* action(const QString& name) const;
+    // Runs a command as its menu entry would: only when it is enabled now.
+    bool Execute(const QString& name);
+
+    // Windows and services built elsewhere hook in here, by window class
+    // ("TFAkt", "TFUsers", "TFZbozi", "TFObjZbozi", "TFObjPrehled", "TFFakt",
+    // "TFStats", "TFEvidPol", "TfRAS", "TDOffAkt") or by command name
+    // ("ActionHangUpModem", "ActionRunOnlineServices", "ActionExpFavorites",
+    // "ActionImpFavorites").
+    void SetOpener(const QString& name, std::function<void()> open);
+    // Lets the communication window rebuild its list (OpenTransfer).
+    void SetTransferActivate(std::function<void()> activate) { m_transferActivate = std::move(activate); }
+    // Whether the order entry window is open.
+    void SetOrderEntryOpenCheck(std::function<bool()> check) { m_orderEntryOpen = std::move(check); }
+
+    void OpenHelpFile();
+    QString HelpFile() const;
+
+    // Runs a command; an error it raises is shown in the standard error box and
+    // ends only that command. Returns false after an error.
+    static bool Run(const std::function<void()>& command);
+
+    // The data source the shared navigation commands act on: the focused
+    // grid's, else that of the active child window's first grid.
+    db::DataSource* NavigationTarget() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* addCommand(const QString& name, const QString& caption, const QString& hint = {},
+                        const QString& longHint = {});
+    void createCommands();
+    void createMenus();
+    void createToolBars();
+    void createStatusBar();
+    void createNavigationCommands();
+    void connectCommands();
+    void openDatabase(const StartOptions& options);
+    void readDefaultAccount();
+    void publishExportPath();
+    void centreLoginPanel();
+    void afterFirstShow();
+    void queueAndTransfer(void (MainActions::*command)());
+    void open(const QString& name);
+    void openObjZbo();
+    void sendAllObj();
+    void selectUser();
+    void tileSubWindows(Qt::Orientation orientation);
+    void restoreSettings();
+    void saveSettings();
+    bool closeQuery();
+    void updateNavigation();
+
+    StartOptions m_options;
+    db::Database m_database;
+    db::Transaction m_ibTransaction;
+    db::Statement m_ibsql;
+    db::Query m_ibqrTemp;
+    TLoginUserInfo m_userInfo;
+    SessionState m_sessionState = SessionState::Normal;
+    synchro::TAkce m_actionQueue;
+    std::unique_ptr<MainActions> m_actions;
+    std::unique_ptr<platform::DialUpService> m_ownDialUp;
+    platform::DialUpService* m_dialUp = nullptr;
+    QStringList m_dialUpEntries;
+
+    QMdiArea* m_mdiArea = nullptr;
+    LoginPanel* m_loginPanel = nullptr;
+    QPointer<QWidget> m_infoPanel;
+    QLabel* m_statusPanels[3] = {};
+    QHash<QString, QAction*> m_commands;
+    QHash<QString, std::function<void()>> m_openers;
+    std::function<void()> m_transferActivate;
+    std::function<bool()> m_orderEntryOpen;
+    bool m_shownOnce = false;
+    bool m_closing = false;
+};
+
+} // namespace app

@@ -1,5 +1,5 @@
 // The VITRANT DUO client. With --create-database it makes a new local database
-// without opening any window.
+// without opening any window; otherwise it opens the main window.
 
 #include "db/Database.h"
 #include "db/NewDatabase.h"
@@ -7,9 +7,14 @@
 #include "platform/Secrets.h"
 #include "util/Proc_Unit.h"
 #include "util/UserMessages.h"
+#include "app/Main.h"
+#include "app/MessageBoxes.h"
+#include "app/Splash.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
@@ -82,31 +87,20 @@ int createDatabase(const QCommandLineParser& args, const QSettings& ini) {
     return 0;
 }
 
-// Until the main window exists, a start opens the database and brings its
-// schema up to date.
-int checkDatabase(const QString& name, const QSettings& ini) {
-    db::Database database;
-    try {
-        database.open(connectionFromSettings(ini, name));
-    } catch (const db::DbError& e) {
-        util::userMessages().error(e.message());
-        return 1;
+// Modes that work without a display: database creation, password encryption,
+// help and version.
+bool consoleMode(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--create-database" || arg.startsWith("--create-database=") ||
+            arg == "--encrypt-password" || arg == "--help" || arg == "-h" || arg == "--version" ||
+            arg == "-v")
+            return true;
     }
-    db::UpgradeSchema(database);
-    if (!database.isOpen())
-        return 1;
-    std::printf("%s: database %s at schema version %d.\n", qPrintable(util::ProductCaption()),
-                qPrintable(name), db::CurrentSchemaVersion(database));
-    return 0;
+    return false;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    // Server documents of hundreds of megabytes live only for one exchange: a
-    // fixed threshold makes their buffers come from and go back to the system at
-    // once, instead of staying in the heap after the first large one.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+int runConsole(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(util::ProductName());
     QCoreApplication::setApplicationVersion(util::FileVersionText());
@@ -128,7 +122,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("encrypt-password"),
          QStringLiteral("Read a password from standard input and print its encrypted form "
                         "for the FBPassword setting.")});
-    args.addPositionalArgument(QStringLiteral("database"), QStringLiteral("Database name."));
+    args.addPositionalArgument(QStringLiteral("database"),
+                               QStringLiteral("Database name (opens the program on it)."));
     args.process(app);
 
     if (args.isSet(QStringLiteral("encrypt-password"))) {
@@ -136,32 +131,68 @@ int main(int argc, char* argv[]) {
         std::printf("%s\n", qPrintable(platform::SecretVault().encrypt(password)));
         return 0;
     }
-
     const QSettings ini(util::IniFilePath(), QSettings::IniFormat);
     try {
-        if (args.isSet(QStringLiteral("create-database")))
-            return createDatabase(args, ini);
+        return createDatabase(args, ini);
     } catch (const std::runtime_error& e) { // e.g. an encrypted setting this user cannot open
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+}
 
-    QString name = args.positionalArguments().value(0);
-    if (name.isEmpty())
-        name = ini.value(QStringLiteral("SETUP/FBDBPath")).toString();
-    if (name.isEmpty()) {
-        name = util::UserDataDir() + QStringLiteral("db/OFF.fbd");
-        if (!QFile::exists(name)) {
-            util::userMessages().information(QStringLiteral("Database file does not exist."));
-            return 1;
+// The program: splash, main window (which opens the database), message loop.
+int runProgram(int argc, char* argv[]) {
+    // 1. The program-wide values.
+    util::AppFormatSettings();
+    util::ProductCaption();
+    // 2. The application, titled with the product name.
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("VITRANT"));
+    QCoreApplication::setApplicationName(QStringLiteral("DESKTOP"));
+    QCoreApplication::setApplicationVersion(util::FileVersionText());
+    QApplication::setApplicationDisplayName(util::ProductName());
+    app::MessageBoxes messageBoxes;
+    util::setUserMessages(&messageBoxes);
+
+    // 3. The splash window, painted at once.
+    auto splash = std::make_unique<app::TSplash>();
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    // 4. The main window; its creation opens the database.
+    app::StartOptions options = app::StartOptions::FromProgram(QCoreApplication::arguments().mid(1));
+    options.splashStatus = [&splash](const QString& text) {
+        if (splash)
+            splash->SetStatus(text);
+    };
+    int result = 1;
+    {
+        app::TMainForm mainForm(options);
+        // 5. The splash stays for a second.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(10);
         }
-        if (ini.value(QStringLiteral("SETUP/LocalFB"), 0).toInt() != 1)
-            name.prepend(QStringLiteral("localhost:"));
+        splash.reset();
+        // 6. Only an open connection gets a message loop.
+        if (mainForm.IBDB().isOpen()) {
+            mainForm.show();
+            result = app.exec();
+        }
     }
-    try {
-        return checkDatabase(name, ini);
-    } catch (const std::runtime_error& e) {
-        util::userMessages().error(QString::fromUtf8(e.what()));
-        return 1;
-    }
+    util::setUserMessages(nullptr);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Server documents of hundreds of megabytes live only for one exchange: a
+    // fixed threshold makes their buffers come from and go back to the system at
+    // once, instead of staying in the heap after the first large one.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    return consoleMode(argc, argv) ? runConsole(argc, argv) : runProgram(argc, argv);
 }

@@ -1,1 +1,501 @@
+#include "app/LoginPanel.h"
+#include "app/Main.h"
+#include "support/AppFixtures.h"
+#include "support/QtPrinters.h"
+#include "support/TestDatabase.h"
+#include "db/DataSource.h"
+#include "filters/LookUp_Dlg.h"
+#include "util/MdiChild.h"
+#include "util/UserMessages.h"
+#include "widgets/DBGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
+
+using namespace app;
+using util::RecordingUserMessages;
+using Answer = util::UserMessages::Answer;
+
+namespace {
+
+// A main window over a fresh database file, with settings in a scratch folder,
+// recorded message boxes and window openers that only note their calls.
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settingsDir.path());
+        util::setUserMessages(&messages);
+        file = folder.path(QStringLiteral("OFF.fbd"));
+        setup = testsupport::openSchemaDatabase(file);
+    }
+    void TearDown() override {
+        form.reset();
+        util::setUserMessages(nullptr);
+    }
+
+    // Releases the test's own connection and starts the window on the file.
+    TMainForm& start() {
+        setup.reset();
+        StartOptions options;
+        options.arguments = {file};
+        options.iniPath = folder.path(QStringLiteral("none.ini"));
+        options.openUrl = [this](const QUrl& url) { opened << url.toString(); };
+        options.splashStatus = [this](const QString& text) { splash << text; };
+        form = std::make_unique<TMainForm>(options);
+        for (const char* name : {"TFAkt", "TFUsers", "TFZbozi", "TFObjZbozi", "TFObjPrehled",
+                                 "TFFakt", "TFStats", "TFEvidPol", "TfRAS", "TDOffAkt"})
+            form->SetOpener(QString::fromLatin1(name),
+                            [this, name] { opened << QString::fromLatin1(name); });
+        return *form;
+    }
+    db::Database& database() { return setup ? *setup : form->IBDB(); }
+
+    void login(const QString& user, const QString& password) {
+        form->LoginBox()->LabeledEditUser()->setText(user);
+        form->LoginBox()->LabeledEditHeslo()->setText(password);
+        form->LoginBox()->ButtonLogin()->click();
+    }
+
+    QStringList queued() const { return form->ActionQueue().Texts(); }
+    // As the user would: the enabling is evaluated when the loop goes idle.
+    void trigger(const char* name) {
+        form->UpdateActions();
+        form->action(QString::fromLatin1(name))->trigger();
+    }
+    bool enabled(const char* name) {
+        form->UpdateActions();
+        return form->action(QString::fromLatin1(name))->isEnabled();
+    }
+
+    QTemporaryDir settingsDir;
+    testsupport::TempFolder folder;
+    QString file;
+    std::unique_ptr<db::Database> setup;
+    RecordingUserMessages messages;
+    QStringList opened;
+    QStringList splash;
+    std::unique_ptr<TMainForm> form;
+};
+
+// The default account marked as downloaded, and a user of another account.
+class LoggedInTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        testsupport::SetFirstAkt(*setup, 1, 1);
+        account = testsupport::AddAccount(*setup, QStringLiteral("Zubní laboratoř Praha"));
+        testsupport::AddLocalUser(*setup, account, QStringLiteral("jana"), QStringLiteral("heslo"),
+                                  QStringLiteral("Jana"));
+    }
+    int account = 0;
+};
+
+TEST_F(MainFormTest, FirstRunWelcomesAndQueuesTheUserUpdate) {
+    TMainForm& main = start(); // the schema's default account was never downloaded
+    ASSERT_TRUE(main.IBDB().isOpen());
+    EXPECT_EQ(splash, (QStringList{QStringLiteral("Konektuji se k databázi..."),
+                                   QStringLiteral("Probíhá kontrola verzí...")}));
+    EXPECT_EQ(main.sessionState(), SessionState::FirstRun);
+    EXPECT_EQ(main.UserInfo().RuId, 1);
+    EXPECT_TRUE(main.LoginBox()->isHidden());
+
+    main.show();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Vítejte v prvním spuštění programu.\rJe potřeba "
+                                         "nastavit uživatele a provést povinnou aktualizaci "
+                                         "uživatele.")});
+    EXPECT_EQ(queued(), QStringList{QStringLiteral("Akt. uživatele")});
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("TFAkt"), QStringLiteral("TFUsers")}));
+    EXPECT_TRUE(enabled("Transfer"));
+    EXPECT_TRUE(enabled("Users"));
+    EXPECT_FALSE(enabled("OpenZbozi"));
+    EXPECT_FALSE(enabled("Logout"));
+
+    main.UserUpdateStored();
+    EXPECT_EQ(main.sessionState(), SessionState::FirstRunFinished);
+    EXPECT_TRUE(enabled("Logout"));
+    trigger("Logout");
+    EXPECT_EQ(main.sessionState(), SessionState::Normal);
+    EXPECT_FALSE(main.LoginBox()->isHidden());
+}
+
+TEST_F(LoggedInTest, WrongLoginTellsTheUserAndKeepsThePanel) {
+    TMainForm& main = start();
+    EXPECT_EQ(main.sessionState(), SessionState::Normal);
+    main.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(messages.texts().isEmpty());
+    login(QStringLiteral("jana"), QStringLiteral("spatne"));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Špatný login!")});
+    EXPECT_EQ(messages.shown().back().icon, util::UserMessages::Icon::Information);
+    EXPECT_TRUE(main.StatusPanel(2)->text().isEmpty());
+    EXPECT_FALSE(main.LoginBox()->isHidden());
+    EXPECT_EQ(main.LoginBox()->LabeledEditHeslo()->selectedText(), QStringLiteral("spatne"));
+    EXPECT_EQ(main.InfoPanel(), nullptr);
+    EXPECT_EQ(main.UserInfo().RuId, 1);
+}
+
+TEST_F(LoggedInTest, LoginShowsTheUserAndTheInformationPanelLogoutEndsIt) {
+    TMainForm& main = start();
+    main.show();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    ASSERT_TRUE(main.UserInfo().Logged);
+    EXPECT_EQ(main.StatusPanel(2)->text(), QStringLiteral("Jana [Zubní laboratoř Praha]"));
+    EXPECT_TRUE(main.LoginBox()->isHidden());
+    ASSERT_NE(main.InfoPanel(), nullptr);
+    EXPECT_EQ(main.UserInfo().RuId, account);
+    EXPECT_EQ(main.sessionState(), SessionState::Normal);
+    EXPECT_TRUE(enabled("OpenZbozi"));
+
+    trigger("Logout");
+    EXPECT_EQ(main.InfoPanel(), nullptr);
+    EXPECT_FALSE(main.LoginBox()->isHidden());
+    EXPECT_TRUE(main.LoginBox()->LabeledEditHeslo()->text().isEmpty());
+    EXPECT_EQ(main.LoginBox()->LabeledEditUser()->text(), QStringLiteral("jana"));
+    EXPECT_FALSE(main.UserInfo().Logged);
+    EXPECT_EQ(main.UserInfo().RuId, account); // stays the last user's account
+
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    EXPECT_NE(main.InfoPanel(), nullptr);
+}
+
+TEST_F(LoggedInTest, AccountNotUpdatedDemandsTheUserUpdate) {
+    testsupport::SetFirstAkt(*setup, account, 0);
+    TMainForm& main = start();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    EXPECT_EQ(main.sessionState(), SessionState::AccountNotUpdated);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Vzdálený uživatel ješte nebyl aktualizován.\rJe potřeba "
+                                         "provést povinnou aktualizaci uživatele.")});
+    EXPECT_EQ(queued(), QStringList{QStringLiteral("Akt. uživatele")});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFAkt")});
+    EXPECT_FALSE(enabled("OpenZbozi"));
+    EXPECT_TRUE(enabled("ActionAUI"));
+    main.UserUpdateStored();
+    EXPECT_EQ(main.sessionState(), SessionState::Normal);
+    EXPECT_TRUE(enabled("OpenZbozi"));
+}
+
+struct EnablingCase {
+    const char* command;
+    bool loggedOut, loggedIn; // in the normal state
+};
+
+TEST_F(LoggedInTest, EnablingOfEveryCommandLoggedOutAndIn) {
+    const EnablingCase cases[] = {
+        {"ActionA", false, true},           {"ActionBase", false, true},
+        {"ActionCenikAkt", false, true},    {"ActionAktStats", false, true},
+        {"ActionFaktury", false, true},     {"ActionRabaty", false, true},
+        {"ActionEvidPol", false, true},     {"ActionAktAll", false, true},
+        {"ActionAktPrg", false, true},      {"ActionOffAkt", false, true},
+        {"OpenZbozi", false, true},         {"OpenStats", false, true},
+        {"OpenFaktury", false, true},       {"OpenObjZbo", false, true},
+        {"OpenObjPrehled", false, true},    {"OpenEvidPol", false, true},
+        {"ActionRunOnlineServices", false, true}, {"ActionSendAllObj", false, true},
+        {"ActionExpFavorites", false, true}, {"ActionImpFavorites", false, true},
+        {"ActionAUI", false, true},         {"Transfer", false, true},
+        {"Users", false, true},             {"Logout", false, true},
+        {"ActionRAS", false, false},        {"ActionHangUpModem", false, false}, // no dial-up
+        {"ActionUserSel", true, true},      {"actExit", true, true},
+        {"HelpContents", false, false},
+    };
+    start();
+    for (const EnablingCase& c : cases)
+        EXPECT_EQ(enabled(c.command), c.loggedOut) << c.command;
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    for (const EnablingCase& c : cases)
+        EXPECT_EQ(enabled(c.command), c.loggedIn) << c.command;
+}
+
+TEST_F(LoggedInTest, UpdateCommandsQueueAndOpenTheCommunicationWindow) {
+    TMainForm& main = start();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    trigger("ActionAktAll");
+    EXPECT_EQ(queued(), (QStringList{"Akt. sortimentu", "Akt. rabatů", "Akt. obj. položek",
+                                     "Akt. faktur", "Akt. ceníku", "Akt. statistik",
+                                     "Akt. uživatele"}));
+    EXPECT_EQ(opened.value(0), QStringLiteral("TFAkt"));
+
+    main.ActionQueue().Clear();
+    trigger("ActionBase");
+    trigger("ActionBase");
+    EXPECT_EQ(queued(), QStringList{QStringLiteral("Akt. sortimentu")});
+}
+
+TEST_F(LoggedInTest, NewOrderAsksWhenOneIsInPreparation) {
+    TMainForm& main = start();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    trigger("OpenObjZbo");
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFObjZbozi")});
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    testsupport::AddOrder(main.IBDB(), account);
+    opened.clear();
+    messages.queueAnswers({Answer::Yes, Answer::No});
+    trigger("OpenObjZbo");
+    trigger("OpenObjZbo");
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("TFObjPrehled"), QStringLiteral("TFObjZbozi")}));
+    EXPECT_EQ(messages.texts().value(0),
+              QStringLiteral("Existuje rozpracovaná objednávka.\rChcete si vybrat ze seznamu "
+                             "objednávek[ANO] nebo pokračovat v nové[NE]?"));
+}
+
+TEST_F(LoggedInTest, SendAllOrders) {
+    TMainForm& main = start();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    trigger("ActionSendAllObj");
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Nemáte žádné neodeslané objednávky.")});
+
+    const int order = testsupport::AddOrder(main.IBDB(), 1); // another account's order
+    bool orderEntryOpen = true;
+    main.SetOrderEntryOpenCheck([&] { return orderEntryOpen; });
+    trigger("ActionSendAllObj");
+    EXPECT_EQ(messages.texts().value(1),
+              QStringLiteral("Je potřeba uzavřít okno s rozpracovanou objednávkou!"));
+    EXPECT_TRUE(queued().isEmpty());
+
+    orderEntryOpen = false;
+    trigger("ActionSendAllObj");
+    EXPECT_EQ(queued(), (QStringList{QStringLiteral("Odeslání objednávky č.%1").arg(order),
+                                     QStringLiteral("Potvrzení objednávky č.%1").arg(order)}));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFAkt")});
+}
+
+TEST_F(LoggedInTest, CloseQuery) {
+    TMainForm& main = start();
+    main.show();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    const int order = testsupport::AddOrder(main.IBDB(), account, 55);
+    EXPECT_FALSE(main.close());
+    EXPECT_EQ(messages.texts().value(0),
+              QStringLiteral("Existuje objednávka, která je ve fázi rozpracovanosti u "
+                             "dodavatele.\rJe potřeba ji dokončit."));
+    EXPECT_EQ(messages.shown().at(0).icon, util::UserMessages::Icon::Warning);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFObjPrehled")});
+
+    testsupport::Exec(main.IBDB(), QStringLiteral("update OBJEDNAVKA set DOKONCENO=1 where ID=:id"),
+                      {{"id", order}});
+    messages.clear();
+    messages.queueAnswers({Answer::No, Answer::Yes});
+    EXPECT_FALSE(main.close());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Přejete si ukončit aplikaci?")});
+    EXPECT_TRUE(main.close());
+    EXPECT_FALSE(main.IBDB().isOpen());
+    EXPECT_EQ(main.InfoPanel(), nullptr);
+}
+
+TEST_F(LoggedInTest, CloseQueryCountsOnlyTheSessionAccount) {
+    TMainForm& main = start(); // nobody logged in: the default account
+    testsupport::AddOrder(main.IBDB(), account, 55);
+    messages.queueAnswers({Answer::No});
+    EXPECT_FALSE(main.close());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Přejete si ukončit aplikaci?")});
+}
+
+TEST_F(MainFormTest, MissingDefaultDatabaseEndsTheStart) {
+    setup.reset();
+    StartOptions options;
+    options.iniPath = folder.path(QStringLiteral("none.ini"));
+    options.programDir = folder.path(QStringLiteral("program/"));
+    options.userDataDir = folder.path(QStringLiteral("user/"));
+    form = std::make_unique<TMainForm>(options);
+    EXPECT_FALSE(form->IBDB().isOpen());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Database file does not exist.")});
+}
+
+TEST_F(MainFormTest, ConnectionErrorIsShownAndTheStartEnds) {
+    file = folder.path(QStringLiteral("missing/none.fbd"));
+    start();
+    EXPECT_FALSE(form->IBDB().isOpen());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown().at(0).icon, util::UserMessages::Icon::Error);
+    EXPECT_FALSE(messages.texts().at(0).isEmpty());
+}
+
+TEST_F(LoggedInTest, StatusBarAndSettings) {
+    TMainForm& main = start();
+    QStatusTipEvent tip(QStringLiteral("Otevření seznamu zboží"));
+    QApplication::sendEvent(&main, &tip);
+    EXPECT_EQ(main.StatusPanel(0)->text(), QStringLiteral("Otevření seznamu zboží"));
+    main.SetFilterIndicator(QStringLiteral("Filtr aktivní"));
+    EXPECT_EQ(main.StatusPanel(1)->text(), QStringLiteral("Filtr aktivní"));
+
+    const QSettings machine(QSettings::SystemScope, QStringLiteral("Tavelo a.s."),
+                            QStringLiteral("Vitrant"));
+    EXPECT_TRUE(machine.value(QStringLiteral("Export")).toString().endsWith(QStringLiteral("export.db")));
+
+    // The login name is remembered for the next start.
+    main.show();
+    main.LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
+    messages.queueAnswers({Answer::Yes});
+    ASSERT_TRUE(main.close());
+    form.reset();
+    start();
+    EXPECT_EQ(form->LoginBox()->LabeledEditUser()->text(), QStringLiteral("jana"));
+}
+
+// Menus: captions and separators in order ("-" for a separator, ">" for a submenu).
+QStringList menuLayout(QMenu* menu) {
+    QStringList layout;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            layout << QStringLiteral("-");
+        else if (a->menu())
+            layout << QStringLiteral(">") + a->text();
+        else
+            layout << a->objectName() + QLatin1Char('|') + a->text();
+    }
+    return layout;
+}
+
+TEST_F(MainFormTest, MenusAndToolBars) {
+    TMainForm& main = start();
+    auto menu = [&](const char* name) { return main.findChild<QMenu*>(QString::fromLatin1(name)); };
+    EXPECT_EQ(menuLayout(menu("MenuProgram")),
+              (QStringList{"Transfer|Komunikace", "Users|Uživatelské účty", "-",
+                           "ActionRAS|Telefonické připojení",
+                           "ActionHangUpModem|Odpojení všech vytáčených připojení", "-",
+                           ">Servis", "-", "Logout|Odhlášení", "actExit|E&xit"}));
+    EXPECT_EQ(menuLayout(menu("MenuServis")),
+              (QStringList{"ActionOffAkt|Offline aktualizace", "-",
+                           "ActionAktPrg|Aktualizace verze programu", "-",
+                           "ActionExpFavorites|Export oblíbených položek",
+                           "ActionImpFavorites|Import oblíbených položek"}));
+    EXPECT_EQ(menuLayout(menu("MenuObjednavka")),
+              (QStringList{"OpenObjZbo|Nová objednávka", "OpenObjPrehled|Přehled objednávek", "-",
+                           "ActionSendAllObj|Odeslání všech objednávek"}));
+    EXPECT_EQ(menuLayout(menu("MenuPrehledy")),
+              (QStringList{"OpenZbozi|Sortiment", "OpenStats|Statistiky prodejů",
+                           "OpenFaktury|Faktury", "OpenEvidPol|Objednané položky", "-",
+                           "ActionRunOnlineServices|Online služby"}));
+    EXPECT_EQ(menuLayout(menu("MenuAktualizace")),
+              (QStringList{"ActionA|Základní", "ActionCenikAkt|Nákupní ceny",
+                           "ActionAktStats|Statistiky", "-", "ActionAktAll|Vše", "-",
+                           ">Jednotlivě"}));
+    EXPECT_EQ(menuLayout(menu("MenuJednotlive")),
+              (QStringList{"ActionAUI|Uživatel", "ActionBase|Sortiment", "ActionFaktury|Faktury",
+                           "ActionRabaty|Rabaty", "ActionEvidPol|Objednané položky"}));
+    EXPECT_EQ(menuLayout(menu("MenuHelp")),
+              (QStringList{"HelpContents|&Obsah", "-", "HelpAbout|O &aplikaci..."}));
+    EXPECT_EQ(menu("MenuOkno")->title(), QStringLiteral("&Okno"));
+
+    auto bar = [&](const char* name) {
+        QStringList texts;
+        for (QAction* a : main.findChild<QToolBar*>(QString::fromLatin1(name))->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->iconText());
+        return texts;
+    };
+    EXPECT_EQ(bar("ToolBar1"), (QStringList{"Exit", "-", "Komunikace", "Telefonické připojení",
+                                            "-", "Aktualizovat vše", "-", "Zavřít aktivní okno"}));
+    EXPECT_EQ(bar("ToolBar2"),
+              (QStringList{"Nová objednávka", "Přehled objednávek", "-", "Sortiment", "Faktury",
+                           "Statistiky prodejů", "Objednané položky", "-", "Online služby"}));
+    EXPECT_EQ(main.action(QStringLiteral("OpenZbozi"))->statusTip(),
+              QStringLiteral("Otevření seznamu zboží"));
+    EXPECT_EQ(main.action(QStringLiteral("OpenZbozi"))->toolTip(),
+              QStringLiteral("Přehled sortimentu"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("VITRANT DUO v. 9.0.0.0"));
+}
+
+TEST_F(MainFormTest, HelpOpensTheHelpFile) {
+    TMainForm& main = start();
+    main.OpenHelpFile();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.at(0).endsWith(QStringLiteral(".chm")));
+}
+
+} // namespace
+
+namespace {
+
+// A child window with a grid over the local users, like the list windows.
+class UsersList : public QWidget {
+public:
+    explicit UsersList(db::Database& database)
+        : transaction(database), query(database, transaction), source(&query),
+          grid(new widgets::DBGrid(this)) {
+        query.setSql(QStringLiteral("select ID, LOGIN from USER_LOCAL order by ID"));
+        source.setKeyField(QStringLiteral("ID"));
+        grid->setDataSource(&source);
+        source.open();
+    }
+    db::Transaction transaction;
+    db::Query query;
+    db::DataSource source;
+    widgets::DBGrid* grid;
+};
+
+TEST_F(LoggedInTest, NavigationCommandsActOnTheFocusedGrid) {
+    TMainForm& main = start();
+    main.show();
+    EXPECT_FALSE(enabled("DataSetNext"));
+    auto* list = util::ShowMdiChild<UsersList>(*main.MdiArea(), QStringLiteral("Uživatelé"), true,
+                                               [&] { return new UsersList(main.IBDB()); });
+    list->grid->setFocus();
+    ASSERT_EQ(list->source.currentRow(), 0);
+    EXPECT_FALSE(enabled("DataSetPrior"));
+    EXPECT_TRUE(enabled("DataSetNext"));
+    EXPECT_TRUE(enabled("TransactionCommit"));
+    EXPECT_FALSE(enabled("DataSetInsert")); // a read-only list
+    trigger("DataSetNext");
+    EXPECT_EQ(list->source.currentRow(), 1);
+    trigger("DataSetFirst");
+    EXPECT_EQ(list->source.currentRow(), 0);
+    trigger("DataSetLast");
+    EXPECT_EQ(list->query.value(QStringLiteral("LOGIN")).toString(), QStringLiteral("jana"));
+    trigger("DataSetRefresh");
+    EXPECT_EQ(list->query.value(QStringLiteral("LOGIN")).toString(), QStringLiteral("jana"));
+    trigger("TransactionCommit");
+    EXPECT_FALSE(list->source.isOpen());
+    EXPECT_FALSE(enabled("TransactionCommit"));
+
+    // Logout closes the child windows.
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    trigger("Logout");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoggedInTest, UserListOfEveryAccountFillsTheNameField) {
+    TMainForm& main = start();
+    main.show();
+    main.LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("kept"));
+    QString caption;
+    int rows = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TLookUpDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        caption = dialog->windowTitle();
+        rows = dialog->Grid()->model()->rowCount();
+        dialog->Preselect(2); // jana, of another account than the default
+        dialog->accept();
+    });
+    trigger("ActionUserSel");
+    EXPECT_EQ(caption, QStringLiteral("Vyberte uživatele"));
+    EXPECT_EQ(rows, 2); // admin of the default account and jana
+    EXPECT_EQ(main.LoginBox()->LabeledEditUser()->text(), QStringLiteral("jana"));
+    EXPECT_EQ(main.LoginBox()->LabeledEditHeslo()->text(), QStringLiteral("kept"));
+}
+
+} // namespace
