@@ -426,6 +426,7 @@ void TMainForm::createToolBars() {
     band1->addSeparator();
     band1->addAction(cmd("WindowClose"));
 
+    addToolBarBreak(); // the second band has a row of its own
     QToolBar* band2 = addToolBar(QStringLiteral("Přehledy"));
     band2->setObjectName(QStringLiteral("ToolBar2"));
     band2->setIconSize(QSize(24, 24));
