@@ -84,10 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DatabaseSettingsTest, OnlyLocalFbOneSetsTheFlag) {
     QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("vitrant.ini"));
-    EXPECT_FALSE(ReadDatabaseSettings(ini).localFB); // missing file: defaults
-    EXPECT_EQ(ReadDatabaseSettings(ini).user, QStringLiteral("sysdba"));
+    const QString missing = dir.filePath(QStringLiteral("missing.ini"));
+    EXPECT_FALSE(ReadDatabaseSettings(missing).localFB); // missing file: defaults
+    EXPECT_EQ(ReadDatabaseSettings(missing).user, QStringLiteral("sysdba"));
     for (const auto& [value, expected] : {std::pair{"1", true}, {"2", false}, {"0", false}}) {
+        // A file per case: settings files are cached by name and time stamp.
+        const QString ini = dir.filePath(QStringLiteral("vitrant%1.ini").arg(value));
         QFile file(ini);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("[SETUP]\nLocalFB=") + value + "\nFBDBPath=/x/y.fbd\n");
