@@ -457,6 +457,21 @@ void drawRollback(QPainter& p) {
     arrowHead(p, QPointF(3, 12.2), QPointF(-5, 2.7), 7, 9, color);
 }
 
+void drawApplication(QPainter& p) {
+    const double scale = 0.17; // the 100 x 132 tooth into 24 px
+    p.save();
+    p.translate(3.5, 0.8);
+    p.scale(scale, scale);
+    QRadialGradient enamel(QPointF(38, 36), 90);
+    enamel.setColorAt(0, Qt::white);
+    enamel.setColorAt(1, QColor(0xc4, 0xdc, 0xf4));
+    p.setPen(
+        QPen(QColor(0x1d, 0x4f, 0x91), 1.3 / scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(enamel);
+    p.drawPath(toothPath());
+    p.restore();
+}
+
 void drawNeutralCommand(QPainter& p) {
     p.setPen(outlinePen(QColor(0x90, 0x90, 0x90)));
     p.setBrush(QColor(0xe4, 0xe4, 0xe4));
@@ -490,6 +505,7 @@ const QHash<QString, Drawing>& commandDrawings() {
         {QStringLiteral("refresh"), drawRefresh},
         {QStringLiteral("commit"), drawCommit},
         {QStringLiteral("rollback"), drawRollback},
+        {QStringLiteral("application"), drawApplication},
     };
     return drawings;
 }

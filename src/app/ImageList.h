@@ -27,7 +27,8 @@ QIcon SmallImage(int index);
 // (close the active child window), OpenObjZbo, OpenObjPrehled, OpenZbozi,
 // OpenFaktury, OpenStats, OpenEvidPol, ActionRunOnlineServices, and the
 // navigation commands First, Prior, Next, Last, Insert, Delete, Edit, Post,
-// Cancel, Refresh, Commit, Rollback. Unknown names give a neutral picture.
+// Cancel, Refresh, Commit, Rollback; "Application" is the program's own
+// picture (a tooth). Unknown names give a neutral picture.
 QIcon CommandIcon(const QString& commandName);
 
 // The background tile "LOGO" of the main window (200 x 120).

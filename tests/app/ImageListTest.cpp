@@ -37,7 +37,8 @@ TEST(CommandIconTest, EveryToolBarCommandHasAPictureOfItsOwn) {
         "OpenFaktury", "OpenStats",  "OpenEvidPol",    "ActionRunOnlineServices",
         "First",       "Prior",      "Next",           "Last",
         "Insert",      "Delete",     "Edit",           "Post",
-        "Cancel",      "Refresh",    "Commit",         "Rollback"};
+        "Cancel",      "Refresh",    "Commit",         "Rollback",
+        "Application"};
     const QImage neutral = picture(app::CommandIcon(QStringLiteral("NoSuchCommand")), 24);
     ASSERT_FALSE(neutral.isNull());
 
