@@ -5,6 +5,7 @@
 #include "support/TestDatabase.h"
 #include "db/DataSource.h"
 #include "filters/LookUp_Dlg.h"
+#include "platform/DialUp.h"
 #include "util/MdiChild.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
@@ -49,9 +50,10 @@ protected:
     }
 
     // Releases the test's own connection and starts the window on the file.
-    TMainForm& start() {
+    TMainForm& start(platform::DialUpService* dialUp = nullptr) {
         setup.reset();
         StartOptions options;
+        options.dialUp = dialUp;
         options.arguments = {file};
         options.iniPath = folder.path(QStringLiteral("none.ini"));
         options.openUrl = [this](const QUrl& url) { opened << url.toString(); };
@@ -496,6 +498,39 @@ TEST_F(LoggedInTest, UserListOfEveryAccountFillsTheNameField) {
     EXPECT_EQ(rows, 2); // admin of the default account and jana
     EXPECT_EQ(main.LoginBox()->LabeledEditUser()->text(), QStringLiteral("jana"));
     EXPECT_EQ(main.LoginBox()->LabeledEditHeslo()->text(), QStringLiteral("kept"));
+}
+
+} // namespace
+
+namespace {
+
+// A machine with dial-up networking and a given phone book.
+class FakeDialUp : public platform::DialUpService {
+public:
+    explicit FakeDialUp(QStringList entries) : m_entries(std::move(entries)) {}
+    bool IsAvailable() const override { return true; }
+    QStringList Entries() override { return m_entries; }
+    QStringList ActiveConnections() override { return {}; }
+    void HangUpAll() override {}
+
+private:
+    QStringList m_entries;
+};
+
+TEST_F(LoggedInTest, DialUpCommandsNeedTheServiceAndAnEntry) {
+    FakeDialUp phoneBook({QStringLiteral("Modem Tavelo")});
+    start(&phoneBook);
+    EXPECT_EQ(form->DialUpEntries(), QStringList{QStringLiteral("Modem Tavelo")});
+    EXPECT_FALSE(enabled("ActionRAS"));
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    EXPECT_TRUE(enabled("ActionRAS"));
+    EXPECT_TRUE(enabled("ActionHangUpModem"));
+
+    form.reset();
+    FakeDialUp empty({});
+    start(&empty);
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    EXPECT_FALSE(enabled("ActionRAS"));
 }
 
 } // namespace
