@@ -269,9 +269,12 @@ void DBGrid::sortByOrderByLine(DBGrid& grid, const GridColumn& column, bool desc
 }
 
 void DBGrid::setSortMarker(const QString& fieldName, bool descending) {
+    const bool changed = fieldName != m_sortField || descending != m_sortDescending;
     m_sortField = fieldName;
     m_sortDescending = descending;
     showSortMarker();
+    if (changed)
+        emit sortChanged(fieldName, descending);
 }
 
 void DBGrid::showSortMarker() {

@@ -78,6 +78,8 @@ public:
 signals:
     // The user switched an editable tick; the window writes the new value.
     void tickToggled(int row, const QString& fieldName, bool checked);
+    // The sort marker moved (empty field: no marker), e.g. after a title click.
+    void sortChanged(const QString& fieldName, bool descending);
 
 private:
     void layOutColumns();

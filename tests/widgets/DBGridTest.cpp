@@ -207,6 +207,10 @@ TEST_F(DBGridTest, TitleClicksSortByAnOrderByLineAndReverse) {
     grid.setKeyField(QStringLiteral("ID"));
     data.source->moveTo(2); // "Zubní nit"
     const int lines = int(data.query->sql().size());
+    QStringList announced;
+    QObject::connect(&grid, &DBGrid::sortChanged, [&](const QString& field, bool descending) {
+        announced << field + (descending ? QStringLiteral(" DESC") : QString());
+    });
 
     clickTitle(1);
     EXPECT_EQ(data.query->sql().last(), QStringLiteral(" ORDER BY NAZEV"));
@@ -234,6 +238,7 @@ TEST_F(DBGridTest, TitleClicksSortByAnOrderByLineAndReverse) {
     clickTitle(1); // back to a column sorted before: ascending again
     EXPECT_EQ(data.query->sql().last(), QStringLiteral(" ORDER BY NAZEV"));
     EXPECT_EQ(int(data.query->sql().size()), lines);
+    EXPECT_EQ(announced, QStringList({"NAZEV", "NAZEV DESC", "CENA", "NAZEV"}));
 }
 
 TEST_F(DBGridTest, ColumnsThatCannotBeSortedLeaveQueryAndMarkerAlone) {
