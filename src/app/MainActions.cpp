@@ -24,22 +24,31 @@ MainActions::MainActions(db::Database& database, synchro::TAkce& queue, const TL
     : m_database(database), m_queue(queue), m_user(user), m_transaction(database),
       m_storedProc(database, m_transaction) {}
 
-QString MainActions::LastUpdateDate(int kind, bool quoted) {
-    QVariant date;
+// Runs work in the actions' transaction: committed after it, rolled back when
+// it fails.
+template <class Work>
+auto MainActions::committed(Work work) {
     try {
-        m_storedProc.setProcedureName(QStringLiteral("GET_AKTUALIZACE_ID"));
-        m_storedProc.clearParams();
-        m_storedProc.setParam(QStringLiteral("ID_UR"), m_user.RuId);
-        m_storedProc.setParam(QStringLiteral("ID_CIS_AKT"), kind);
-        m_storedProc.execProc();
-        date = m_storedProc.param(QStringLiteral("DATUM_REMOTE"));
+        auto result = work();
         if (m_transaction.isActive())
             m_transaction.commit();
+        return result;
     } catch (...) {
         if (m_transaction.isActive())
             m_transaction.rollback();
         throw;
     }
+}
+
+QString MainActions::LastUpdateDate(int kind, bool quoted) {
+    const QVariant date = committed([&] {
+        m_storedProc.setProcedureName(QStringLiteral("GET_AKTUALIZACE_ID"));
+        m_storedProc.clearParams();
+        m_storedProc.setParam(QStringLiteral("ID_UR"), m_user.RuId);
+        m_storedProc.setParam(QStringLiteral("ID_CIS_AKT"), kind);
+        m_storedProc.execProc();
+        return m_storedProc.param(QStringLiteral("DATUM_REMOTE"));
+    });
     if (date.isNull() || !date.isValid())
         return QStringLiteral("null");
     const QString text = util::AppFormatSettings().formatDateTime(date.toDateTime());
@@ -47,37 +56,24 @@ QString MainActions::LastUpdateDate(int kind, bool quoted) {
 }
 
 QVariantMap MainActions::ExecStoredProc(const QString& procedureName) {
-    QVariantMap outputs;
-    try {
+    return committed([&] {
         m_storedProc.setProcedureName(procedureName);
         m_storedProc.clearParams();
         m_storedProc.execProc();
+        QVariantMap outputs;
         for (const QString& name : m_storedProc.outputNames())
             outputs.insert(name, m_storedProc.param(name));
-        if (m_transaction.isActive())
-            m_transaction.commit();
-    } catch (...) {
-        if (m_transaction.isActive())
-            m_transaction.rollback();
-        throw;
-    }
-    return outputs;
+        return outputs;
+    });
 }
 
 int MainActions::countOf(const QString& sql) {
-    db::Statement count(m_database, m_transaction);
-    count.setSql(sql);
-    int result = 0;
-    try {
+    return committed([&] {
+        db::Statement count(m_database, m_transaction);
+        count.setSql(sql);
         count.execute();
-        result = count.eof() ? 0 : count.value(0).toInt();
-        m_transaction.commit();
-    } catch (...) {
-        if (m_transaction.isActive())
-            m_transaction.rollback();
-        throw;
-    }
-    return result;
+        return count.eof() ? 0 : count.value(0).toInt();
+    });
 }
 
 bool MainActions::HasOrderAtSupplier() {
@@ -162,20 +158,14 @@ QString MainActions::OrderCompleteText(int orderId) {
 }
 
 int MainActions::QueueAllUnfinishedOrders() {
-    QList<int> orders;
-    {
+    const QList<int> orders = committed([&] {
+        QList<int> ids;
         db::Statement list(m_database, m_transaction);
         list.setSql(QStringLiteral("select id from objednavka where dokonceno=0 order by id"));
-        try {
-            for (list.execute(); !list.eof(); list.next())
-                orders << list.value(0).toInt();
-            m_transaction.commit();
-        } catch (...) {
-            if (m_transaction.isActive())
-                m_transaction.rollback();
-            throw;
-        }
-    }
+        for (list.execute(); !list.eof(); list.next())
+            ids << list.value(0).toInt();
+        return ids;
+    });
     for (int id : orders) {
         const QString param = QStringLiteral("obj_id=%1").arg(id);
         queue(RequestId::OrderSend, OrderSendText(id), {param});

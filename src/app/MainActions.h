@@ -83,6 +83,8 @@ private:
     void queue(int id, const QString& text, const QStringList& params = {});
     void queueCatalog();
     int countOf(const QString& sql);
+    template <class Work>
+    auto committed(Work work);
 
     db::Database& m_database;
     synchro::TAkce& m_queue;
