@@ -836,13 +836,23 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    shutDown();
+    event->accept();
+}
+
+void TMainForm::shutDown() {
     m_closing = true;
     saveSettings();
     CloseAllChildren();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ShowInfoPanel(false);
     m_database.forceClose();
-    event->accept();
+}
+
+void TMainForm::Terminate() {
+    if (!m_closing)
+        shutDown();
+    QCoreApplication::quit();
 }
 
 // ---- help and settings ----

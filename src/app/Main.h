@@ -92,6 +92,9 @@ public:
     void Logout();
     void ShowInfoPanel(bool show);
     void CloseAllChildren();
+    // Ends the program without questions (a termination request of the system):
+    // the settings are kept, the windows closed, the connection closed.
+    void Terminate();
     // The user update stored the account's data: a first run is finished, an
     // account that was not updated becomes normal.
     void UserUpdateStored();
@@ -153,6 +156,7 @@ private:
     void restoreSettings();
     void saveSettings();
     bool closeQuery();
+    void shutDown();
     void updateNavigation();
 
     StartOptions m_options;

@@ -5,6 +5,7 @@
 #include "db/NewDatabase.h"
 #include "db/SchemaUpgrade.h"
 #include "platform/Secrets.h"
+#include "platform/TerminationSignals.h"
 #include "util/Proc_Unit.h"
 #include "util/UserMessages.h"
 #include "app/Main.h"
@@ -179,6 +180,7 @@ int runProgram(int argc, char* argv[]) {
         splash.reset();
         // 6. Only an open connection gets a message loop.
         if (mainForm.IBDB().isOpen()) {
+            platform::TerminationSignals termination([&mainForm] { mainForm.Terminate(); });
             mainForm.show();
             result = app.exec();
         }
