@@ -3,11 +3,9 @@
 #include "app/ImageList.h"
 #include "app/LoginPanel.h"
 #include "db/DataSource.h"
-#include "db/DbError.h"
 #include "db/SchemaUpgrade.h"
 #include "filters/LookUp_Dlg.h"
 #include "platform/DialUp.h"
-#include "protocol/ProtocolError.h"
 #include "app/DatabaseChoice.h"
 #include "util/Proc_Unit.h"
 #include "util/UserMessages.h"
@@ -62,14 +60,6 @@ protected:
 private:
     QPixmap m_logo;
 };
-
-QString errorText(const std::exception& e) {
-    if (const auto* dbError = dynamic_cast<const db::DbError*>(&e))
-        return dbError->message();
-    if (const auto* protocolError = dynamic_cast<const protocol::ProtocolError*>(&e))
-        return protocolError->message();
-    return QString::fromUtf8(e.what());
-}
 
 const char* const UpdateCommands[] = {
     "ActionA",         "ActionBase",         "ActionCenikAkt",     "ActionAktStats",
@@ -531,7 +521,7 @@ bool TMainForm::Run(const std::function<void()>& command) {
         command();
         return true;
     } catch (const std::exception& e) {
-        util::userMessages().error(errorText(e));
+        util::userMessages().error(QString::fromUtf8(e.what()));
     }
     return false;
 }
@@ -677,8 +667,10 @@ void TMainForm::updateNavigation() {
     auto set = [this](const char* name, bool on) { action(QString::fromLatin1(name))->setEnabled(on); };
     set("DataSetFirst", hasRows && !editing && query->currentRow() > 0);
     set("DataSetPrior", hasRows && !editing && query->currentRow() > 0);
-    set("DataSetNext", hasRows && !editing && !(query->allFetched() && query->currentRow() == query->fetchedCount() - 1));
-    set("DataSetLast", hasRows && !editing && !(query->allFetched() && query->currentRow() == query->fetchedCount() - 1));
+    const bool atLast =
+        hasRows && query->allFetched() && query->currentRow() == query->fetchedCount() - 1;
+    set("DataSetNext", hasRows && !editing && !atLast);
+    set("DataSetLast", hasRows && !editing && !atLast);
     set("DataSetInsert", editor && !editing);
     set("DataSetDelete", editor && hasRows && !editing);
     set("DataSetEdit", editor && hasRows && !editing);

@@ -2,7 +2,6 @@
 
 #include "UserMessages.h"
 #include "db/DataSource.h"
-#include "db/DbError.h"
 
 #include <QThread>
 
@@ -17,12 +16,6 @@ bool sameKey(const QVariant& a, const QVariant& b) {
     if (isNullKey(a) || isNullKey(b))
         return isNullKey(a) && isNullKey(b);
     return a == b;
-}
-
-QString errorText(const std::exception& e) {
-    if (const auto* dbError = dynamic_cast<const db::DbError*>(&e))
-        return dbError->message();
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -119,7 +112,7 @@ void ThreadRefreshQuery::runStep() {
     try {
         changed = compareStep();
     } catch (const std::exception& e) {
-        failure = errorText(e); // the worker sleeps until the next wake
+        failure = QString::fromUtf8(e.what()); // the worker sleeps until the next wake
     }
     {
         std::lock_guard lock(m_mutex);
