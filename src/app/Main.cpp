@@ -1,15 +1,15 @@
 #include "Main.h"
 
-#include "app/ImageList.h"
+#include "widgets/ImageList.h"
 #include "app/LoginPanel.h"
 #include "db/DataSource.h"
 #include "db/SchemaUpgrade.h"
-#include "filters/LookUp_Dlg.h"
+#include "filters/ui/LookUpDlg.h"
 #include "platform/DialUp.h"
 #include "app/DatabaseChoice.h"
-#include "util/Proc_Unit.h"
+#include "util/ProgramValues.h"
 #include "util/UserMessages.h"
-#include "views/d_datumy.h"
+#include "views/ui/DDatumy.h"
 #include "widgets/DBGrid.h"
 
 #include <QAbstractEventDispatcher>
@@ -41,7 +41,7 @@ TMainForm* g_mainForm = nullptr;
 // columns from 20 pixels below its top.
 class TiledMdiArea : public QMdiArea {
 public:
-    explicit TiledMdiArea(QWidget* parent) : QMdiArea(parent), m_logo(LogoBitmap()) {
+    explicit TiledMdiArea(QWidget* parent) : QMdiArea(parent), m_logo(widgets::LogoBitmap()) {
         setBackground(QColor(Qt::gray));
     }
 
@@ -90,8 +90,8 @@ TMainForm::TMainForm(const StartOptions& options, QWidget* parent)
     g_mainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     // 1. Nobody is logged in, no information panel.
-    m_sessionState = SessionState::Normal;
-    m_userInfo = TLoginUserInfo();
+    m_sessionState = accounts::SessionState::Normal;
+    m_userInfo = accounts::TLoginUserInfo();
     m_actions = std::make_unique<MainActions>(m_database, m_actionQueue, m_userInfo);
     if (m_options.dialUp) {
         m_dialUp = m_options.dialUp;
@@ -112,7 +112,7 @@ TMainForm::TMainForm(const StartOptions& options, QWidget* parent)
     connectCommands();
     setWindowTitle(util::ProductCaption());
     QApplication::setApplicationDisplayName(util::ProductCaption());
-    setWindowIcon(CommandIcon(QStringLiteral("Application")));
+    setWindowIcon(widgets::CommandIcon(QStringLiteral("Application")));
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, &TMainForm::OpenHelpFile);
     resize(1024, 720);
@@ -130,7 +130,7 @@ TMainForm::TMainForm(const StartOptions& options, QWidget* parent)
         return;
     // 12.-15.
     readDefaultAccount();
-    m_loginPanel->setVisible(m_sessionState == SessionState::Normal);
+    m_loginPanel->setVisible(m_sessionState == accounts::SessionState::Normal);
     publishExportPath();
     if (m_dialUp->IsAvailable())
         m_dialUpEntries = m_dialUp->Entries();
@@ -174,7 +174,7 @@ void TMainForm::readDefaultAccount() {
         m_ibqrTemp.open();
         if (!m_ibqrTemp.eof()) {
             if (m_ibqrTemp.value(QStringLiteral("FIRST_AKT")).toInt() == 0)
-                m_sessionState = SessionState::FirstRun;
+                m_sessionState = accounts::SessionState::FirstRun;
             m_userInfo.RuId = m_ibqrTemp.value(QStringLiteral("ID")).toInt();
         }
         m_ibqrTemp.close();
@@ -210,7 +210,7 @@ QAction* TMainForm::addCommand(const QString& name, const QString& caption, cons
     // The navigation commands' pictures go by the step's own name.
     QString picture = name;
     picture.remove(QStringLiteral("DataSet")).remove(QStringLiteral("Transaction"));
-    command->setIcon(CommandIcon(picture));
+    command->setIcon(widgets::CommandIcon(picture));
     m_commands.insert(name, command);
     return command;
 }
@@ -282,7 +282,7 @@ void TMainForm::createCommands() {
     addCommand(QStringLiteral("WindowTileVertical"), QStringLiteral("&Dlaždice vertikálně"));
     addCommand(QStringLiteral("WindowClose"), QStringLiteral("&Zavřít"))
         ->setIconText(QStringLiteral("Zavřít aktivní okno"));
-    action(QStringLiteral("WindowClose"))->setIcon(CommandIcon(QStringLiteral("CloseChild")));
+    action(QStringLiteral("WindowClose"))->setIcon(widgets::CommandIcon(QStringLiteral("CloseChild")));
     addCommand(QStringLiteral("HelpContents"), QStringLiteral("&Obsah"))->setEnabled(false);
     addCommand(QStringLiteral("HelpAbout"), QStringLiteral("O &aplikaci..."),
                QStringLiteral("Show program information"));
@@ -589,7 +589,7 @@ void TMainForm::sendAllObj() {
 }
 
 void TMainForm::selectUser() {
-    TLookUpDlg dialog(m_database, this);
+    filters::TLookUpDlg dialog(m_database, this);
     if (!Run([&] {
             dialog.SetQuery(QStringLiteral("select ID kod, LOGIN popis from USER_LOCAL order by LOGIN"),
                             QStringLiteral("Vyberte uživatele"));
@@ -685,16 +685,16 @@ void TMainForm::updateNavigation() {
 // ---- login and session ----
 
 void TMainForm::Login() {
-    const SessionState before = m_sessionState;
+    const accounts::SessionState before = m_sessionState;
     m_statusPanels[2]->clear();
     bool logged = false;
     if (!Run([&] {
-            logged = LocalLogin(IBTrDef(), m_userInfo, m_loginPanel->LabeledEditUser()->text(),
+            logged = accounts::LocalLogin(IBTrDef(), m_userInfo, m_loginPanel->LabeledEditUser()->text(),
                                 m_loginPanel->LabeledEditHeslo()->text());
         }))
         return;
     if (logged) {
-        m_statusPanels[2]->setText(LoggedUserText(m_userInfo));
+        m_statusPanels[2]->setText(accounts::LoggedUserText(m_userInfo));
     } else {
         util::userMessages().information(QStringLiteral("Špatný login!"));
         m_loginPanel->FocusPassword();
@@ -717,10 +717,10 @@ void TMainForm::Login() {
         return;
     }
     if (firstAkt != 0) {
-        m_sessionState = SessionState::Normal;
+        m_sessionState = accounts::SessionState::Normal;
         return;
     }
-    m_sessionState = SessionState::AccountNotUpdated;
+    m_sessionState = accounts::SessionState::AccountNotUpdated;
     util::userMessages().information(
         QStringLiteral("Vzdálený uživatel ješte nebyl aktualizován.\rJe potřeba provést povinnou "
                        "aktualizaci uživatele."));
@@ -729,8 +729,8 @@ void TMainForm::Login() {
 
 void TMainForm::Logout() {
     CloseAllChildren();
-    ClearLogin(m_userInfo);
-    m_sessionState = SessionState::Normal;
+    accounts::ClearLogin(m_userInfo);
+    m_sessionState = accounts::SessionState::Normal;
     ShowInfoPanel(false);
     m_statusPanels[2]->clear(); // nobody is logged in any more
     m_loginPanel->LabeledEditHeslo()->clear();
@@ -740,10 +740,10 @@ void TMainForm::Logout() {
 }
 
 void TMainForm::UserUpdateStored() {
-    if (m_sessionState == SessionState::FirstRun)
-        m_sessionState = SessionState::FirstRunFinished;
-    else if (m_sessionState == SessionState::AccountNotUpdated)
-        m_sessionState = SessionState::Normal;
+    if (m_sessionState == accounts::SessionState::FirstRun)
+        m_sessionState = accounts::SessionState::FirstRunFinished;
+    else if (m_sessionState == accounts::SessionState::AccountNotUpdated)
+        m_sessionState = accounts::SessionState::Normal;
 }
 
 void TMainForm::ShowInfoPanel(bool show) {
@@ -797,7 +797,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::afterFirstShow() {
     if (m_loginPanel->isVisible())
         m_loginPanel->FocusPassword();
-    if (m_sessionState != SessionState::FirstRun)
+    if (m_sessionState != accounts::SessionState::FirstRun)
         return;
     util::userMessages().information(
         QStringLiteral("Vítejte v prvním spuštění programu.\rJe potřeba nastavit uživatele a "

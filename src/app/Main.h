@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/MainActions.h"
-#include "app/Session.h"
+#include "accounts/Session.h"
+#include "app/CommandRules.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/Statement.h"
@@ -64,9 +65,9 @@ public:
     db::Transaction& IBTransaction() { return m_ibTransaction; }
     db::Statement& IBSQL() { return m_ibsql; }
     db::Query& IBQRTemp() { return m_ibqrTemp; }
-    TLoginUserInfo& UserInfo() { return m_userInfo; }
-    SessionState sessionState() const { return m_sessionState; }
-    void setSessionState(SessionState state) { m_sessionState = state; }
+    accounts::TLoginUserInfo& UserInfo() { return m_userInfo; }
+    accounts::SessionState sessionState() const { return m_sessionState; }
+    void setSessionState(accounts::SessionState state) { m_sessionState = state; }
     synchro::TAkce& ActionQueue() { return m_actionQueue; }
     MainActions& Actions() { return *m_actions; }
     platform::DialUpService& MagRasCon() { return *m_dialUp; }
@@ -164,8 +165,8 @@ private:
     db::Transaction m_ibTransaction;
     db::Statement m_ibsql;
     db::Query m_ibqrTemp;
-    TLoginUserInfo m_userInfo;
-    SessionState m_sessionState = SessionState::Normal;
+    accounts::TLoginUserInfo m_userInfo;
+    accounts::SessionState m_sessionState = accounts::SessionState::Normal;
     synchro::TAkce m_actionQueue;
     std::unique_ptr<MainActions> m_actions;
     std::unique_ptr<platform::DialUpService> m_ownDialUp;

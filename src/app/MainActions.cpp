@@ -2,8 +2,10 @@
 
 #include "db/Database.h"
 #include "db/Statement.h"
+#include "db/TransactionScope.h"
 #include "sync/Akce.h"
-#include "util/Proc_Unit.h"
+#include "sync/LastUpdateDate.h"
+#include "util/ProgramValues.h"
 
 namespace app {
 
@@ -20,7 +22,7 @@ int ProgramVersionNumber() {
     return ProgramVersionNumber(util::FileVersionText());
 }
 
-MainActions::MainActions(db::Database& database, synchro::TAkce& queue, const TLoginUserInfo& user)
+MainActions::MainActions(db::Database& database, synchro::TAkce& queue, const accounts::TLoginUserInfo& user)
     : m_database(database), m_queue(queue), m_user(user), m_transaction(database),
       m_storedProc(database, m_transaction) {}
 
@@ -28,31 +30,12 @@ MainActions::MainActions(db::Database& database, synchro::TAkce& queue, const TL
 // it fails.
 template <class Work>
 auto MainActions::committed(Work work) {
-    try {
-        auto result = work();
-        if (m_transaction.isActive())
-            m_transaction.commit();
-        return result;
-    } catch (...) {
-        if (m_transaction.isActive())
-            m_transaction.rollback();
-        throw;
-    }
+    db::TransactionScope scope(m_transaction);
+    return work();
 }
 
 QString MainActions::LastUpdateDate(int kind, bool quoted) {
-    const QVariant date = committed([&] {
-        m_storedProc.setProcedureName(QStringLiteral("GET_AKTUALIZACE_ID"));
-        m_storedProc.clearParams();
-        m_storedProc.setParam(QStringLiteral("ID_UR"), m_user.RuId);
-        m_storedProc.setParam(QStringLiteral("ID_CIS_AKT"), kind);
-        m_storedProc.execProc();
-        return m_storedProc.param(QStringLiteral("DATUM_REMOTE"));
-    });
-    if (date.isNull() || !date.isValid())
-        return QStringLiteral("null");
-    const QString text = util::AppFormatSettings().formatDateTime(date.toDateTime());
-    return quoted ? QLatin1Char('\'') + text + QLatin1Char('\'') : text;
+    return committed([&] { return synchro::LastUpdateDate(m_storedProc, m_user.RuId, kind, quoted); });
 }
 
 QVariantMap MainActions::ExecStoredProc(const QString& procedureName) {
@@ -93,9 +76,9 @@ void MainActions::queue(int id, const QString& text, const QStringList& params) 
 }
 
 void MainActions::queueCatalog() {
-    const QString catalog = LastUpdateDate(UpdateKind::Catalog, true);
-    const QString categories = LastUpdateDate(UpdateKind::Categories, true);
-    queue(RequestId::Sortiment, QStringLiteral("Akt. sortimentu"),
+    const QString catalog = LastUpdateDate(protocol::UpdateKind::Catalog, true);
+    const QString categories = LastUpdateDate(protocol::UpdateKind::Categories, true);
+    queue(protocol::Request::Catalog, QStringLiteral("Akt. sortimentu"),
           {QStringLiteral("datum=") + catalog, QStringLiteral("datum_kat=") + categories});
 }
 
@@ -112,33 +95,33 @@ void MainActions::ActionBase() {
 
 void MainActions::ActionCenikAkt() {
     queueCatalog();
-    queue(RequestId::Cenik, QStringLiteral("Akt. ceníku"));
+    queue(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
 }
 
 void MainActions::ActionAktStats() {
-    queue(RequestId::Statistiky, QStringLiteral("Akt. statistik"),
-          {QStringLiteral("datum=") + LastUpdateDate(UpdateKind::Statistics, true)});
+    queue(protocol::Request::Statistics, QStringLiteral("Akt. statistik"),
+          {QStringLiteral("datum=") + LastUpdateDate(protocol::UpdateKind::Statistics, true)});
 }
 
 void MainActions::ActionFaktury() {
-    queue(RequestId::Faktury, QStringLiteral("Akt. faktur"),
-          {QStringLiteral("datum=") + LastUpdateDate(UpdateKind::Invoices, true)});
+    queue(protocol::Request::Invoices, QStringLiteral("Akt. faktur"),
+          {QStringLiteral("datum=") + LastUpdateDate(protocol::UpdateKind::Invoices, true)});
 }
 
 void MainActions::ActionRabaty() {
-    queue(RequestId::Rabaty, QStringLiteral("Akt. rabatů"));
+    queue(protocol::Request::Discounts, QStringLiteral("Akt. rabatů"));
 }
 
 void MainActions::ActionEvidPol() {
-    queue(RequestId::EvidPol, QStringLiteral("Akt. obj. položek"));
+    queue(protocol::Request::RegisteredItems, QStringLiteral("Akt. obj. položek"));
 }
 
 void MainActions::ActionAUI() {
-    queue(RequestId::Uzivatel, QStringLiteral("Akt. uživatele"));
+    queue(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
 }
 
 void MainActions::ActionAktPrg() {
-    queue(RequestId::ProgramVersion, QStringLiteral("Akt. verze programu"),
+    queue(protocol::Request::ProgramVersion, QStringLiteral("Akt. verze programu"),
           {QStringLiteral("version=%1").arg(ProgramVersionNumber())});
 }
 
@@ -168,8 +151,8 @@ int MainActions::QueueAllUnfinishedOrders() {
     });
     for (int id : orders) {
         const QString param = QStringLiteral("obj_id=%1").arg(id);
-        queue(RequestId::OrderSend, OrderSendText(id), {param});
-        queue(RequestId::OrderComplete, OrderCompleteText(id), {param});
+        queue(protocol::Request::OrderSend, OrderSendText(id), {param});
+        queue(protocol::Request::OrderComplete, OrderCompleteText(id), {param});
     }
     return int(orders.size());
 }

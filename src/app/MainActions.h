@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/Session.h"
+#include "accounts/Session.h"
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
+#include "protocol/RequestKinds.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -16,28 +17,6 @@ class TAkce;
 
 namespace app {
 
-// Message identifiers of the requests the main window queues.
-namespace RequestId {
-constexpr int Cenik = 7;
-constexpr int Sortiment = 10;
-constexpr int ProgramVersion = 12;
-constexpr int Rabaty = 16;
-constexpr int EvidPol = 17;
-constexpr int Statistiky = 20;
-constexpr int Uzivatel = 24;
-constexpr int Faktury = 30;
-constexpr int OrderSend = 50;
-constexpr int OrderComplete = 51;
-} // namespace RequestId
-
-// Update kinds of GET_AKTUALIZACE_ID.
-namespace UpdateKind {
-constexpr int Catalog = 1;
-constexpr int Statistics = 3;
-constexpr int Invoices = 4;
-constexpr int Categories = 7;
-} // namespace UpdateKind
-
 // a*1000000 + b*10000 + c*100 + d of a file version ("9.0.0.0" -> 9000000).
 int ProgramVersionNumber(const QString& fileVersionText);
 int ProgramVersionNumber(); // of this build
@@ -47,7 +26,7 @@ int ProgramVersionNumber(); // of this build
 // the error stay queued.
 class MainActions {
 public:
-    MainActions(db::Database& database, synchro::TAkce& queue, const TLoginUserInfo& user);
+    MainActions(db::Database& database, synchro::TAkce& queue, const accounts::TLoginUserInfo& user);
 
     // The server's date of the account's last update of a kind: "null" when there
     // is none, else "dd.mm.yyyy hh:nn:ss" (the time left out at midnight), quoted
@@ -88,7 +67,7 @@ private:
 
     db::Database& m_database;
     synchro::TAkce& m_queue;
-    const TLoginUserInfo& m_user;
+    const accounts::TLoginUserInfo& m_user;
     db::Transaction m_transaction;
     db::StoredProc m_storedProc;
 };

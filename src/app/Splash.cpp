@@ -1,6 +1,6 @@
 #include "Splash.h"
 
-#include "ImageList.h"
+#include "widgets/ImageList.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -15,7 +15,7 @@ constexpr int StatusBottomMargin = 12;
 
 TSplash::TSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_picture(SplashPicture()) {
+      m_picture(widgets::SplashPicture()) {
     // The picture covers the whole window: no background erase before painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(m_picture.size());

@@ -6,7 +6,7 @@
 #include "db/SchemaUpgrade.h"
 #include "platform/Secrets.h"
 #include "platform/TerminationSignals.h"
-#include "util/Proc_Unit.h"
+#include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 #include "app/Main.h"
 #include "app/MessageBoxes.h"

@@ -4,7 +4,7 @@
 #include "Query.h"
 #include "Script.h"
 #include "Transaction.h"
-#include "util/Proc_Unit.h"
+#include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 
 #include <QFile>

@@ -28,8 +28,10 @@ void Transaction::start() {
         Firebird::IXpbBuilder* tpb =
             fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0);
         try {
-            if (m_kind == TransactionKind::ReadCommitted) {
-                tpb->insertTag(st, isc_tpb_write);
+            if (m_kind == TransactionKind::ReadCommitted ||
+                m_kind == TransactionKind::ReadOnlyCommitted) {
+                tpb->insertTag(st, m_kind == TransactionKind::ReadCommitted ? isc_tpb_write
+                                                                           : isc_tpb_read);
                 tpb->insertTag(st, isc_tpb_read_committed);
                 tpb->insertTag(st, isc_tpb_rec_version);
                 tpb->insertTag(st, isc_tpb_nowait);

@@ -13,6 +13,8 @@ class SqlObject;
 
 enum class TransactionKind {
     ReadCommitted,       // read_committed + rec_version + nowait, read-write
+    ReadOnlyCommitted,   // read_committed + rec_version + nowait, read-only: lists that stay
+                         // open all day, so they do not hold back garbage collection
     ReadOnlyConsistency, // a stable read-only snapshot (reading a source database)
 };
 

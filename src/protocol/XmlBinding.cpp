@@ -1,7 +1,7 @@
 #include "protocol/XmlBinding.h"
 
 #include "protocol/ProtocolError.h"
-#include "util/Proc_Unit.h"
+#include "util/ProgramValues.h"
 
 #include <cmath>
 #include <cstring>

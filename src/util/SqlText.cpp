@@ -1,6 +1,6 @@
 #include "SqlText.h"
 
-#include "Proc_Unit.h"
+#include "util/ProgramValues.h"
 
 namespace util {
 

@@ -1,6 +1,6 @@
 #include "DisplayFormat.h"
 
-#include "util/Proc_Unit.h"
+#include "util/ProgramValues.h"
 
 #include <QLocale>
 #include <algorithm>

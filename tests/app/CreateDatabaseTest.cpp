@@ -1,6 +1,6 @@
 // The program's --create-database mode, run as a real process.
 
-#include "db/LocalLogin.h"
+#include "accounts/LocalLogin.h"
 #include "db/Query.h"
 #include "db/SchemaUpgrade.h"
 #include "db/Transaction.h"
@@ -65,10 +65,10 @@ TEST(CreateDatabaseTest, MakesASeededDatabaseAtTheTargetVersion) {
     q.open();
     EXPECT_EQ(q.value("C").toInt(), 7);
 
-    EXPECT_TRUE(db::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"),
+    EXPECT_TRUE(accounts::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"),
                                  QStringLiteral("Heslo-123"))
                     .loged);
-    EXPECT_FALSE(db::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"),
+    EXPECT_FALSE(accounts::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"),
                                   QStringLiteral("heslo-123"))
                      .loged);
 }

@@ -38,30 +38,30 @@ protected:
     std::unique_ptr<db::Database> database =
         testsupport::openSchemaDatabase(folder.path(QStringLiteral("actions.fbd")));
     synchro::TAkce queue;
-    TLoginUserInfo user;
+    accounts::TLoginUserInfo user;
     int account = 0;
     MainActions actions{*database, queue, user};
 };
 
 TEST_F(MainActionsTest, LastUpdateDateForms) {
-    EXPECT_EQ(actions.LastUpdateDate(UpdateKind::Catalog, true), QStringLiteral("null"));
-    SetUpdateDate(*database, account, UpdateKind::Catalog,
+    EXPECT_EQ(actions.LastUpdateDate(protocol::UpdateKind::Catalog, true), QStringLiteral("null"));
+    SetUpdateDate(*database, account, protocol::UpdateKind::Catalog,
                   QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
-    SetUpdateDate(*database, account, UpdateKind::Invoices,
+    SetUpdateDate(*database, account, protocol::UpdateKind::Invoices,
                   QDateTime(QDate(2026, 11, 30), QTime(8, 5, 9)));
-    EXPECT_EQ(actions.LastUpdateDate(UpdateKind::Catalog, true), QStringLiteral("'07.03.2026'"));
-    EXPECT_EQ(actions.LastUpdateDate(UpdateKind::Catalog, false), QStringLiteral("07.03.2026"));
-    EXPECT_EQ(actions.LastUpdateDate(UpdateKind::Invoices, true),
+    EXPECT_EQ(actions.LastUpdateDate(protocol::UpdateKind::Catalog, true), QStringLiteral("'07.03.2026'"));
+    EXPECT_EQ(actions.LastUpdateDate(protocol::UpdateKind::Catalog, false), QStringLiteral("07.03.2026"));
+    EXPECT_EQ(actions.LastUpdateDate(protocol::UpdateKind::Invoices, true),
               QStringLiteral("'30.11.2026 08:05:09'"));
     // Another account's stamps are not this session's.
     user.RuId = 1;
-    EXPECT_EQ(actions.LastUpdateDate(UpdateKind::Invoices, true), QStringLiteral("null"));
+    EXPECT_EQ(actions.LastUpdateDate(protocol::UpdateKind::Invoices, true), QStringLiteral("null"));
 }
 
 TEST_F(MainActionsTest, EachCommandQueuesItsRequests) {
-    SetUpdateDate(*database, account, UpdateKind::Catalog,
+    SetUpdateDate(*database, account, protocol::UpdateKind::Catalog,
                   QDateTime(QDate(2026, 3, 7), QTime(10, 0)));
-    SetUpdateDate(*database, account, UpdateKind::Statistics,
+    SetUpdateDate(*database, account, protocol::UpdateKind::Statistics,
                   QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
     const QString catalog =
         QStringLiteral("10 Akt. sortimentu [datum='07.03.2026 10:00:00'] [datum_kat=null]");

@@ -4,9 +4,9 @@
 #include "support/QtPrinters.h"
 #include "support/TestDatabase.h"
 #include "db/DataSource.h"
-#include "filters/LookUp_Dlg.h"
+#include "filters/ui/LookUpDlg.h"
 #include "platform/DialUp.h"
-#include "util/MdiChild.h"
+#include "widgets/MdiChild.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
 
@@ -28,6 +28,8 @@
 using namespace app;
 using util::RecordingUserMessages;
 using Answer = util::UserMessages::Answer;
+
+using namespace widgets;
 
 namespace {
 
@@ -447,7 +449,7 @@ TEST_F(LoggedInTest, NavigationCommandsActOnTheFocusedGrid) {
     TMainForm& main = start();
     main.show();
     EXPECT_FALSE(enabled("DataSetNext"));
-    auto* list = util::ShowMdiChild<UsersList>(*main.MdiArea(), QStringLiteral("Uživatelé"), true,
+    auto* list = widgets::ShowMdiChild<UsersList>(*main.MdiArea(), QStringLiteral("Uživatelé"), true,
                                                [&] { return new UsersList(main.IBDB()); });
     list->grid->setFocus();
     ASSERT_EQ(list->source.currentRow(), 0);
@@ -485,7 +487,7 @@ TEST_F(LoggedInTest, UserListOfEveryAccountFillsTheNameField) {
     QString caption;
     int rows = 0;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TLookUpDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<filters::TLookUpDlg*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         caption = dialog->windowTitle();

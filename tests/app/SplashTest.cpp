@@ -1,5 +1,5 @@
 #include "app/Splash.h"
-#include "app/ImageList.h"
+#include "widgets/ImageList.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -28,7 +28,7 @@ TEST(SplashTest, ProgressLineIsEmptyAtFirstAndShowsTheStatusText) {
     app::TSplash splash;
     splash.show();
     const QImage picture =
-        app::SplashPicture().copy(QRect(0, splash.height() - 30, 250, 30)).toImage();
+        widgets::SplashPicture().copy(QRect(0, splash.height() - 30, 250, 30)).toImage();
     EXPECT_TRUE(splash.status().isEmpty());
     EXPECT_EQ(statusArea(splash), picture.convertToFormat(statusArea(splash).format()));
 

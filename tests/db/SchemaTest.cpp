@@ -1,7 +1,7 @@
 // The local schema (upgrade script) seen through the data layer: procedures,
 // triggers, computed columns and constraints on a real embedded database.
 
-#include "db/LocalLogin.h"
+#include "accounts/LocalLogin.h"
 #include "db/Query.h"
 #include "db/Statement.h"
 #include "db/StoredProc.h"
@@ -487,28 +487,28 @@ TEST_F(SchemaLoginTest, ProgramLoginVerifiesHashes) {
                      QString::fromUtf8("Eva Malá"));
     const QString stored = storedHeslo(eva);
 
-    const LoginOutputs ok = ExecuteLogin(tr(), QStringLiteral("eva"), password);
+    const accounts::LoginOutputs ok = accounts::ExecuteLogin(tr(), QStringLiteral("eva"), password);
     EXPECT_TRUE(ok.loged);
     EXPECT_EQ(ok.luId, eva);
     EXPECT_EQ(ok.ruId, account);
     EXPECT_EQ(ok.luJmeno, QString::fromUtf8("Eva Malá"));
     EXPECT_EQ(ok.ruJmeno, QString::fromUtf8("Ordinace Zelená Hora"));
 
-    EXPECT_FALSE(ExecuteLogin(tr(), QStringLiteral("eva"), QStringLiteral("Tajne heslo 1")).loged);
-    EXPECT_FALSE(ExecuteLogin(tr(), QStringLiteral("eva"), QString()).loged);
+    EXPECT_FALSE(accounts::ExecuteLogin(tr(), QStringLiteral("eva"), QStringLiteral("Tajne heslo 1")).loged);
+    EXPECT_FALSE(accounts::ExecuteLogin(tr(), QStringLiteral("eva"), QString()).loged);
     EXPECT_FALSE(
-        ExecuteLogin(tr(), QStringLiteral("eva"), stored).loged); // the hash is not the password
+        accounts::ExecuteLogin(tr(), QStringLiteral("eva"), stored).loged); // the hash is not the password
     EXPECT_EQ(storedHeslo(eva), stored);
 }
 
 TEST_F(SchemaLoginTest, ProgramLoginReplacesPlainTextByAHashOnSuccess) {
     const int karel = newLocalUser(account, QStringLiteral("karel"), QStringLiteral("stare-heslo"));
 
-    EXPECT_FALSE(ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("spatne")).loged);
+    EXPECT_FALSE(accounts::ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("spatne")).loged);
     EXPECT_EQ(storedHeslo(karel), QStringLiteral("stare-heslo"));
 
-    const LoginOutputs first =
-        ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("stare-heslo"));
+    const accounts::LoginOutputs first =
+        accounts::ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("stare-heslo"));
     EXPECT_TRUE(first.loged);
     EXPECT_EQ(first.luId, karel);
     const QString hash = storedHeslo(karel);
@@ -517,9 +517,9 @@ TEST_F(SchemaLoginTest, ProgramLoginReplacesPlainTextByAHashOnSuccess) {
     // The plain text no longer opens the account by itself.
     EXPECT_TRUE(same(login("karel", "stare-heslo")["LOGED"], 0));
 
-    EXPECT_TRUE(ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("stare-heslo")).loged);
+    EXPECT_TRUE(accounts::ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("stare-heslo")).loged);
     EXPECT_EQ(storedHeslo(karel), hash); // verified against the hash, not hashed again
-    EXPECT_FALSE(ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("spatne")).loged);
+    EXPECT_FALSE(accounts::ExecuteLogin(tr(), QStringLiteral("karel"), QStringLiteral("spatne")).loged);
 }
 
 // ---------------------------------------------------------------------------

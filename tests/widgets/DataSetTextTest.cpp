@@ -1,6 +1,6 @@
 // Datasets as text lines and copies to the clipboard, over a real database.
 
-#include "util/DataSetText.h"
+#include "widgets/DataSetText.h"
 #include "GridTestData.h"
 #include "widgets/DBGrid.h"
 
@@ -10,7 +10,7 @@
 #include <ostream>
 
 using gridtest::GridData;
-using util::FieldPresentation;
+using widgets::FieldPresentation;
 
 namespace {
 
@@ -19,22 +19,22 @@ QStringList lines(const char* utf8) {
 }
 
 TEST(DataSetText, SplitFieldNamesTrimsEachName) {
-    EXPECT_EQ(util::SplitFieldNames(QStringLiteral(" ID ; NAZEV;;CENA ")),
+    EXPECT_EQ(widgets::SplitFieldNames(QStringLiteral(" ID ; NAZEV;;CENA ")),
               QStringList({"ID", "NAZEV", "CENA"}));
-    EXPECT_TRUE(util::SplitFieldNames(QStringLiteral("  ")).isEmpty());
+    EXPECT_TRUE(widgets::SplitFieldNames(QStringLiteral("  ")).isEmpty());
 }
 
 TEST(DataSetText, DataSetIsEmptyWhenMissingClosedOrWithoutRows) {
     gridtest::CzechLocale czech;
     GridData data;
-    EXPECT_TRUE(util::DataSetIsEmpty(nullptr));
-    EXPECT_TRUE(util::DataSetIsEmpty(data.query.get()));
+    EXPECT_TRUE(widgets::DataSetIsEmpty(nullptr));
+    EXPECT_TRUE(widgets::DataSetIsEmpty(data.query.get()));
     data.query->sql().last() = QStringLiteral("where ID < 0");
     data.query->open();
-    EXPECT_TRUE(util::DataSetIsEmpty(data.query.get()));
+    EXPECT_TRUE(widgets::DataSetIsEmpty(data.query.get()));
     data.query->sql().last() = QStringLiteral("order by ID");
     data.query->open();
-    EXPECT_FALSE(util::DataSetIsEmpty(data.query.get()));
+    EXPECT_FALSE(widgets::DataSetIsEmpty(data.query.get()));
 }
 
 struct LinesCase {
@@ -68,7 +68,7 @@ TEST_P(DataSetToStringsTest, WritesRowsFromTheCurrentRowAndLeavesItThere) {
     presentation.set(QStringLiteral("CENA"), QStringLiteral("Cena"), QStringLiteral("### ##0.00"));
     QStringList target{QStringLiteral("old line")};
 
-    util::DataSetToStrings(data.query.get(), QString::fromLatin1(c.fields),
+    widgets::DataSetToStrings(data.query.get(), QString::fromLatin1(c.fields),
                            QString::fromLatin1(c.separator), c.maxCount, target, c.titleKind,
                            presentation);
 
@@ -96,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataSetText, EmptyDataSetLeavesTheTargetAndUnknownFieldsThrowBeforeTouchingIt) {
     GridData data;
     QStringList target{QStringLiteral("kept")};
-    util::DataSetToStrings(data.query.get(), QString(), QStringLiteral("\t"), -1, target, 1);
+    widgets::DataSetToStrings(data.query.get(), QString(), QStringLiteral("\t"), -1, target, 1);
     EXPECT_EQ(target, QStringList{QStringLiteral("kept")});
 
     data.source->open();
-    EXPECT_THROW(util::DataSetToStrings(data.query.get(), QStringLiteral("ID;NEEXISTUJE"),
+    EXPECT_THROW(widgets::DataSetToStrings(data.query.get(), QStringLiteral("ID;NEEXISTUJE"),
                                         QStringLiteral("\t"), -1, target, 1),
                  db::DbError);
     EXPECT_EQ(target, QStringList{QStringLiteral("kept")});
@@ -129,7 +129,7 @@ protected:
 
 TEST_F(ClipboardTest, DataSetCopyTakesEveryRowAndKeepsThePosition) {
     data.source->moveTo(3);
-    util::CopyDataSetToClipboard(data.query.get(), QStringLiteral("ID;SKLADEM"),
+    widgets::CopyDataSetToClipboard(data.query.get(), QStringLiteral("ID;SKLADEM"),
                                  QStringLiteral(";"), 1);
     EXPECT_EQ(clipboard(), QStringLiteral("ID;SKLADEM\n1;1\n2;0\n3;1\n4;0\n5;0\n"));
     EXPECT_EQ(data.query->currentRow(), 3);
@@ -141,7 +141,7 @@ TEST_F(ClipboardTest, GridCopyTakesVisibleColumnsWithFieldsUnderTheirTitles) {
                      column("VYPOCET", "Výpočet"), column("CENA", "Cena", true, "### ##0.00")});
     grid.setDataSource(data.source.get());
 
-    util::CopyGridToClipboard(grid);
+    widgets::CopyGridToClipboard(grid);
 
     const QStringList copied = clipboard().split(QLatin1Char('\n'));
     ASSERT_EQ(copied.size(), 7); // title, five rows, and the end of the last line
@@ -155,7 +155,7 @@ TEST_F(ClipboardTest, GridWithEveryColumnHiddenCopiesNothing) {
     grid.setColumns({column("ID", "Kód", false), column("NAZEV", "Název", false)});
     grid.setDataSource(data.source.get());
 
-    util::CopyGridToClipboard(grid);
+    widgets::CopyGridToClipboard(grid);
 
     EXPECT_EQ(clipboard(), QStringLiteral("before"));
 }

@@ -1,7 +1,7 @@
 // The grid column dialog, driven through its own list and buttons.
 
 #include "GridTestData.h"
-#include "util/gridcolumn_setup.h"
+#include "widgets/GridColumnSetup.h"
 #include "widgets/DBGrid.h"
 
 #include <QApplication>
@@ -12,7 +12,7 @@
 
 using namespace widgets;
 using gridtest::GridData;
-using util::Tgridcolumn_setup;
+using widgets::Tgridcolumn_setup;
 
 namespace {
 

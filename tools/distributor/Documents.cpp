@@ -4,7 +4,7 @@
 #include "protocol/Cenik.h"
 #include "protocol/Obchod.h"
 #include "protocol/Objednavka.h"
-#include "util/Proc_Unit.h"
+#include "util/ProgramValues.h"
 
 namespace distributor {
 

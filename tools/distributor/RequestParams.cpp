@@ -1,6 +1,6 @@
 #include "distributor/RequestParams.h"
 
-#include "util/Proc_Unit.h"
+#include "util/ProgramValues.h"
 
 namespace distributor {
 

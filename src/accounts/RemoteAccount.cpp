@@ -1,0 +1,43 @@
+#include "accounts/RemoteAccount.h"
+
+#include "db/Statement.h"
+#include "db/StoredProc.h"
+#include "db/Transaction.h"
+
+namespace accounts {
+
+RemoteLogin ReadRemoteLogin(db::Transaction& transaction, int accountId,
+                            const platform::SecretVault& vault) {
+    db::StoredProc procedure(transaction.database(), transaction);
+    procedure.setProcedureName(QStringLiteral("USER_REMOTE_S_LH"));
+    procedure.setParam(QStringLiteral("ID"), accountId);
+    procedure.execProc();
+    RemoteLogin out;
+    out.login = procedure.param(QStringLiteral("LOGIN")).toString();
+    out.server = procedure.param(QStringLiteral("REMOTE_SERVER")).toString();
+    out.port = procedure.param(QStringLiteral("REMOTE_PORT")).toInt();
+    out.onlineUrl = procedure.param(QStringLiteral("ONLINE_URL")).toString();
+    try {
+        out.password = vault.decrypt(procedure.param(QStringLiteral("HESLO")).toString());
+    } catch (const std::runtime_error& e) {
+        throw db::DbError(QString::fromUtf8(e.what()));
+    }
+    return out;
+}
+
+void StoreRemotePassword(db::Transaction& transaction, int accountId, const QString& password,
+                         const platform::SecretVault& vault) {
+    QString stored;
+    try {
+        stored = vault.encrypt(password);
+    } catch (const std::runtime_error& e) {
+        throw db::DbError(QString::fromUtf8(e.what()));
+    }
+    db::Statement update(transaction.database(), transaction);
+    update.setSql(QStringLiteral("update USER_REMOTE set HESLO = :heslo where ID = :id"));
+    update.setParam(QStringLiteral("heslo"), stored);
+    update.setParam(QStringLiteral("id"), accountId);
+    update.execute();
+}
+
+} // namespace accounts

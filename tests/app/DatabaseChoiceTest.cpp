@@ -1,0 +1,100 @@
+#include "app/DatabaseChoice.h"
+#include "support/AppFixtures.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+
+using namespace app;
+
+namespace {
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+struct ChoiceCase {
+    const char* name;
+    QStringList arguments;
+    QString fbDbPath;
+    bool localFB;
+    QStringList programFiles; // relative to the program folder
+    QStringList userFiles;    // relative to the per-user folder
+    bool userDirKnown;
+    QString expected; // "P/" and "U/" stand for the two folders
+    bool missing;
+    QStringList userFilesAfter;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DatabaseChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(DatabaseChoiceTest, ChoosesTheName) {
+    const ChoiceCase& c = GetParam();
+    QTemporaryDir program, user;
+    const QString programDir = program.path() + QLatin1Char('/');
+    const QString userDir = c.userDirKnown ? user.path() + QLatin1Char('/') : QString();
+    for (const QString& f : c.programFiles)
+        touch(programDir + f);
+    for (const QString& f : c.userFiles)
+        touch(user.path() + QLatin1Char('/') + f);
+
+    DatabaseSettings settings;
+    settings.fbDbPath = c.fbDbPath;
+    settings.localFB = c.localFB;
+    const DatabaseChoice choice = ChooseDatabaseName(c.arguments, settings, programDir, userDir);
+
+    QString expected = c.expected;
+    expected.replace(QStringLiteral("P/"), programDir).replace(QStringLiteral("U/"), userDir);
+    EXPECT_EQ(choice.name, expected);
+    EXPECT_EQ(choice.missing, c.missing);
+    for (const QString& f : c.userFilesAfter)
+        EXPECT_TRUE(QFile::exists(user.path() + QLatin1Char('/') + f)) << qPrintable(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"argument_wins_unchanged", {"/data/x.fbd"}, "srv:/y.fbd", false,
+                   {"db/OFF.fbd"}, {"db/OFF.gdb"}, true, "/data/x.fbd", false, {"db/OFF.gdb"}},
+        ChoiceCase{"ini_path_unchanged", {}, "/srv/shop.fbd", false, {"db/OFF.fbd"}, {}, true,
+                   "/srv/shop.fbd", false, {}},
+        ChoiceCase{"program_folder_wins", {}, "", false, {"db/OFF.fbd"}, {"db/OFF.fbd"}, true,
+                   "localhost:P/db/OFF.fbd", false, {}},
+        ChoiceCase{"user_folder", {}, "", true, {}, {"db/OFF.fbd"}, true, "U/db/OFF.fbd", false,
+                   {}},
+        ChoiceCase{"older_name_renamed", {}, "", true, {}, {"db/OFF.gdb"}, true, "U/db/OFF.fbd",
+                   false, {"db/OFF.fbd"}},
+        ChoiceCase{"older_name_only_in_user_folder", {}, "", true, {"db/OFF.gdb"}, {}, true,
+                   "U/db/OFF.fbd", true, {}},
+        ChoiceCase{"nothing_there", {}, "", false, {}, {}, true, "U/db/OFF.fbd", true, {}},
+        ChoiceCase{"no_user_folder_gives_relative_name", {}, "", true, {}, {}, false,
+                   "db/OFF.fbd", true, {}}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+TEST(DatabaseSettingsTest, OnlyLocalFbOneSetsTheFlag) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.ini"));
+    EXPECT_FALSE(ReadDatabaseSettings(missing).localFB); // missing file: defaults
+    EXPECT_EQ(ReadDatabaseSettings(missing).user, QStringLiteral("sysdba"));
+    for (const auto& [value, expected] : {std::pair{"1", true}, {"2", false}, {"0", false}}) {
+        // A file per case: settings files are cached by name and time stamp.
+        const QString ini = dir.filePath(QStringLiteral("vitrant%1.ini").arg(value));
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[SETUP]\nLocalFB=") + value + "\nFBDBPath=/x/y.fbd\n");
+        file.close();
+        EXPECT_EQ(ReadDatabaseSettings(ini).localFB, expected) << value;
+        EXPECT_EQ(ReadDatabaseSettings(ini).fbDbPath, QStringLiteral("/x/y.fbd"));
+    }
+}
+
+} // namespace
