@@ -13,13 +13,13 @@
 //
 // Arguments: [--rounds N] [--quick] [screens per round] [rows].
 
+#include "Rounds.h"
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "widgets/DBGrid.h"
-#include "Rounds.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,8 +114,8 @@ void catalogRowLook(const db::Query& query, int row, widgets::RowLook& look) {
 
 // What the grid's first screen held, for the floor to do the same.
 struct FirstScreen {
-    int fetched = 0;      // rows the grid read from the query
-    int shownRows = 0;    // rows at least partly in the viewport
+    int fetched = 0;   // rows the grid read from the query
+    int shownRows = 0; // rows at least partly in the viewport
     int rowHeight = 0;
     QSize viewport;
 };
@@ -200,10 +200,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const bench::RoundOptions options = bench::takeRoundOptions(argc, argv, 7);
     QApplication app(argc, argv);
-    const int screens = argc > 1 ? std::atoi(argv[1]) : options.quick ? 5 : 20;
+    const int screens = argc > 1 ? std::atoi(argv[1]) : options.quick ? 5 : 50;
     const int rows = argc > 2 ? std::atoi(argv[2]) : options.quick ? 20000 : 100000;
-    if (screens < 1 || rows < 1) {
-        std::fprintf(stderr, "usage: %s [--rounds N] [--quick] [screens per round] [rows]\n",
+    // Fewer rows than a few screens' worth would let the grid read them all rightly.
+    if (screens < 1 || rows < 1000) {
+        std::fprintf(stderr,
+                     "usage: %s [--rounds N] [--quick] [screens per round] [rows, at least 1000]\n",
                      argv[0]);
         return 2;
     }
@@ -221,8 +223,8 @@ int main(int argc, char** argv) {
     std::printf("rows %d; the grid fetched %d rows and showed %d (%s); %d first screens of "
                 "each side per round, %d rounds\n",
                 rows, screen.fetched, screen.shownRows,
-                screen.fetched < rows ? "not all rows read, as it must" : "ALL ROWS READ",
-                screens, options.rounds);
+                screen.fetched < rows ? "not all rows read, as it must" : "ALL ROWS READ", screens,
+                options.rounds);
     std::fflush(stdout);
 
     bench::RoundTable table("grid first screen", "query+paint (floor)", "ms", 1000.0);
@@ -237,8 +239,8 @@ int main(int argc, char** argv) {
                     const FirstScreen again = gridFirstScreen(query);
                     grid += timer.nsecsElapsed() / 1e9;
                     if (again.fetched != screen.fetched) {
-                        std::fprintf(stderr, "the grid fetched %d rows, first %d\n",
-                                     again.fetched, screen.fetched);
+                        std::fprintf(stderr, "the grid fetched %d rows, first %d\n", again.fetched,
+                                     screen.fetched);
                         return 1;
                     }
                 } else {

@@ -11,9 +11,9 @@
 //
 // Arguments: [--rounds N] [--quick] [goods count] [picture bytes].
 
+#include "Rounds.h"
 #include "protocol/Message.h"
 #include "protocol/TcpConnection.h"
-#include "Rounds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -267,7 +267,8 @@ int main(int argc, char** argv) {
     XmlDocumentPtr document = preparedCatalog(goods, pictureBytes, xmlSize);
     const std::string xml = document->toText();
     Loopback loopback;
-    std::printf("goods %d, XML %zu bytes, %d rounds\n", goods, xmlSize, options.rounds);
+    std::printf("goods %d, XML %zu bytes, %d round%s\n", goods, xmlSize, options.rounds,
+                options.rounds == 1 ? "" : "s");
     std::fflush(stdout);
 
     bench::RoundTable table("protocol send+receive", "zlib deflate+inflate (floor)");

@@ -10,13 +10,13 @@
 //
 // Arguments: [--rounds N] [--quick] [calls per round].
 
+#include "Rounds.h"
 #include "db/Database.h"
 #include "db/FbApi.h"
 #include "db/SchemaUpgrade.h"
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
 #include "util/UserMessages.h"
-#include "Rounds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -197,8 +197,8 @@ private:
 
 // One round: both loops over the same calls on fresh databases, in alternating
 // batches; the loop named by programBegins takes the first batch.
-void runRound(const QTemporaryDir& dir, const QString& templateFile, int calls,
-              bool programBegins, double& ours, double& floor) {
+void runRound(const QTemporaryDir& dir, const QString& templateFile, int calls, bool programBegins,
+              double& ours, double& floor) {
     auto programDb = freshDatabase(templateFile, dir.filePath(QStringLiteral("program.fdb")));
     auto floorDb = freshDatabase(templateFile, dir.filePath(QStringLiteral("floor.fdb")));
     ours = floor = 0;
