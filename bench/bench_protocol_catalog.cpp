@@ -1,17 +1,23 @@
 // A catalog document of 100 000 goods (pictures for a tenth of them) sent and
 // received through the protocol classes over loopback, against zlib level-6
-// deflate plus inflate of the same XML bytes (the floor). Prints the XML size,
-// both times, their ratio, and the peak memory of the exchange as a multiple of
-// the XML size (growth of the peak resident size over the state before the
-// exchange, in which only the sender's document exists).
+// deflate plus inflate of the same XML bytes (the floor).
 //
-// Arguments: [goods count] [picture bytes].
+// The exchange and the floor take turns over several rounds (see Rounds.h); each
+// round prints both times and their ratio, the summary the median ratio and its
+// spread. The peak memory of one exchange, as a multiple of the XML size, is
+// measured before the rounds in a child process of its own (growth of the peak
+// resident size over the state before the exchange, in which only the sender's
+// document exists), so that memory left over from earlier rounds cannot hide it.
+//
+// Arguments: [--rounds N] [--quick] [goods count] [picture bytes].
 
+#include "Rounds.h"
 #include "protocol/Message.h"
 #include "protocol/TcpConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -143,56 +149,142 @@ double floorSeconds(const std::string& xml) {
     return seconds;
 }
 
-} // namespace
+constexpr double RatioGoal = 1.5;
+constexpr double PeakMemoryGoal = 3.0; // times the XML size
+const char* const MemoryPassOption = "--memory-pass";
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int goods = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int pictureBytes = argc > 2 ? std::atoi(argv[2]) : 12000;
+// A connected pair of loopback connections for the exchanges.
+class Loopback {
+public:
+    Loopback() {
+        m_listener.listen(QStringLiteral("127.0.0.1"), 0);
+        m_client.setHost(QStringLiteral("127.0.0.1"));
+        m_client.setPort(m_listener.port());
+        m_client.connect();
+        m_server = m_listener.accept(5000);
+        if (!m_server) {
+            std::fprintf(stderr, "loopback connection not accepted\n");
+            std::exit(1);
+        }
+    }
 
+    // Sends the document from the server side on a thread of its own while the
+    // client side receives it; returns the seconds the whole exchange took.
+    double exchange(const XmlDocumentPtr& document, int goods) {
+        QElapsedTimer timer;
+        timer.start();
+        std::thread sender([&] { TISendXML(document).Send(*m_server); });
+        size_t receivedGoods = 0;
+        {
+            TIXML data;
+            XmlDocumentPtr received = data.Receive(m_client);
+            sender.join();
+            for (pugi::xml_node karta :
+                 received->root().child("Zbozi").child("Karty").children("IKarta")) {
+                (void)karta;
+                ++receivedGoods;
+            }
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (receivedGoods != size_t(goods)) {
+            std::fprintf(stderr, "received %zu goods of %d\n", receivedGoods, goods);
+            std::exit(1);
+        }
+        return seconds;
+    }
+
+private:
+    TcpListener m_listener;
+    TcpConnection m_client;
+    std::unique_ptr<TcpConnection> m_server;
+};
+
+XmlDocumentPtr preparedCatalog(int goods, int pictureBytes, size_t& xmlSize) {
     // As in the programs: large buffers come from and go back to the system at once.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     XmlDocumentPtr document = catalog(goods, pictureBytes);
-    const size_t xmlSize = document->toText().size();
+    xmlSize = document->toText().size();
     malloc_trim(0);
+    return document;
+}
 
-    TcpListener listener;
-    listener.listen(QStringLiteral("127.0.0.1"), 0);
-    TcpConnection client;
-    client.setHost(QStringLiteral("127.0.0.1"));
-    client.setPort(listener.port());
-    client.connect();
-    std::unique_ptr<TcpConnection> server = listener.accept(5000);
-
+// One exchange in a fresh process; prints the peak memory growth as a multiple
+// of the XML size on a line of its own.
+int memoryPass(int goods, int pictureBytes) {
+    size_t xmlSize = 0;
+    XmlDocumentPtr document = preparedCatalog(goods, pictureBytes, xmlSize);
+    Loopback loopback;
     const long baselineKb = statusKb("VmRSS:");
     resetPeak();
-    QElapsedTimer timer;
-    timer.start();
-    std::thread sender([&] { TISendXML(document).Send(*server); });
-    size_t receivedGoods = 0;
-    {
-        TIXML data;
-        XmlDocumentPtr received = data.Receive(client);
-        sender.join();
-        for (pugi::xml_node karta :
-             received->root().child("Zbozi").child("Karty").children("IKarta")) {
-            (void)karta;
-            ++receivedGoods;
-        }
-    }
-    const double protocolSeconds = timer.nsecsElapsed() / 1e9;
+    loopback.exchange(document, goods);
     const long peakKb = statusKb("VmHWM:");
-    if (receivedGoods != size_t(goods)) {
-        std::fprintf(stderr, "received %zu goods of %d\n", receivedGoods, goods);
+    std::printf("peak-multiple %.4f\n", double(peakKb - baselineKb) * 1024.0 / double(xmlSize));
+    return 0;
+}
+
+// Runs the memory pass as a child process; a negative result when it failed.
+double measurePeakMultiple(int goods, int pictureBytes) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(MemoryPassOption), QString::number(goods),
+                 QString::number(pictureBytes)});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return -1;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("peak-multiple "))
+            return line.mid(14).toDouble();
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool isMemoryPass = argc > 1 && std::strcmp(argv[1], MemoryPassOption) == 0;
+    const bench::RoundOptions options = bench::takeRoundOptions(argc, argv);
+    QCoreApplication app(argc, argv);
+    const int first = isMemoryPass ? 2 : 1;
+    const int goods = argc > first ? std::atoi(argv[first]) : options.quick ? 5000 : 100000;
+    const int pictureBytes = argc > first + 1 ? std::atoi(argv[first + 1]) : 12000;
+    if (goods < 1 || pictureBytes < 4) {
+        std::fprintf(stderr, "usage: %s [--rounds N] [--quick] [goods count] [picture bytes]\n",
+                     argv[0]);
+        return 2;
+    }
+    if (isMemoryPass)
+        return memoryPass(goods, pictureBytes);
+
+    // Memory first, alone, while nothing else of this benchmark runs.
+    const double peakMultiple = measurePeakMultiple(goods, pictureBytes);
+    if (peakMultiple < 0) {
+        std::fprintf(stderr, "memory pass failed\n");
         return 1;
     }
 
-    const double floor = floorSeconds(document->toText());
-    const double peakMultiple = double(peakKb - baselineKb) * 1024.0 / double(xmlSize);
-    std::printf("goods %d, XML %zu bytes\n", goods, xmlSize);
-    std::printf("protocol send+receive  %.3f s\n", protocolSeconds);
-    std::printf("zlib deflate+inflate   %.3f s (floor)\n", floor);
-    std::printf("ratio %.2f (goal <= 1.5)\n", protocolSeconds / floor);
-    std::printf("peak memory %.2f x XML size (goal <= 3)\n", peakMultiple);
+    size_t xmlSize = 0;
+    XmlDocumentPtr document = preparedCatalog(goods, pictureBytes, xmlSize);
+    const std::string xml = document->toText();
+    Loopback loopback;
+    std::printf("goods %d, XML %zu bytes, %d round%s\n", goods, xmlSize, options.rounds,
+                options.rounds == 1 ? "" : "s");
+    std::fflush(stdout);
+
+    bench::RoundTable table("protocol send+receive", "zlib deflate+inflate (floor)");
+    for (int round = 0; round < options.rounds; ++round) {
+        double protocolSeconds = 0, floor = 0;
+        if (bench::programFirst(round)) {
+            protocolSeconds = loopback.exchange(document, goods);
+            floor = floorSeconds(xml);
+        } else {
+            floor = floorSeconds(xml);
+            protocolSeconds = loopback.exchange(document, goods);
+        }
+        table.add(protocolSeconds, floor);
+    }
+    table.printSummary(RatioGoal);
+    std::printf("peak memory %.2f x XML size (goal <= %.0f: %s; one exchange, own process)\n",
+                peakMultiple, PeakMemoryGoal, peakMultiple <= PeakMemoryGoal ? "met" : "NOT met");
     return 0;
 }

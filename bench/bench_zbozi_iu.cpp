@@ -1,11 +1,16 @@
 // 100 000 ZBOZI_IU calls in one transaction through the program's stored-procedure
 // object, against the same calls through a bare loop over the Firebird client's
-// prepared statement (the floor). Prints both times and their ratio.
+// prepared statement (the floor).
 //
-// The engine's own work dominates and drifts as the database grows, so both
-// loops run side by side on two fresh databases, in alternating batches, and
-// each loop's batches are summed.
+// The engine's own work dominates and drifts as the database grows, so within a
+// round both loops run side by side on two fresh databases, in alternating
+// batches, and each loop's batches are summed. Several such rounds (see
+// Rounds.h), each on new databases and with the other loop beginning, give one
+// ratio each; the summary prints the median ratio and its spread.
+//
+// Arguments: [--rounds N] [--quick] [calls per round].
 
+#include "Rounds.h"
 #include "db/Database.h"
 #include "db/FbApi.h"
 #include "db/SchemaUpgrade.h"
@@ -15,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -22,24 +28,40 @@
 
 namespace {
 
-int Calls = 100000;
 constexpr int Batch = 1000;
+constexpr double RatioGoal = 1.10;
 
 QString goodsName(int i) {
     return QStringLiteral("Zboží číslo %1 – sterilní").arg(i);
 }
 
-std::unique_ptr<db::Database> freshDatabase(const QString& file) {
-    auto database = std::make_unique<db::Database>();
+// A database file with the program's schema and no goods yet, made once; every
+// round works on copies of it (the schema takes far longer to build than to copy).
+QString makeTemplate(const QString& file) {
+    db::Database database;
     db::ConnectParams params;
     params.databaseName = file;
-    database->create(params);
+    database.create(params);
     util::RecordingUserMessages messages;
-    db::UpgradeSchema(*database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(), messages);
-    if (!database->isOpen()) {
+    db::UpgradeSchema(database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(), messages);
+    if (!database.isOpen()) {
         std::fprintf(stderr, "schema failed: %s\n", qPrintable(messages.texts().join('\n')));
         std::exit(1);
     }
+    database.forceClose();
+    return file;
+}
+
+std::unique_ptr<db::Database> freshDatabase(const QString& templateFile, const QString& file) {
+    QFile::remove(file);
+    if (!QFile::copy(templateFile, file)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(templateFile));
+        std::exit(1);
+    }
+    auto database = std::make_unique<db::Database>();
+    db::ConnectParams params;
+    params.databaseName = file;
+    database->open(params);
     return database;
 }
 
@@ -173,29 +195,48 @@ private:
     std::vector<unsigned> m_off, m_nul, m_typ;
 };
 
+// One round: both loops over the same calls on fresh databases, in alternating
+// batches; the loop named by programBegins takes the first batch.
+void runRound(const QTemporaryDir& dir, const QString& templateFile, int calls, bool programBegins,
+              double& ours, double& floor) {
+    auto programDb = freshDatabase(templateFile, dir.filePath(QStringLiteral("program.fdb")));
+    auto floorDb = freshDatabase(templateFile, dir.filePath(QStringLiteral("floor.fdb")));
+    ours = floor = 0;
+    ThroughStoredProc program(*programDb);
+    ThroughBareApi bare(*floorDb);
+    QElapsedTimer timer;
+    for (int start = 1, batch = 0; start <= calls; start += Batch, ++batch) {
+        const int end = std::min(calls, start + Batch - 1);
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool programTurn = (turn == 0) == ((batch % 2 == 0) == programBegins);
+            timer.start();
+            for (int i = start; i <= end; ++i)
+                programTurn ? program.call(i) : bare.call(i);
+            (programTurn ? ours : floor) += timer.nsecsElapsed() / 1e9;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const bench::RoundOptions options = bench::takeRoundOptions(argc, argv);
     QCoreApplication app(argc, argv);
+    int calls = options.quick ? 5000 : 100000;
     if (argc > 1)
-        Calls = std::max(Batch, atoi(argv[1])); // a shorter run for profiling
-    QTemporaryDir dir;
-    auto programDb = freshDatabase(dir.filePath(QStringLiteral("program.fdb")));
-    auto floorDb = freshDatabase(dir.filePath(QStringLiteral("floor.fdb")));
-    double ours = 0, floor = 0;
+        calls = std::max(Batch, atoi(argv[1])); // a shorter run for profiling
+    std::printf("ZBOZI_IU x %d in one transaction (new goods) per round, batches of %d "
+                "alternating, %d rounds on fresh databases\n",
+                calls, Batch, options.rounds);
+    std::fflush(stdout);
+    bench::RoundTable table("StoredProc object", "bare prepared statement (floor)");
     try {
-        ThroughStoredProc program(*programDb);
-        ThroughBareApi bare(*floorDb);
-        QElapsedTimer timer;
-        for (int start = 1, batch = 0; start <= Calls; start += Batch, ++batch) {
-            const int end = std::min(Calls, start + Batch - 1);
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool programTurn = (turn == 0) == (batch % 2 == 0);
-                timer.start();
-                for (int i = start; i <= end; ++i)
-                    programTurn ? program.call(i) : bare.call(i);
-                (programTurn ? ours : floor) += timer.nsecsElapsed() / 1e9;
-            }
+        QTemporaryDir dir;
+        const QString templateFile = makeTemplate(dir.filePath(QStringLiteral("empty.fdb")));
+        for (int round = 0; round < options.rounds; ++round) {
+            double ours = 0, floor = 0;
+            runRound(dir, templateFile, calls, bench::programFirst(round), ours, floor);
+            table.add(ours, floor);
         }
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
@@ -204,12 +245,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(db::fb::toDbError(e.getStatus()).message()));
         return 1;
     }
-    std::printf("ZBOZI_IU x %d in one transaction (new goods), batches of %d alternating\n", Calls,
-                Batch);
-    std::printf("  bare prepared statement (floor): %.3f s (%.1f us/call)\n", floor,
-                floor * 1e6 / Calls);
-    std::printf("  StoredProc object:               %.3f s (%.1f us/call)\n", ours,
-                ours * 1e6 / Calls);
-    std::printf("  ratio: %.3f (goal <= 1.10)\n", ours / floor);
+    table.printSummary(RatioGoal);
     return 0;
 }
