@@ -1,4 +1,6 @@
-#include "LoginPanel.h"
+#include "app/LoginPanel.h"
+
+#include "widgets/PasswordField.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -17,7 +19,7 @@ LoginPanel::LoginPanel(QAction* userSelect, QWidget* parent)
     setAutoFillBackground(true);
     m_user->setObjectName(QStringLiteral("LabeledEditUser"));
     m_password->setObjectName(QStringLiteral("LabeledEditHeslo"));
-    m_password->setEchoMode(QLineEdit::Password);
+    widgets::MakePasswordField(*m_password);
     m_userSelect->setObjectName(QStringLiteral("ButtonUserSel"));
     m_userSelect->setDefaultAction(userSelect);
     m_ok->setObjectName(QStringLiteral("ButtonLogin"));

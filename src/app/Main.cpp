@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "app/Main.h"
 
 #include "widgets/ImageList.h"
 #include "app/LoginPanel.h"
@@ -11,6 +11,8 @@
 #include "util/UserMessages.h"
 #include "views/ui/DDatumy.h"
 #include "widgets/DBGrid.h"
+#include "app/CloseQuery.h"
+#include "util/ErrorBoundary.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -21,7 +23,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSettings>
@@ -34,8 +38,6 @@
 namespace app {
 
 namespace {
-
-TMainForm* g_mainForm = nullptr;
 
 // The frame's client area: grey, with the "LOGO" picture tiled in rows and
 // columns from 20 pixels below its top.
@@ -61,19 +63,7 @@ private:
     QPixmap m_logo;
 };
 
-const char* const UpdateCommands[] = {
-    "ActionA",         "ActionBase",         "ActionCenikAkt",     "ActionAktStats",
-    "ActionFaktury",   "ActionRabaty",       "ActionEvidPol",      "ActionAktAll",
-    "ActionAktPrg",    "ActionOffAkt",       "OpenZbozi",          "OpenStats",
-    "OpenFaktury",     "OpenObjZbo",         "OpenObjPrehled",     "OpenEvidPol",
-    "ActionRunOnlineServices", "ActionSendAllObj", "ActionExpFavorites", "ActionImpFavorites"};
-const char* const FirstRunCommands[] = {"ActionAUI", "Transfer", "Users"};
-
 } // namespace
-
-TMainForm* MainForm() {
-    return g_mainForm;
-}
 
 StartOptions StartOptions::FromProgram(const QStringList& arguments) {
     StartOptions options;
@@ -87,7 +77,6 @@ StartOptions StartOptions::FromProgram(const QStringList& arguments) {
 TMainForm::TMainForm(const StartOptions& options, QWidget* parent)
     : QMainWindow(parent), m_options(options), m_ibTransaction(m_database),
       m_ibsql(m_database, m_ibTransaction), m_ibqrTemp(m_database, m_database.defaultTransaction()) {
-    g_mainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     // 1. Nobody is logged in, no information panel.
     m_sessionState = accounts::SessionState::Normal;
@@ -104,14 +93,15 @@ TMainForm::TMainForm(const StartOptions& options, QWidget* parent)
     m_mdiArea = new TiledMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
     setCentralWidget(m_mdiArea);
+    m_windows = std::make_unique<WindowRegistry>(*m_mdiArea, makeContext());
+    RegisterProgramWindows(*m_windows);
     createCommands();
-    createNavigationCommands();
     createMenus();
     createToolBars();
     createStatusBar();
     connectCommands();
     setWindowTitle(util::ProductCaption());
-    QApplication::setApplicationDisplayName(util::ProductCaption());
+    util::SetApplicationTitle(util::ProductCaption());
     setWindowIcon(widgets::CommandIcon(QStringLiteral("Application")));
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, &TMainForm::OpenHelpFile);
@@ -141,10 +131,27 @@ TMainForm::TMainForm(const StartOptions& options, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    // Child windows hold queries and transactions on the connection: they go
+    // first, also those that refused to close (a running communication).
     delete m_infoPanel;
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList())
+        delete child;
+    for (QWidget* window : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (window->isWindow())
+            delete window;
     m_database.forceClose();
-    if (g_mainForm == this)
-        g_mainForm = nullptr;
+}
+
+widgets::WindowContext TMainForm::makeContext() {
+    widgets::WindowContext context;
+    context.database = &m_database;
+    context.user = &m_userInfo;
+    context.actionQueue = &m_actionQueue;
+    context.changes = &m_changes;
+    context.runCommand = [this](const QString& name) { return Execute(name); };
+    context.openWindow = [this](const QString& name) { return m_windows->Open(name); };
+    context.setFilterIndicator = [this](const QString& text) { SetFilterIndicator(text); };
+    return context;
 }
 
 // ---- start-up ----
@@ -161,14 +168,14 @@ void TMainForm::openDatabase(const StartOptions& options) {
         return;
     }
     SplashStatus(QStringLiteral("Konektuji se k databázi..."));
-    if (!Run([&] { m_database.open(ConnectionParams(choice.name, settings)); }))
+    if (!util::RunGuarded([&] { m_database.open(ConnectionParams(choice.name, settings)); }))
         return;
     SplashStatus(QStringLiteral("Probíhá kontrola verzí..."));
-    Run([&] { db::UpgradeSchema(m_database); });
+    util::RunGuarded([&] { db::UpgradeSchema(m_database); });
 }
 
 void TMainForm::readDefaultAccount() {
-    Run([&] {
+    util::RunGuarded([&] {
         m_ibqrTemp.close();
         m_ibqrTemp.setSql(QStringLiteral("SELECT * from user_remote where vychozi=1"));
         m_ibqrTemp.open();
@@ -200,21 +207,6 @@ void TMainForm::SplashStatus(const QString& text) {
 
 // ---- commands ----
 
-QAction* TMainForm::addCommand(const QString& name, const QString& caption, const QString& hint,
-                               const QString& longHint) {
-    auto* command = new QAction(caption, this);
-    command->setObjectName(name);
-    if (!hint.isEmpty())
-        command->setToolTip(hint);
-    command->setStatusTip(!longHint.isEmpty() ? longHint : hint);
-    // The navigation commands' pictures go by the step's own name.
-    QString picture = name;
-    picture.remove(QStringLiteral("DataSet")).remove(QStringLiteral("Transaction"));
-    command->setIcon(widgets::CommandIcon(picture));
-    m_commands.insert(name, command);
-    return command;
-}
-
 QAction* TMainForm::action(const QString& name) const {
     return m_commands.value(name);
 }
@@ -229,152 +221,76 @@ bool TMainForm::Execute(const QString& name) {
 }
 
 void TMainForm::createCommands() {
-    addCommand(QStringLiteral("Transfer"), QStringLiteral("Komunikace"), QString(),
-               QStringLiteral("Přenos dat mezi klientem a servrem z fronty událostí"));
-    addCommand(QStringLiteral("Users"), QStringLiteral("Uživatelské účty"));
-    addCommand(QStringLiteral("ActionRAS"), QStringLiteral("Telefonické připojení"));
-    addCommand(QStringLiteral("ActionHangUpModem"),
-               QStringLiteral("Odpojení všech vytáčených připojení"));
-    addCommand(QStringLiteral("ActionOffAkt"), QStringLiteral("Offline aktualizace"));
-    addCommand(QStringLiteral("ActionAktPrg"), QStringLiteral("Aktualizace verze programu"));
-    addCommand(QStringLiteral("ActionExpFavorites"), QStringLiteral("Export oblíbených položek"));
-    addCommand(QStringLiteral("ActionImpFavorites"), QStringLiteral("Import oblíbených položek"));
-    addCommand(QStringLiteral("Logout"), QStringLiteral("Odhlášení"));
-    addCommand(QStringLiteral("actExit"), QStringLiteral("E&xit"));
-
-    addCommand(QStringLiteral("OpenObjZbo"), QStringLiteral("Nová objednávka"));
-    addCommand(QStringLiteral("OpenObjPrehled"), QStringLiteral("Přehled objednávek"));
-    addCommand(QStringLiteral("ActionSendAllObj"), QStringLiteral("Odeslání všech objednávek"),
-               QStringLiteral("Odeslání všech objednávek od všech uživatelů"));
-
-    addCommand(QStringLiteral("OpenZbozi"), QStringLiteral("Sortiment"),
-               QStringLiteral("Přehled sortimentu"), QStringLiteral("Otevření seznamu zboží"));
-    addCommand(QStringLiteral("OpenStats"), QStringLiteral("Statistiky prodejů"));
-    addCommand(QStringLiteral("OpenFaktury"), QStringLiteral("Faktury"));
-    addCommand(QStringLiteral("OpenEvidPol"), QStringLiteral("Objednané položky"));
-    addCommand(QStringLiteral("ActionRunOnlineServices"), QStringLiteral("Online služby"));
-
-    addCommand(QStringLiteral("ActionA"), QStringLiteral("Základní"),
-               QStringLiteral("Základní aktualizace"),
-               QStringLiteral("Zákl. akt. (sortiment+číselníky)+Rabaty+Evid. položky+Faktury"));
-    addCommand(QStringLiteral("ActionCenikAkt"), QStringLiteral("Nákupní ceny"),
-               QStringLiteral("Aktualizace sortimentu + Vaše nákupní ceny"));
-    addCommand(QStringLiteral("ActionAktStats"), QStringLiteral("Statistiky"),
-               QStringLiteral("Aktualizace statistik"));
-    addCommand(QStringLiteral("ActionAktAll"), QStringLiteral("Vše"),
-               QStringLiteral("Aktualizovat vše"))
-        ->setIconText(QStringLiteral("Aktualizovat vše"));
-    addCommand(QStringLiteral("ActionAUI"), QStringLiteral("Uživatel"),
-               QStringLiteral("Aktualizace uživatele"));
-    addCommand(QStringLiteral("ActionBase"), QStringLiteral("Sortiment"),
-               QStringLiteral("Základní aktualizace (sortiment+číselníky)"));
-    addCommand(QStringLiteral("ActionFaktury"), QStringLiteral("Faktury"),
-               QStringLiteral("Aktualizace faktur"));
-    addCommand(QStringLiteral("ActionRabaty"), QStringLiteral("Rabaty"),
-               QStringLiteral("Aktualizace aktuálních rabatů"));
-    addCommand(QStringLiteral("ActionEvidPol"), QStringLiteral("Objednané položky"),
-               QStringLiteral("Aktualizace objednaných položek"));
-
-    addCommand(QStringLiteral("ActionUserSel"), QString(), QStringLiteral("Výběr uživatele"));
-
-    addCommand(QStringLiteral("WindowCascade"), QStringLiteral("&Kaskáda"));
-    addCommand(QStringLiteral("WindowTileHorizontal"), QStringLiteral("Dlaždice &horizontálně"));
-    addCommand(QStringLiteral("WindowTileVertical"), QStringLiteral("&Dlaždice vertikálně"));
-    addCommand(QStringLiteral("WindowClose"), QStringLiteral("&Zavřít"))
-        ->setIconText(QStringLiteral("Zavřít aktivní okno"));
-    action(QStringLiteral("WindowClose"))->setIcon(widgets::CommandIcon(QStringLiteral("CloseChild")));
-    addCommand(QStringLiteral("HelpContents"), QStringLiteral("&Obsah"))->setEnabled(false);
-    addCommand(QStringLiteral("HelpAbout"), QStringLiteral("O &aplikaci..."),
-               QStringLiteral("Show program information"));
+    for (const Command& c : Commands()) {
+        auto* command = new QAction(c.caption, this);
+        command->setObjectName(c.name);
+        if (!c.hint.isEmpty())
+            command->setToolTip(c.hint);
+        command->setStatusTip(!c.longHint.isEmpty() ? c.longHint : c.hint);
+        if (!c.iconText.isEmpty())
+            command->setIconText(c.iconText);
+        if (!c.shortcut.isEmpty())
+            command->setShortcut(QKeySequence(c.shortcut, QKeySequence::PortableText));
+        command->setIcon(widgets::CommandIcon(c.picture.isEmpty() ? c.name : c.picture));
+        command->setEnabled(c.enabling != Enabling::Never);
+        m_commands.insert(c.name, command);
+    }
 }
 
-void TMainForm::createNavigationCommands() {
-    addCommand(QStringLiteral("DataSetFirst"), QStringLiteral("První"), QStringLiteral("První záznam"));
-    addCommand(QStringLiteral("DataSetPrior"), QStringLiteral("Předchozí"),
-               QStringLiteral("Předchozí záznam"));
-    addCommand(QStringLiteral("DataSetNext"), QStringLiteral("Další"), QStringLiteral("Další záznam"));
-    addCommand(QStringLiteral("DataSetLast"), QStringLiteral("Poslední"),
-               QStringLiteral("Poslední záznam"));
-    addCommand(QStringLiteral("DataSetInsert"), QStringLiteral("Vložit"),
-               QStringLiteral("Vložení nového záznamu"));
-    addCommand(QStringLiteral("DataSetDelete"), QStringLiteral("Smazat"),
-               QStringLiteral("Smazání záznamu"));
-    addCommand(QStringLiteral("DataSetEdit"), QStringLiteral("Editace"),
-               QStringLiteral("Editace záznamu"));
-    addCommand(QStringLiteral("DataSetPost"), QStringLiteral("Ulož"), QStringLiteral("Potvrzení změny"));
-    addCommand(QStringLiteral("DataSetCancel"), QStringLiteral("Zpět"), QStringLiteral("Zpět změny"));
-    addCommand(QStringLiteral("DataSetRefresh"), QStringLiteral("Znovunačtení"),
-               QStringLiteral("Znovunačtení"));
-    addCommand(QStringLiteral("TransactionCommit"), QStringLiteral("Uložit vše"),
-               QStringLiteral("Uložení všech změn"));
-    addCommand(QStringLiteral("TransactionRollback"), QStringLiteral("Zpět vše"),
-               QStringLiteral("Zpět všechny změny"));
+namespace {
+
+const CommandGroup& groupNamed(const QString& objectName) {
+    for (const CommandGroup& g : Menus())
+        if (g.objectName == objectName)
+            return g;
+    throw std::logic_error("unknown menu " + objectName.toStdString());
+}
+
+} // namespace
+
+// Fills a menu or tool bar from its group: "-" is a separator, ">Name" the
+// submenu of that object name.
+void TMainForm::fillGroup(QWidget* container, const CommandGroup& group) {
+    for (const QString& item : group.items) {
+        if (item == QLatin1String("-")) {
+            auto* separator = new QAction(container);
+            separator->setSeparator(true);
+            container->addAction(separator);
+        } else if (item.startsWith(QLatin1Char('>'))) {
+            const CommandGroup& sub = groupNamed(item.mid(1));
+            auto* menu = new QMenu(sub.title, container);
+            menu->setObjectName(sub.objectName);
+            fillGroup(menu, sub);
+            container->addAction(menu->menuAction());
+        } else {
+            QAction* command = action(item);
+            if (!command)
+                throw std::logic_error("a menu names an unknown command " + item.toStdString());
+            container->addAction(command);
+        }
+    }
 }
 
 void TMainForm::createMenus() {
-    auto cmd = [this](const char* name) { return action(QString::fromLatin1(name)); };
-    QMenu* program = menuBar()->addMenu(QStringLiteral("&Program"));
-    program->setObjectName(QStringLiteral("MenuProgram"));
-    program->addAction(cmd("Transfer"));
-    program->addAction(cmd("Users"));
-    program->addSeparator();
-    program->addAction(cmd("ActionRAS"));
-    program->addAction(cmd("ActionHangUpModem"));
-    program->addSeparator();
-    QMenu* service = program->addMenu(QStringLiteral("Servis"));
-    service->setObjectName(QStringLiteral("MenuServis"));
-    service->addAction(cmd("ActionOffAkt"));
-    service->addSeparator();
-    service->addAction(cmd("ActionAktPrg"));
-    service->addSeparator();
-    service->addAction(cmd("ActionExpFavorites"));
-    service->addAction(cmd("ActionImpFavorites"));
-    program->addSeparator();
-    program->addAction(cmd("Logout"));
-    program->addAction(cmd("actExit"));
+    QSet<QString> submenus;
+    for (const CommandGroup& g : Menus())
+        for (const QString& item : g.items)
+            if (item.startsWith(QLatin1Char('>')))
+                submenus.insert(item.mid(1));
+    for (const CommandGroup& g : Menus()) {
+        if (submenus.contains(g.objectName))
+            continue;
+        QMenu* menu = menuBar()->addMenu(g.title);
+        menu->setObjectName(g.objectName);
+        fillGroup(menu, g);
+    }
 
-    QMenu* order = menuBar()->addMenu(QStringLiteral("O&bjednávka"));
-    order->setObjectName(QStringLiteral("MenuObjednavka"));
-    order->addAction(cmd("OpenObjZbo"));
-    order->addAction(cmd("OpenObjPrehled"));
-    order->addSeparator();
-    order->addAction(cmd("ActionSendAllObj"));
-
-    QMenu* views = menuBar()->addMenu(QStringLiteral("&Přehledy"));
-    views->setObjectName(QStringLiteral("MenuPrehledy"));
-    views->addAction(cmd("OpenZbozi"));
-    views->addAction(cmd("OpenStats"));
-    views->addAction(cmd("OpenFaktury"));
-    views->addAction(cmd("OpenEvidPol"));
-    views->addSeparator();
-    views->addAction(cmd("ActionRunOnlineServices"));
-
-    QMenu* updates = menuBar()->addMenu(QStringLiteral("&Aktualizace"));
-    updates->setObjectName(QStringLiteral("MenuAktualizace"));
-    updates->addAction(cmd("ActionA"));
-    updates->addAction(cmd("ActionCenikAkt"));
-    updates->addAction(cmd("ActionAktStats"));
-    updates->addSeparator();
-    updates->addAction(cmd("ActionAktAll"));
-    updates->addSeparator();
-    QMenu* single = updates->addMenu(QStringLiteral("Jednotlivě"));
-    single->setObjectName(QStringLiteral("MenuJednotlive"));
-    single->addAction(cmd("ActionAUI"));
-    single->addAction(cmd("ActionBase"));
-    single->addAction(cmd("ActionFaktury"));
-    single->addAction(cmd("ActionRabaty"));
-    single->addAction(cmd("ActionEvidPol"));
-
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Okno"));
-    window->setObjectName(QStringLiteral("MenuOkno"));
-    window->addAction(cmd("WindowCascade"));
-    window->addAction(cmd("WindowTileHorizontal"));
-    window->addAction(cmd("WindowTileVertical"));
-    window->addAction(cmd("WindowClose"));
-    // The open child windows follow the commands.
-    connect(window, &QMenu::aboutToShow, this, [this, window] {
+    // The window menu lists the open child windows after its commands.
+    QMenu* window = menuBar()->findChild<QMenu*>(QStringLiteral("MenuOkno"));
+    const int fixedEntries = int(groupNamed(QStringLiteral("MenuOkno")).items.size());
+    connect(window, &QMenu::aboutToShow, this, [this, window, fixedEntries] {
         const QList<QAction*> all = window->actions();
-        for (int i = 4; i < all.size(); ++i) {
+        for (int i = fixedEntries; i < all.size(); ++i) {
             window->removeAction(all[i]);
             if (all[i]->parent() == window)
                 all[i]->deleteLater();
@@ -392,45 +308,21 @@ void TMainForm::createMenus() {
                     [this, child] { m_mdiArea->setActiveSubWindow(child); });
         }
     });
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("MenuHelp"));
-    help->addAction(cmd("HelpContents"));
-    help->addSeparator();
-    help->addAction(cmd("HelpAbout"));
 }
 
 void TMainForm::createToolBars() {
-    auto cmd = [this](const char* name) { return action(QString::fromLatin1(name)); };
-    QToolBar* band1 = addToolBar(QStringLiteral("Program"));
-    band1->setObjectName(QStringLiteral("ToolBar1"));
-    band1->setIconSize(QSize(24, 24));
-    band1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    band1->setMovable(false);
-    band1->addAction(cmd("actExit"));
-    band1->addSeparator();
-    band1->addAction(cmd("Transfer"));
-    band1->addAction(cmd("ActionRAS"));
-    band1->addSeparator();
-    band1->addAction(cmd("ActionAktAll"));
-    band1->addSeparator();
-    band1->addAction(cmd("WindowClose"));
-
-    addToolBarBreak(); // the second band has a row of its own
-    QToolBar* band2 = addToolBar(QStringLiteral("Přehledy"));
-    band2->setObjectName(QStringLiteral("ToolBar2"));
-    band2->setIconSize(QSize(24, 24));
-    band2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    band2->setMovable(false);
-    band2->addAction(cmd("OpenObjZbo"));
-    band2->addAction(cmd("OpenObjPrehled"));
-    band2->addSeparator();
-    band2->addAction(cmd("OpenZbozi"));
-    band2->addAction(cmd("OpenFaktury"));
-    band2->addAction(cmd("OpenStats"));
-    band2->addAction(cmd("OpenEvidPol"));
-    band2->addSeparator();
-    band2->addAction(cmd("ActionRunOnlineServices"));
+    bool first = true;
+    for (const CommandGroup& g : ToolBars()) {
+        if (!first)
+            addToolBarBreak(); // each band has a row of its own
+        first = false;
+        QToolBar* band = addToolBar(g.title);
+        band->setObjectName(g.objectName);
+        band->setIconSize(QSize(24, 24));
+        band->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        band->setMovable(false);
+        fillGroup(band, g);
+    }
 }
 
 void TMainForm::createStatusBar() {
@@ -446,41 +338,36 @@ void TMainForm::createStatusBar() {
     }
 }
 
+void TMainForm::runEffect(const Command& command) {
+    switch (command.effect) {
+    case Effect::Queue:
+        queueAndTransfer(command.queue);
+        return;
+    case Effect::Window:
+        util::RunGuarded([&] { m_windows->Open(command.name); });
+        return;
+    case Effect::Feature:
+        util::RunGuarded([&] { m_windows->RunWork(command.name); });
+        return;
+    case Effect::Shell:
+        return; // connected by name in connectCommands
+    }
+}
+
 void TMainForm::connectCommands() {
+    for (const Command& c : Commands())
+        if (c.effect != Effect::Shell)
+            connect(action(c.name), &QAction::triggered, this,
+                    [this, name = c.name] { runEffect(*FindCommand(name)); });
+
     auto on = [this](const char* name, auto slot) {
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, slot);
     };
-    on("ActionA", [this] { queueAndTransfer(&MainActions::ActionA); });
-    on("ActionBase", [this] { queueAndTransfer(&MainActions::ActionBase); });
-    on("ActionCenikAkt", [this] { queueAndTransfer(&MainActions::ActionCenikAkt); });
-    on("ActionAktStats", [this] { queueAndTransfer(&MainActions::ActionAktStats); });
-    on("ActionFaktury", [this] { queueAndTransfer(&MainActions::ActionFaktury); });
-    on("ActionRabaty", [this] { queueAndTransfer(&MainActions::ActionRabaty); });
-    on("ActionEvidPol", [this] { queueAndTransfer(&MainActions::ActionEvidPol); });
-    on("ActionAUI", [this] { queueAndTransfer(&MainActions::ActionAUI); });
-    on("ActionAktPrg", [this] { queueAndTransfer(&MainActions::ActionAktPrg); });
-    on("ActionAktAll", [this] { queueAndTransfer(&MainActions::ActionAktAll); });
     on("ActionSendAllObj", [this] { sendAllObj(); });
-
-    on("Transfer", [this] { open(QStringLiteral("TFAkt")); });
-    on("Users", [this] { open(QStringLiteral("TFUsers")); });
-    on("OpenZbozi", [this] { open(QStringLiteral("TFZbozi")); });
-    on("OpenObjPrehled", [this] { open(QStringLiteral("TFObjPrehled")); });
-    on("OpenFaktury", [this] { open(QStringLiteral("TFFakt")); });
-    on("OpenStats", [this] { open(QStringLiteral("TFStats")); });
-    on("OpenEvidPol", [this] { open(QStringLiteral("TFEvidPol")); });
-    on("ActionRAS", [this] { open(QStringLiteral("TfRAS")); });
-    on("ActionOffAkt", [this] { open(QStringLiteral("TDOffAkt")); });
     on("OpenObjZbo", [this] { openObjZbo(); });
-    on("ActionHangUpModem", [this] { open(QStringLiteral("ActionHangUpModem")); });
-    on("ActionRunOnlineServices", [this] { open(QStringLiteral("ActionRunOnlineServices")); });
-    on("ActionExpFavorites", [this] { open(QStringLiteral("ActionExpFavorites")); });
-    on("ActionImpFavorites", [this] { open(QStringLiteral("ActionImpFavorites")); });
-
     on("Logout", [this] { Logout(); });
     on("ActionUserSel", [this] { selectUser(); });
     on("actExit", [this] { close(); });
-
     on("WindowCascade", [this] { m_mdiArea->cascadeSubWindows(); });
     on("WindowTileHorizontal", [this] { tileSubWindows(Qt::Horizontal); });
     on("WindowTileVertical", [this] { tileSubWindows(Qt::Vertical); });
@@ -489,11 +376,14 @@ void TMainForm::connectCommands() {
         QMessageBox::about(this, QStringLiteral("O aplikaci"),
                            QStringLiteral("%1\n%2").arg(util::ProductName(), util::ProductCaption()));
     });
+    connectNavigationCommands();
+}
 
+void TMainForm::connectNavigationCommands() {
     auto nav = [this](const char* name, std::function<void(db::DataSource&)> step) {
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, step] {
             if (db::DataSource* target = NavigationTarget())
-                Run([&] { step(*target); });
+                util::RunGuarded([&] { step(*target); });
         });
     };
     nav("DataSetFirst", [](db::DataSource& s) { s.first(); });
@@ -516,35 +406,13 @@ void TMainForm::connectCommands() {
     });
 }
 
-bool TMainForm::Run(const std::function<void()>& command) {
-    try {
-        command();
-        return true;
-    } catch (const std::exception& e) {
-        util::userMessages().error(QString::fromUtf8(e.what()));
-    }
-    return false;
-}
-
 void TMainForm::queueAndTransfer(void (MainActions::*command)()) {
-    if (Run([&] { ((*m_actions).*command)(); }))
+    if (util::RunGuarded([&] { ((*m_actions).*command)(); }))
         OpenTransfer();
-}
-
-void TMainForm::open(const QString& name) {
-    const auto opener = m_openers.value(name);
-    if (opener)
-        Run(opener);
-}
-
-void TMainForm::SetOpener(const QString& name, std::function<void()> open) {
-    m_openers.insert(name, std::move(open));
 }
 
 void TMainForm::OpenTransfer() {
     Execute(QStringLiteral("Transfer"));
-    if (m_transferActivate)
-        Run(m_transferActivate);
 }
 
 QString TMainForm::LastUpdateDate(int kind, bool quoted) {
@@ -561,25 +429,25 @@ bool TMainForm::HasOrderAtSupplier() {
 
 void TMainForm::openObjZbo() {
     int unfinished = 0;
-    if (!Run([&] { unfinished = m_actions->UnfinishedOrderCount(); }))
+    if (!util::RunGuarded([&] { unfinished = m_actions->UnfinishedOrderCount(); }))
         return;
     if (unfinished < 1 ||
         !util::userMessages().confirm(
             QStringLiteral("Existuje rozpracovaná objednávka.\rChcete si vybrat ze seznamu "
                            "objednávek[ANO] nebo pokračovat v nové[NE]?")))
-        open(QStringLiteral("TFObjZbozi"));
+        util::RunGuarded([&] { m_windows->Open(QStringLiteral("OpenObjZbo")); });
     else
         Execute(QStringLiteral("OpenObjPrehled"));
 }
 
 void TMainForm::sendAllObj() {
-    if (m_orderEntryOpen && m_orderEntryOpen()) {
+    if (m_windows->FindOpen(QStringLiteral("OpenObjZbo"))) {
         util::userMessages().information(
             QStringLiteral("Je potřeba uzavřít okno s rozpracovanou objednávkou!"));
         return;
     }
     int orders = 0;
-    if (!Run([&] { orders = m_actions->QueueAllUnfinishedOrders(); }))
+    if (!util::RunGuarded([&] { orders = m_actions->QueueAllUnfinishedOrders(); }))
         return;
     if (orders == 0) {
         util::userMessages().information(QStringLiteral("Nemáte žádné neodeslané objednávky."));
@@ -590,7 +458,7 @@ void TMainForm::sendAllObj() {
 
 void TMainForm::selectUser() {
     filters::TLookUpDlg dialog(m_database, this);
-    if (!Run([&] {
+    if (!util::RunGuarded([&] {
             dialog.SetQuery(QStringLiteral("select ID kod, LOGIN popis from USER_LOCAL order by LOGIN"),
                             QStringLiteral("Vyberte uživatele"));
         }))
@@ -622,28 +490,32 @@ void TMainForm::tileSubWindows(Qt::Orientation orientation) {
 
 // ---- enabling ----
 
-void TMainForm::UpdateActions() {
-    if (m_closing)
-        return;
+bool TMainForm::enabledNow(Enabling enabling) const {
     CommandRules rules;
     rules.logged = m_userInfo.Logged;
     rules.state = m_sessionState;
     rules.dialUpAvailable = m_dialUp->IsAvailable();
     rules.dialUpEntries = !m_dialUpEntries.isEmpty();
-    for (const char* name : UpdateCommands)
-        action(QString::fromLatin1(name))->setEnabled(rules.ActionUpdate());
-    for (const char* name : FirstRunCommands)
-        action(QString::fromLatin1(name))->setEnabled(rules.ActionUpdateFirst());
-    action(QStringLiteral("Logout"))->setEnabled(rules.LogoutUpdate());
-    action(QStringLiteral("ActionRAS"))->setEnabled(rules.ActionRASUpdate());
-    action(QStringLiteral("ActionHangUpModem"))->setEnabled(rules.ActionRASUpdate());
+    switch (enabling) {
+    case Enabling::Always: return true;
+    case Enabling::Never: return false;
+    case Enabling::SessionNormal: return rules.ActionUpdate();
+    case Enabling::FirstRunToo: return rules.ActionUpdateFirst();
+    case Enabling::LoggedOrFinished: return rules.LogoutUpdate();
+    case Enabling::DialUp: return rules.ActionRASUpdate();
+    case Enabling::ActiveChild: return m_mdiArea->activeSubWindow() != nullptr;
+    case Enabling::AnyChild: return !m_mdiArea->subWindowList().isEmpty();
+    case Enabling::Navigation: return false; // decided by updateNavigation
+    }
+    return false;
+}
 
-    const bool hasChild = m_mdiArea->activeSubWindow() != nullptr;
-    action(QStringLiteral("WindowClose"))->setEnabled(hasChild);
-    const bool anyChild = !m_mdiArea->subWindowList().isEmpty();
-    action(QStringLiteral("WindowCascade"))->setEnabled(anyChild);
-    action(QStringLiteral("WindowTileHorizontal"))->setEnabled(anyChild);
-    action(QStringLiteral("WindowTileVertical"))->setEnabled(anyChild);
+void TMainForm::UpdateActions() {
+    if (m_closing)
+        return;
+    for (const Command& c : Commands())
+        if (c.enabling != Enabling::Navigation)
+            action(c.name)->setEnabled(enabledNow(c.enabling));
     updateNavigation();
 }
 
@@ -688,7 +560,7 @@ void TMainForm::Login() {
     const accounts::SessionState before = m_sessionState;
     m_statusPanels[2]->clear();
     bool logged = false;
-    if (!Run([&] {
+    if (!util::RunGuarded([&] {
             logged = accounts::LocalLogin(IBTrDef(), m_userInfo, m_loginPanel->LabeledEditUser()->text(),
                                 m_loginPanel->LabeledEditHeslo()->text());
         }))
@@ -705,7 +577,7 @@ void TMainForm::Login() {
         return;
 
     int firstAkt = 0;
-    const bool read = Run([&] {
+    const bool read = util::RunGuarded([&] {
         m_ibqrTemp.close();
         m_ibqrTemp.setSql(QStringLiteral("SELECT * from user_remote where id=%1").arg(m_userInfo.RuId));
         m_ibqrTemp.open();
@@ -749,9 +621,12 @@ void TMainForm::UserUpdateStored() {
 void TMainForm::ShowInfoPanel(bool show) {
     if (show) {
         if (!m_infoPanel)
-            Run([&] {
-                m_infoPanel = new views::TDDatumy(
+            util::RunGuarded([&] {
+                auto* panel = new views::TDDatumy(
                     m_database, [this] { return m_userInfo.RuId; }, m_mdiArea->viewport());
+                connect(&m_changes, &util::ChangeNotifications::updateDatesChanged, panel,
+                        &views::TDDatumy::RefreshInfo);
+                m_infoPanel = panel;
                 m_infoPanel->show();
             });
     } else {
@@ -807,14 +682,20 @@ void TMainForm::afterFirstShow() {
 }
 
 bool TMainForm::closeQuery() {
-    bool atSupplier = false;
-    Run([&] { atSupplier = m_actions->HasOrderAtSupplier(); });
-    if (atSupplier) {
+    const CloseDecision decision = DecideClose([this] { return m_actions->HasOrderAtSupplier(); });
+    if (!decision.error.isEmpty())
+        util::userMessages().error(decision.error);
+    switch (decision.step) {
+    case CloseStep::OrderAtSupplier:
         util::userMessages().warning(
             QStringLiteral("Existuje objednávka, která je ve fázi rozpracovanosti u "
                            "dodavatele.\rJe potřeba ji dokončit."));
         Execute(QStringLiteral("OpenObjPrehled"));
         return false;
+    case CloseStep::Refuse:
+        return false;
+    case CloseStep::Ask:
+        break;
     }
     return util::userMessages().confirm(QStringLiteral("Přejete si ukončit aplikaci?"));
 }

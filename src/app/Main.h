@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/CommandTable.h"
 #include "app/MainActions.h"
+#include "app/WindowRegistry.h"
 #include "accounts/Session.h"
 #include "app/CommandRules.h"
 #include "db/Database.h"
@@ -8,6 +10,7 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "sync/Akce.h"
+#include "util/ChangeNotifications.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -29,10 +32,6 @@ class DialUpService;
 namespace app {
 
 class LoginPanel;
-class TMainForm;
-
-// The one main window while it exists.
-TMainForm* MainForm();
 
 // What the main window is started with.
 struct StartOptions {
@@ -73,6 +72,11 @@ public:
     platform::DialUpService& MagRasCon() { return *m_dialUp; }
     QStringList DialUpEntries() const { return m_dialUpEntries; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
+    util::ChangeNotifications& Changes() { return m_changes; }
+    // Every window a command opens; tests and the program register their factories here.
+    WindowRegistry& Windows() { return *m_windows; }
+    // What every child window is given.
+    const widgets::WindowContext& Context() const { return m_windows->Context(); }
     LoginPanel* LoginBox() const { return m_loginPanel; }
     QWidget* InfoPanel() const { return m_infoPanel; }
     QLabel* StatusPanel(int index) const { return m_statusPanels[index]; }
@@ -106,23 +110,8 @@ public:
     // Runs a command as its menu entry would: only when it is enabled now.
     bool Execute(const QString& name);
 
-    // Windows and services built elsewhere hook in here, by window class
-    // ("TFAkt", "TFUsers", "TFZbozi", "TFObjZbozi", "TFObjPrehled", "TFFakt",
-    // "TFStats", "TFEvidPol", "TfRAS", "TDOffAkt") or by command name
-    // ("ActionHangUpModem", "ActionRunOnlineServices", "ActionExpFavorites",
-    // "ActionImpFavorites").
-    void SetOpener(const QString& name, std::function<void()> open);
-    // Lets the communication window rebuild its list (OpenTransfer).
-    void SetTransferActivate(std::function<void()> activate) { m_transferActivate = std::move(activate); }
-    // Whether the order entry window is open.
-    void SetOrderEntryOpenCheck(std::function<bool()> check) { m_orderEntryOpen = std::move(check); }
-
     void OpenHelpFile();
     QString HelpFile() const;
-
-    // Runs a command; an error it raises is shown in the standard error box and
-    // ends only that command. Returns false after an error.
-    static bool Run(const std::function<void()>& command);
 
     // The data source the shared navigation commands act on: the focused
     // grid's, else that of the active child window's first grid.
@@ -135,21 +124,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* addCommand(const QString& name, const QString& caption, const QString& hint = {},
-                        const QString& longHint = {});
     void createCommands();
     void createMenus();
     void createToolBars();
     void createStatusBar();
-    void createNavigationCommands();
     void connectCommands();
+    void connectNavigationCommands();
+    void fillGroup(QWidget* container, const CommandGroup& group);
+    widgets::WindowContext makeContext();
+    bool enabledNow(Enabling enabling) const;
     void openDatabase(const StartOptions& options);
     void readDefaultAccount();
     void publishExportPath();
     void centreLoginPanel();
     void afterFirstShow();
     void queueAndTransfer(void (MainActions::*command)());
-    void open(const QString& name);
+    void runEffect(const Command& command);
     void openObjZbo();
     void sendAllObj();
     void selectUser();
@@ -178,9 +168,8 @@ private:
     QPointer<QWidget> m_infoPanel;
     QLabel* m_statusPanels[3] = {};
     QHash<QString, QAction*> m_commands;
-    QHash<QString, std::function<void()>> m_openers;
-    std::function<void()> m_transferActivate;
-    std::function<bool()> m_orderEntryOpen;
+    util::ChangeNotifications m_changes;
+    std::unique_ptr<WindowRegistry> m_windows;
     bool m_shownOnce = false;
     bool m_closing = false;
 };

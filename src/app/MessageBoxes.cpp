@@ -1,4 +1,6 @@
-#include "MessageBoxes.h"
+#include "app/MessageBoxes.h"
+
+#include "util/ProgramValues.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,7 +9,7 @@ namespace app {
 
 util::UserMessages::Answer MessageBoxes::show(Icon icon, const QString& text, Buttons buttons) {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(util::ApplicationTitle());
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);

@@ -64,7 +64,7 @@ void Database::attach(const ConnectParams& params, bool createNew, int pageSize)
 
 Firebird::IAttachment* Database::attachment() const {
     if (!m_attachment)
-        throw DbError(QStringLiteral("Database is not connected."));
+        throw DbError(QStringLiteral("Database is not connected."), 0, 335544324L /* bad_db_handle */);
     return m_attachment;
 }
 

@@ -17,6 +17,24 @@ public:
     int sqlCode() const { return m_sqlCode; }
     long gdsCode() const { return m_gdsCode; }
 
+    // The connection to the database is gone (network, server shut down, the
+    // attachment closed): nothing can be read until it is opened again.
+    bool isConnectionLost() const {
+        switch (m_gdsCode) {
+        case 335544324L: // bad_db_handle: no open attachment
+        case 335544528L: // shutdown
+        case 335544648L: // conn_lost
+        case 335544721L: // network_error
+        case 335544726L: // net_read_err
+        case 335544727L: // net_write_err
+        case 335544741L: // lost_db_connection
+        case 335544856L: // att_shutdown
+            return true;
+        default:
+            return false;
+        }
+    }
+
 private:
     QString m_message;
     int m_sqlCode;

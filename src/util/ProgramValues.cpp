@@ -59,6 +59,21 @@ const QString& ProductCaption() {
     return caption;
 }
 
+namespace {
+QString& applicationTitle() {
+    static QString title = ProductName();
+    return title;
+}
+} // namespace
+
+QString ApplicationTitle() {
+    return applicationTitle();
+}
+
+void SetApplicationTitle(const QString& title) {
+    applicationTitle() = title;
+}
+
 } // namespace util
 
 #include <QCoreApplication>

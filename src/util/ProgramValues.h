@@ -37,6 +37,13 @@ const QString& FileVersionText();
 const QString& ProductCaption();
 const QString& ProductName();
 
+// The application's title: the caption of its message boxes. The product name
+// until the main window makes it the product caption. It is kept here rather
+// than as the toolkit's display name, which would be appended to the caption
+// of every dialog.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
 } // namespace util
 
 namespace util {

@@ -8,6 +8,9 @@
 #include "platform/DialUp.h"
 #include "widgets/MdiChild.h"
 #include "util/UserMessages.h"
+#include "util/ProgramValues.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
 #include "widgets/DBGrid.h"
 
 #include <QAction>
@@ -23,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QCloseEvent>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -61,13 +67,36 @@ protected:
         options.openUrl = [this](const QUrl& url) { opened << url.toString(); };
         options.splashStatus = [this](const QString& text) { splash << text; };
         form = std::make_unique<TMainForm>(options);
-        for (const char* name : {"TFAkt", "TFUsers", "TFZbozi", "TFObjZbozi", "TFObjPrehled",
-                                 "TFFakt", "TFStats", "TFEvidPol", "TfRAS", "TDOffAkt"})
-            form->SetOpener(QString::fromLatin1(name),
-                            [this, name] { opened << QString::fromLatin1(name); });
+        fake<1>("Transfer");
+        fake<2>("Users");
+        fake<3>("OpenZbozi");
+        fake<4>("OpenObjZbo");
+        fake<5>("OpenObjPrehled");
+        fake<6>("OpenFaktury");
+        fake<7>("OpenStats");
+        fake<8>("OpenEvidPol");
+        fake<9>("ActionRAS");
+        fake<10>("ActionOffAkt");
         return *form;
     }
     db::Database& database() { return setup ? *setup : form->IBDB(); }
+
+    // A stand-in for the window of a command, opened with the command's own
+    // class, caption and flags; it notes the class when it is made.
+    template <int N>
+    class FakeWindow : public QWidget {};
+    template <int N>
+    void fake(const char* command) {
+        const WindowSpec* spec = form->Windows().Spec(QString::fromLatin1(command));
+        ASSERT_NE(spec, nullptr) << command;
+        form->Windows().Register<FakeWindow<N>>(
+            QString::fromLatin1(command), *spec,
+            [this, windowClass = spec->windowClass](const widgets::WindowContext& context) {
+                EXPECT_EQ(context.database, &form->IBDB());
+                opened << windowClass;
+                return new FakeWindow<N>;
+            });
+    }
 
     void login(const QString& user, const QString& password) {
         form->LoginBox()->LabeledEditUser()->setText(user);
@@ -248,6 +277,8 @@ TEST_F(LoggedInTest, NewOrderAsksWhenOneIsInPreparation) {
     trigger("OpenObjZbo");
     EXPECT_EQ(opened, QStringList{QStringLiteral("TFObjZbozi")});
     EXPECT_TRUE(messages.texts().isEmpty());
+    main.CloseAllChildren();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     testsupport::AddOrder(main.IBDB(), account);
     opened.clear();
@@ -267,14 +298,16 @@ TEST_F(LoggedInTest, SendAllOrders) {
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Nemáte žádné neodeslané objednávky.")});
 
     const int order = testsupport::AddOrder(main.IBDB(), 1); // another account's order
-    bool orderEntryOpen = true;
-    main.SetOrderEntryOpenCheck([&] { return orderEntryOpen; });
+    trigger("OpenObjZbo");
+    ASSERT_NE(main.Windows().FindOpen(QStringLiteral("OpenObjZbo")), nullptr);
     trigger("ActionSendAllObj");
     EXPECT_EQ(messages.texts().value(1),
               QStringLiteral("Je potřeba uzavřít okno s rozpracovanou objednávkou!"));
     EXPECT_TRUE(queued().isEmpty());
 
-    orderEntryOpen = false;
+    main.CloseAllChildren();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    opened.clear();
     trigger("ActionSendAllObj");
     EXPECT_EQ(queued(), (QStringList{QStringLiteral("Odeslání objednávky č.%1").arg(order),
                                      QStringLiteral("Potvrzení objednávky č.%1").arg(order)}));
@@ -406,7 +439,13 @@ TEST_F(MainFormTest, MenusAndToolBars) {
         return texts;
     };
     EXPECT_EQ(bar("ToolBar1"), (QStringList{"Exit", "-", "Komunikace", "Telefonické připojení",
-                                            "-", "Aktualizovat vše", "-", "Zavřít aktivní okno"}));
+                                            "-", "Aktualizovat vše", "-", "&Zavřít aktivní okno"}));
+    // The tool button keeps the access key of "&Zavřít aktivní okno".
+    auto* band1 = main.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    auto* closeButton = qobject_cast<QToolButton*>(
+        band1->widgetForAction(main.action(QStringLiteral("WindowClose"))));
+    ASSERT_NE(closeButton, nullptr);
+    EXPECT_EQ(closeButton->text(), QStringLiteral("&Zavřít aktivní okno"));
     EXPECT_EQ(bar("ToolBar2"),
               (QStringList{"Nová objednávka", "Přehled objednávek", "-", "Sortiment", "Faktury",
                            "Statistiky prodejů", "Objednané položky", "-", "Online služby"}));
@@ -533,6 +572,85 @@ TEST_F(LoggedInTest, DialUpCommandsNeedTheServiceAndAnEntry) {
     start(&empty);
     login(QStringLiteral("jana"), QStringLiteral("heslo"));
     EXPECT_FALSE(enabled("ActionRAS"));
+}
+
+} // namespace
+
+namespace {
+
+// A child window that keeps a query open on the program's database and
+// refuses to close, as the communication window does during a run.
+class BusyWindow : public QWidget {
+public:
+    BusyWindow(db::Database& database, bool& databaseOpenAtEnd)
+        : m_transaction(database), m_query(database, m_transaction),
+          m_databaseOpenAtEnd(databaseOpenAtEnd) {
+        m_query.setSql(QStringLiteral("select ID from USER_REMOTE"));
+        m_query.open();
+    }
+    ~BusyWindow() override {
+        m_databaseOpenAtEnd = m_transaction.database().isOpen();
+        m_query.close();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+
+private:
+    db::Transaction m_transaction;
+    db::Query m_query;
+    bool& m_databaseOpenAtEnd;
+};
+
+TEST_F(LoggedInTest, ChildWindowsGoBeforeTheConnectionAlsoWhenTheyRefuseToClose) {
+    TMainForm& main = start();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    bool databaseOpenAtEnd = false;
+    WindowSpec spec = *main.Windows().Spec(QStringLiteral("Transfer"));
+    main.Windows().Register<BusyWindow>(
+        QStringLiteral("Transfer"), spec, [&](const widgets::WindowContext& context) {
+            return new BusyWindow(*context.database, databaseOpenAtEnd);
+        });
+    trigger("Transfer");
+    ASSERT_NE(main.Windows().FindOpen(QStringLiteral("Transfer")), nullptr);
+    main.CloseAllChildren(); // refused
+    ASSERT_NE(main.Windows().FindOpen(QStringLiteral("Transfer")), nullptr);
+    form.reset();
+    EXPECT_TRUE(databaseOpenAtEnd);
+}
+
+TEST_F(LoggedInTest, InformationPanelFollowsTheUpdateDatesNotification) {
+    TMainForm& main = start();
+    main.show();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    ASSERT_NE(main.InfoPanel(), nullptr);
+    auto* list = main.InfoPanel()->findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("není"));
+
+    for (int kind = 1; kind <= 7; ++kind)
+        testsupport::SetUpdateDate(main.IBDB(), account, kind,
+                                   QDateTime(QDate(2026, 12, 1), QTime(8, 30)),
+                                   QDateTime(QDate(2026, 12, 1), QTime(8, 31)));
+    emit main.Changes().updateDatesChanged();
+    bool dated = false;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        dated = dated || list->topLevelItem(i)->text(1).startsWith(QStringLiteral("01.12.2026"));
+    EXPECT_TRUE(dated);
+}
+
+TEST_F(MainFormTest, PasswordShowsStarsAndDialogsKeepTheirOwnTitles) {
+    TMainForm& main = start();
+    QLineEdit* password = main.LoginBox()->LabeledEditHeslo();
+    password->setText(QStringLiteral("tajné"));
+    EXPECT_EQ(password->displayText(), QStringLiteral("*****"));
+
+    // The product caption titles the main window and the message boxes, and
+    // is not appended to the caption of every dialog.
+    EXPECT_EQ(main.windowTitle(), util::ProductCaption());
+    EXPECT_EQ(util::ApplicationTitle(), util::ProductCaption());
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), util::ProductCaption());
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+#include "app/WindowRegistry.h"
+
+#include <QDialog>
+#include <QMdiSubWindow>
+#include <memory>
+
+namespace app {
+
+void WindowRegistry::Declare(const QString& command, WindowSpec spec) {
+    Entry entry;
+    entry.spec = std::move(spec);
+    m_entries.insert(command, std::move(entry));
+}
+
+void WindowRegistry::RegisterWork(const QString& command, Work work) {
+    Entry entry;
+    entry.work = std::move(work);
+    m_entries.insert(command, std::move(entry));
+}
+
+const WindowRegistry::Entry& WindowRegistry::entry(const QString& command) const {
+    const auto it = m_entries.constFind(command);
+    if (it == m_entries.constEnd())
+        throw WindowRegistryError(
+            QStringLiteral("Příkaz „%1“ neotevírá žádné okno.").arg(command).toStdString());
+    return it.value();
+}
+
+bool WindowRegistry::CanOpen(const QString& command) const {
+    const auto it = m_entries.constFind(command);
+    return it != m_entries.constEnd() && (it->create || it->work);
+}
+
+const WindowSpec* WindowRegistry::Spec(const QString& command) const {
+    const auto it = m_entries.constFind(command);
+    return it == m_entries.constEnd() ? nullptr : &it->spec;
+}
+
+QWidget* WindowRegistry::Open(const QString& command) {
+    const Entry& e = entry(command);
+    if (!e.create)
+        throw WindowRegistryError(
+            QStringLiteral("Okno %1 (%2) tato verze programu nemá.")
+                .arg(e.spec.windowClass, command)
+                .toStdString());
+    if (e.spec.modal) {
+        std::unique_ptr<QWidget> dialog(e.create(m_context));
+        if (!e.spec.caption.isEmpty())
+            dialog->setWindowTitle(e.spec.caption);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        if (auto* d = qobject_cast<QDialog*>(dialog.get()))
+            d->exec();
+        return nullptr;
+    }
+    if (!m_area)
+        throw WindowRegistryError("The frame of the child windows is gone.");
+    const Factory& create = e.create;
+    QWidget* window = widgets::ShowMdiChild(*m_area, e.isOfClass, e.spec.caption, e.spec.restore,
+                                            [&] { return create(m_context); });
+    if (e.spec.maximised && window && window->parentWidget())
+        window->parentWidget()->showMaximized();
+    return window;
+}
+
+void WindowRegistry::RunWork(const QString& command) {
+    const Entry& e = entry(command);
+    if (!e.work)
+        throw WindowRegistryError(
+            QStringLiteral("Příkaz %1 tato verze programu nemá.").arg(command).toStdString());
+    e.work(m_context);
+}
+
+QWidget* WindowRegistry::FindOpen(const QString& command) const {
+    const auto it = m_entries.constFind(command);
+    if (it == m_entries.constEnd() || !it->isOfClass || !m_area)
+        return nullptr;
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        QWidget* w = sub->widget();
+        if (w && it->isOfClass(w) && (it->spec.caption.isEmpty() || w->windowTitle() == it->spec.caption))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace app

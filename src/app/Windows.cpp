@@ -1,0 +1,37 @@
+#include "app/WindowRegistry.h"
+
+namespace app {
+
+// Every window a main command opens, with the class, caption and flags it is
+// opened with. A window of a later build is declared here until its class
+// exists; then its line becomes a Register<Class> with its factory.
+void RegisterProgramWindows(WindowRegistry& registry) {
+    auto spec = [](const char* windowClass, const char* caption = "", bool maximised = false,
+                   bool modal = false) {
+        WindowSpec s;
+        s.windowClass = QString::fromLatin1(windowClass);
+        s.caption = QString::fromUtf8(caption);
+        s.maximised = maximised;
+        s.modal = modal;
+        return s;
+    };
+    registry.Declare(QStringLiteral("Transfer"), spec("TFAkt", "", true));
+    registry.Declare(QStringLiteral("Users"), spec("TFUsers", "", true));
+    // Looked up with its caption, so the order entry window (a catalogue
+    // window too) is never taken for it.
+    registry.Declare(QStringLiteral("OpenZbozi"), spec("TFZbozi", "Zboží", true));
+    registry.Declare(QStringLiteral("OpenObjZbo"), spec("TFObjZbozi"));
+    registry.Declare(QStringLiteral("OpenObjPrehled"), spec("TFObjPrehled", "", true));
+    registry.Declare(QStringLiteral("OpenFaktury"), spec("TFFakt"));
+    registry.Declare(QStringLiteral("OpenStats"), spec("TFStats"));
+    registry.Declare(QStringLiteral("OpenEvidPol"), spec("TFEvidPol"));
+    registry.Declare(QStringLiteral("ActionRAS"), spec("TfRAS"));
+    registry.Declare(QStringLiteral("ActionOffAkt"), spec("TDOffAkt", "", false, true));
+    registry.Declare(QStringLiteral("ActionRunOnlineServices"), spec("TFOnline"));
+    // Work of features that is not a window.
+    registry.Declare(QStringLiteral("ActionHangUpModem"), spec("HangUp"));
+    registry.Declare(QStringLiteral("ActionExpFavorites"), spec("ExportFavorites"));
+    registry.Declare(QStringLiteral("ActionImpFavorites"), spec("ImportFavorites"));
+}
+
+} // namespace app

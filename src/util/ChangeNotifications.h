@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+namespace util {
+
+// What changed in the local data, announced by whoever changed it (the
+// synchronisation handlers, an order window) and heard by the windows that
+// show it. The announcer knows nothing of its listeners.
+class ChangeNotifications : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void catalogChanged();          // goods, code lists, categories, pictures, stock
+    void pricesChanged();           // the account's purchase prices or discounts
+    void orderAnswered(int orderId); // the supplier's answer to an order was stored
+    void orderDeleted(int orderId);  // the supplier no longer knows the order
+    void updateDatesChanged();      // the dates of the last updates moved
+};
+
+} // namespace util
