@@ -168,8 +168,18 @@ void TMainForm::openDatabase(const StartOptions& options) {
         return;
     }
     SplashStatus(QStringLiteral("Konektuji se k databázi..."));
-    if (!util::RunGuarded([&] { m_database.open(ConnectionParams(choice.name, settings)); }))
+    QString openError;
+    try {
+        m_database.open(ConnectionParams(choice.name, settings));
+    } catch (const std::exception& error) {
+        openError = util::ErrorText(error);
+    }
+    if (m_options.afterAttach)
+        m_options.afterAttach();
+    if (!openError.isEmpty()) {
+        util::userMessages().error(openError);
         return;
+    }
     SplashStatus(QStringLiteral("Probíhá kontrola verzí..."));
     util::RunGuarded([&] { db::UpgradeSchema(m_database); });
 }

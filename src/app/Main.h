@@ -42,6 +42,10 @@ struct StartOptions {
     platform::DialUpService* dialUp = nullptr; // not owned; none: unavailable
     // Shows a progress line on the splash window while it exists.
     std::function<void(const QString&)> splashStatus;
+    // Called after the database library attached (or failed to attach) the
+    // database, before anything is shown: the program takes back its
+    // termination signals.
+    std::function<void()> afterAttach;
     // Opens a file or address with its default handler (help file).
     std::function<void(const QUrl&)> openUrl;
 

@@ -3,11 +3,14 @@
 #include "util/ProgramValues.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 
 namespace app {
 
 util::UserMessages::Answer MessageBoxes::show(Icon icon, const QString& text, Buttons buttons) {
+    if (m_ending)
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(util::ApplicationTitle());
     QString shown = text;
@@ -28,6 +31,28 @@ util::UserMessages::Answer MessageBoxes::show(Icon icon, const QString& text, Bu
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return Answer::Ok;
+}
+
+void MessageBoxes::EndAll() {
+    m_ending = true;
+    // Boxes may be nested (a box shown while another waits); each ends in turn.
+    for (int nested = 0; nested < 32; ++nested) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->done(box->standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No
+                                                                         : QMessageBox::Ok);
+            box->hide();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+            dialog->hide();
+        } else {
+            modal->close();
+            if (modal->isVisible())
+                break;
+        }
+    }
 }
 
 } // namespace app

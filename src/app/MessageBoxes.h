@@ -11,6 +11,14 @@ namespace app {
 class MessageBoxes : public util::UserMessages {
 public:
     Answer show(Icon icon, const QString& text, Buttons buttons) override;
+
+    // The program is ending on a request of the system: the open box ends as
+    // if refused (OK, No) and no further box is shown.
+    void EndAll();
+    bool Ending() const { return m_ending; }
+
+private:
+    bool m_ending = false;
 };
 
 } // namespace app

@@ -151,9 +151,20 @@ int runProgram(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("VITRANT"));
     QCoreApplication::setApplicationName(QStringLiteral("DESKTOP"));
     QCoreApplication::setApplicationVersion(util::FileVersionText());
-    QApplication::setApplicationDisplayName(util::ProductName());
     app::MessageBoxes messageBoxes;
     util::setUserMessages(&messageBoxes);
+
+    // A termination request of the system ends the program in order in every
+    // state: during the start it ends the open message box and the start; once
+    // the main window runs, the main window ends.
+    app::TMainForm* runningForm = nullptr;
+    bool terminationRequested = false;
+    platform::TerminationSignals termination([&] {
+        terminationRequested = true;
+        messageBoxes.EndAll();
+        if (runningForm)
+            runningForm->Terminate();
+    });
 
     // 3. The splash window, painted at once.
     auto splash = std::make_unique<app::TSplash>();
@@ -167,22 +178,27 @@ int runProgram(int argc, char* argv[]) {
         if (splash)
             splash->SetStatus(text);
     };
+    options.afterAttach = [&termination] { termination.Claim(); };
     int result = 1;
     {
         app::TMainForm mainForm(options);
         // 5. The splash stays for a second.
         QElapsedTimer shown;
         shown.start();
-        while (shown.elapsed() < 1000) {
+        while (shown.elapsed() < 1000 && !terminationRequested) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QThread::msleep(10);
         }
         splash.reset();
         // 6. Only an open connection gets a message loop.
-        if (mainForm.IBDB().isOpen()) {
-            platform::TerminationSignals termination([&mainForm] { mainForm.Terminate(); });
+        if (terminationRequested) {
+            mainForm.Terminate();
+            result = 0;
+        } else if (mainForm.IBDB().isOpen()) {
+            runningForm = &mainForm;
             mainForm.show();
             result = app.exec();
+            runningForm = nullptr;
         }
     }
     util::setUserMessages(nullptr);

@@ -1,0 +1,72 @@
+// The program ends in order on a termination request of the system, also
+// while its start shows an error box and while it runs.
+
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace {
+
+struct StartCase {
+    const char* name;
+    // Makes the arguments of a start that stops at an error box.
+    QStringList (*arguments)(testsupport::TempFolder& folder);
+};
+
+class ProgramTerminationTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(ProgramTerminationTest, EndsInOrderWhileAMessageBoxIsOpen) {
+    testsupport::TempFolder folder;
+    QProcess process;
+    process.setProgram(QStringLiteral(VITRANT_EXE));
+    process.setArguments(GetParam().arguments(folder));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), folder.path(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.path(QStringLiteral("data")));
+    env.remove(QStringLiteral("APPDATA"));
+    process.setProcessEnvironment(env);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(30000));
+    // Time for the start to reach its error box, which then waits for the user.
+    EXPECT_FALSE(process.waitForFinished(4000)) << process.readAllStandardError().toStdString();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const bool ended = process.waitForFinished(60000);
+    if (!ended)
+        process.kill();
+    ASSERT_TRUE(ended) << "the program went on after SIGTERM";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ProgramTerminationTest,
+    ::testing::Values(
+        // The database library has tried to attach the file and took the signals.
+        StartCase{"NotADatabase",
+                  [](testsupport::TempFolder& folder) {
+                      const QString file = folder.path(QStringLiteral("broken.fbd"));
+                      QFile out(file);
+                      if (out.open(QIODevice::WriteOnly))
+                          out.write(QByteArray(16384, 'x'));
+                      return QStringList{file};
+                  }},
+        // The database is open and the main window runs, showing the welcome
+        // message of a first run.
+        StartCase{"RunningWithWelcomeBox",
+                  [](testsupport::TempFolder& folder) {
+                      const QString file = folder.path(QStringLiteral("OFF.fbd"));
+                      testsupport::openSchemaDatabase(file).reset();
+                      return QStringList{file};
+                  }},
+        // Nothing was attached: "Database file does not exist."
+        StartCase{"NoDatabaseFile",
+                  [](testsupport::TempFolder&) { return QStringList{}; }}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+} // namespace
