@@ -5,7 +5,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/TransactionScope.h"
-#include "util/UserMessages.h"
+#include "util/ErrorBoundary.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -114,13 +114,8 @@ TDDatumy::TDDatumy(db::Database& database, std::function<int()> ruId, QWidget* p
 
 void TDDatumy::RefreshInfo() {
     std::vector<Line> lines;
-    try {
-        lines = readLines();
-    } catch (const db::DbError& error) {
-        util::userMessages().error(error.message());
-        return;
-    }
-    showLines(lines);
+    if (util::RunGuarded([&] { lines = readLines(); }))
+        showLines(lines);
 }
 
 std::vector<TDDatumy::Line> TDDatumy::readLines() {
