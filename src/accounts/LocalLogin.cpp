@@ -3,6 +3,7 @@
 #include "db/Statement.h"
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
+#include "db/TransactionScope.h"
 #include "platform/Secrets.h"
 
 #include <vector>
@@ -30,6 +31,10 @@ LoginOutputs runLogin(db::Transaction& transaction, const QString& login, const 
 
     QVariant verifiedHash; // stays null when nobody matched: LOGIN then refuses
     for (const Candidate& candidate : candidates) {
+        // No stored password is no password at all, not the empty one; and the
+        // empty password opens no account, even one saved with it.
+        if (candidate.stored.isEmpty() || password.isEmpty())
+            continue;
         if (!platform::verifyLocalPassword(candidate.stored, password))
             continue;
         if (platform::isLocalPasswordHash(candidate.stored)) {
@@ -71,15 +76,10 @@ LoginOutputs runLogin(db::Transaction& transaction, const QString& login, const 
 } // namespace
 
 LoginOutputs ExecuteLogin(db::Transaction& transaction, const QString& login, const QString& password) {
-    try {
-        const LoginOutputs out = runLogin(transaction, login, password);
-        transaction.commitRetaining(); // keeps a migrated password hash
-        return out;
-    } catch (const std::exception&) {
-        if (transaction.isActive())
-            transaction.rollbackRetaining();
-        throw;
-    }
+    // Keeps a migrated password hash; the retaining ends leave the lookups that
+    // share this transaction open.
+    db::TransactionScope scope(transaction, db::TransactionScope::End::CommitRetaining);
+    return runLogin(transaction, login, password);
 }
 
 } // namespace accounts

@@ -26,7 +26,9 @@ struct LoginOutputs {
 // password is verified here against USER_LOCAL.HESLO and LOGIN is then called
 // with the stored hash of exactly the verified user. A stored password that is
 // still plain text is compared once and replaced by its hash on that successful
-// login. Runs in the given transaction and commits it retaining.
+// login. A user without a stored password, and the empty password, never log in.
+// Runs in the given transaction and commits it retaining (rolls back retaining
+// on failure).
 LoginOutputs ExecuteLogin(db::Transaction& transaction, const QString& login, const QString& password);
 
 } // namespace accounts

@@ -77,6 +77,11 @@ int createDatabase(const QCommandLineParser& args, const QSettings& ini) {
         return 1;
     }
     options.localPassword = readPassword("Password of the local user: ");
+    if (options.localPassword.isEmpty()) {
+        std::fprintf(stderr, "The local user's password must not be empty; no database was "
+                             "created.\n");
+        return 2;
+    }
     try {
         db::CreateLocalDatabase(options, util::userMessages());
     } catch (const db::DbError& e) {
@@ -84,7 +89,7 @@ int createDatabase(const QCommandLineParser& args, const QSettings& ini) {
         return 1;
     }
     std::printf("Database %s created (schema %d).\n", qPrintable(options.connection.databaseName),
-                db::SchemaTargetVersion());
+                db::BuiltInSchemaVersion());
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "SchemaUpgrade.h"
 #include "Statement.h"
 #include "Transaction.h"
+#include "TransactionScope.h"
 #include "platform/Secrets.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ void advanceGenerator(Database& database, Transaction& transaction, const QStrin
 // both are written here with this installation's values either way.
 void seed(Database& database, const NewDatabaseOptions& options) {
     Transaction transaction(database);
-    transaction.start();
+    TransactionScope scope(transaction);
     Statement account(database, transaction);
     account.setSql(QStringLiteral("update or insert into USER_REMOTE (ID, FIRST_AKT, OP, VYCHOZI, "
                                   "REMOTE_SERVER, REMOTE_PORT) "
@@ -50,7 +51,6 @@ void seed(Database& database, const NewDatabaseOptions& options) {
     user.setParam(QStringLiteral("heslo"), platform::hashLocalPassword(options.localPassword));
     user.execute();
     advanceGenerator(database, transaction, QStringLiteral("GEN_USER_LOCAL_ID"), 1);
-    transaction.commit();
 }
 
 } // namespace
@@ -61,6 +61,9 @@ void CreateLocalDatabase(const NewDatabaseOptions& options, util::UserMessages& 
         throw DbError(QStringLiteral("No database file given."));
     if (options.localLogin.trimmed().isEmpty())
         throw DbError(QStringLiteral("No local user login given."));
+    // A user without a password can never log in.
+    if (options.localPassword.isEmpty())
+        throw DbError(QStringLiteral("The local user's password must not be empty."));
     const QFileInfo info(file);
     if (info.exists())
         throw DbError(QStringLiteral("The file %1 already exists; it is left as it is.").arg(file));
@@ -70,7 +73,7 @@ void CreateLocalDatabase(const NewDatabaseOptions& options, util::UserMessages& 
     Database database;
     database.create(options.connection);
     try {
-        UpgradeSchema(database, BuiltInUpgradeScript(), SchemaTargetVersion(), messages);
+        UpgradeSchema(database, BuiltInUpgradeScript(), BuiltInSchemaVersion(), messages);
         if (!database.isOpen())
             throw DbError(QStringLiteral("The database schema could not be created."));
         seed(database, options);

@@ -4,11 +4,13 @@
 #include "Query.h"
 #include "Script.h"
 #include "Transaction.h"
+#include "TransactionScope.h"
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace db {
 
@@ -41,21 +43,47 @@ QStringList BuiltInUpgradeScript() {
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
 }
 
-QStringList UpgradeScriptLines(const QStringList& script, int current) {
+namespace {
+
+// The section number of a marker line: the second word when "[" and "]"
+// separate words.
+int sectionNumber(const QString& markerLine) {
     static const QRegularExpression brackets(QStringLiteral("[\\[\\]]+"));
+    const QStringList words = markerLine.split(brackets, Qt::SkipEmptyParts);
+    bool ok = false;
+    const int section = words.size() > 1 ? words.at(1).trimmed().toInt(&ok) : 0;
+    if (!ok)
+        throw DbError(
+            QStringLiteral("Invalid section marker in the upgrade script: %1").arg(markerLine));
+    return section;
+}
+
+bool isMarker(const QString& line) {
+    return line.contains(QLatin1String("ver__["));
+}
+
+} // namespace
+
+int ScriptSchemaVersion(const QStringList& script) {
+    int last = 0;
+    for (const QString& line : script)
+        if (isMarker(line))
+            last = sectionNumber(line);
+    return last;
+}
+
+int BuiltInSchemaVersion() {
+    static const int version =
+        std::max(SchemaTargetVersion(), ScriptSchemaVersion(BuiltInUpgradeScript()));
+    return version;
+}
+
+QStringList UpgradeScriptLines(const QStringList& script, int current) {
     QStringList lines;
     bool started = false;
     for (const QString& line : script) {
         if (!started) {
-            if (!line.contains(QLatin1String("ver__[")))
-                continue;
-            const QStringList words = line.split(brackets, Qt::SkipEmptyParts);
-            bool ok = false;
-            const int section = words.size() > 1 ? words.at(1).trimmed().toInt(&ok) : 0;
-            if (!ok)
-                throw DbError(
-                    QStringLiteral("Invalid section marker in the upgrade script: %1").arg(line));
-            if (current >= section)
+            if (!isMarker(line) || current >= sectionNumber(line))
                 continue;
             started = true;
         }
@@ -92,16 +120,11 @@ void UpgradeSchema(Database& database, const QStringList& script, int targetVers
                                  QStringLiteral("\r\r") + QStringLiteral("Ignorovat?"));
             return ignore ? ScriptRunner::ErrorAction::Skip : ScriptRunner::ErrorAction::Stop;
         });
+        // What the script's own "commit work" lines committed stays; the rest
+        // is committed at the end, or rolled back when the run stops.
+        TransactionScope scope(transaction);
         runner.execute();
-        if (transaction.isActive())
-            transaction.commit();
     } catch (const DbError& error) {
-        try {
-            if (transaction.isActive())
-                transaction.rollback();
-        } catch (const DbError&) {
-            // the connection is closed below anyway
-        }
         messages.error(QStringLiteral("Došlo k chybě při aktualizaci databáze.\r") +
                        error.message());
         database.forceClose();
@@ -109,7 +132,7 @@ void UpgradeSchema(Database& database, const QStringList& script, int targetVers
 }
 
 void UpgradeSchema(Database& database) {
-    UpgradeSchema(database, BuiltInUpgradeScript(), SchemaTargetVersion(), util::userMessages());
+    UpgradeSchema(database, BuiltInUpgradeScript(), BuiltInSchemaVersion(), util::userMessages());
 }
 
 } // namespace db

@@ -21,12 +21,21 @@ int SchemaTargetVersion(); // of this build
 // marked "ver__[N]".
 QStringList BuiltInUpgradeScript();
 
+// The number of the script's last section marker (0 without markers). Throws
+// DbError for a malformed marker.
+int ScriptSchemaVersion(const QStringList& script);
+// The schema version this build brings a database to: the file version's
+// number, or the built-in script's last section when that one is newer (a
+// schema step shipped before the program's version number moved on).
+int BuiltInSchemaVersion();
+
 // Brings an older database to the target version by running the part of the
 // script newer than the database and recording the target. On failure it tells
 // the user and closes the connection.
 void UpgradeSchema(Database& database, const QStringList& script, int targetVersion,
                    util::UserMessages& messages);
-void UpgradeSchema(Database& database); // built-in script, this build, program-wide messages
+// The built-in script to BuiltInSchemaVersion(), program-wide messages.
+void UpgradeSchema(Database& database);
 
 // The lines of the script that run for a database at version `current`
 // (without the appended version row). Throws DbError for a malformed marker.

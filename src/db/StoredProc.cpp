@@ -19,6 +19,9 @@ StoredProc::StoredProc(Database& database, Transaction& transaction)
 
 void StoredProc::setProcedureName(const QString& name) {
     const QString procedure = checkedIdentifier(name);
+    // Every call starts from null inputs and no outputs, also when the object is
+    // pointed at the procedure it already had.
+    clearParams();
     if (procedure == m_name)
         return;
     m_name.clear();
@@ -57,7 +60,19 @@ void StoredProc::setProcedureName(const QString& name) {
         sql += QLatin1Char('(') + markers.join(QLatin1Char(',')) + QLatin1Char(')');
     m_statement.setSql(sql);
     m_statement.prepare();
+    // Preparing a new text keeps the values of inputs with the same names;
+    // those belong to the previous procedure.
+    m_statement.clearParams();
     m_name = procedure;
+}
+
+void StoredProc::clearParams() {
+    m_statement.clearParams();
+    m_executed = false;
+}
+
+bool StoredProc::isOutput(const QString& name) const {
+    return m_outputs.contains(name.trimmed(), Qt::CaseInsensitive);
 }
 
 void StoredProc::setParam(const QString& name, const QVariant& value) {
@@ -67,8 +82,12 @@ void StoredProc::setParam(const QString& name, const QVariant& value) {
 }
 
 QVariant StoredProc::param(const QString& name) const {
-    if (m_executed && m_statement.fieldIndex(name) >= 0)
-        return m_statement.value(name);
+    if (isOutput(name)) {
+        if (m_executed)
+            return m_statement.value(name.trimmed());
+        if (!m_inputs.contains(name.trimmed(), Qt::CaseInsensitive))
+            return QVariant();
+    }
     return m_statement.param(name);
 }
 

@@ -8,8 +8,9 @@ namespace db {
 
 // Executes a stored procedure by name: the input and output parameter names come
 // from the database's own metadata, parameters are set and read by name, an
-// input left unset is passed as NULL. The statement is prepared once per
-// procedure name.
+// input left unset is passed as NULL. Pointing the object at a procedure (again)
+// starts from null inputs and null outputs, so nothing of an earlier call
+// carries over. The statement is prepared once per procedure name.
 class StoredProc {
 public:
     StoredProc(Database& database, Transaction& transaction);
@@ -23,9 +24,10 @@ public:
     Transaction& transaction() const { return m_statement.transaction(); }
 
     void setParam(const QString& name, const QVariant& value);
-    // An output after execProc(), else the input value set.
+    // An output (null until execProc() succeeded), else the input value set.
     QVariant param(const QString& name) const;
-    void clearParams() { m_statement.clearParams(); }
+    // Inputs back to null, outputs to null until the next execProc().
+    void clearParams();
 
     void execProc();
 
@@ -34,6 +36,8 @@ public:
     static void executeWithId(Transaction& transaction, const QString& procedureName, int id);
 
 private:
+    bool isOutput(const QString& name) const;
+
     Statement m_statement;
     QString m_name;
     QStringList m_inputs;

@@ -12,12 +12,7 @@ TransactionScope::TransactionScope(Transaction& transaction, End end)
 TransactionScope::~TransactionScope() noexcept(false) {
     const bool unwinding = std::uncaught_exceptions() > m_exceptionsAtStart;
     if (unwinding || !m_transaction.isActive()) {
-        try {
-            if (m_transaction.isActive())
-                m_transaction.rollback();
-        } catch (...) {
-            // The connection may be gone; the error that ended the work counts.
-        }
+        rollbackQuietly();
         return;
     }
     try {
@@ -26,12 +21,21 @@ TransactionScope::~TransactionScope() noexcept(false) {
         else
             m_transaction.commit();
     } catch (...) {
-        try {
-            if (m_transaction.isActive())
-                m_transaction.rollback();
-        } catch (...) {
-        }
+        rollbackQuietly();
         throw;
+    }
+}
+
+void TransactionScope::rollbackQuietly() noexcept {
+    try {
+        if (!m_transaction.isActive())
+            return;
+        if (m_end == End::CommitRetaining)
+            m_transaction.rollbackRetaining();
+        else
+            m_transaction.rollback();
+    } catch (...) {
+        // The connection may be gone; the error that ended the work counts.
     }
 }
 

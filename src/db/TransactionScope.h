@@ -13,8 +13,9 @@ namespace db {
 class TransactionScope {
 public:
     enum class End {
-        Commit,          // ends the transaction: its cursors close
-        CommitRetaining, // keeps the transaction and its cursors open
+        Commit,          // commit or rollback end the transaction: its cursors close
+        CommitRetaining, // commit retaining or rollback retaining: the transaction and
+                         // its cursors stay open (a transaction that other datasets share)
     };
 
     explicit TransactionScope(Transaction& transaction, End end = End::Commit);
@@ -23,6 +24,8 @@ public:
     TransactionScope& operator=(const TransactionScope&) = delete;
 
 private:
+    void rollbackQuietly() noexcept;
+
     Transaction& m_transaction;
     End m_end;
     int m_exceptionsAtStart;

@@ -50,4 +50,60 @@ TEST_F(LocalLoginTest, SuccessFillsTheRecordFailureKeepsIt) {
     EXPECT_EQ(info.RuId, account);
 }
 
+// A local user without a password (the schema's default user, a user saved
+// without one, one whose password is the empty text) cannot log in, whatever
+// is typed, and no login attempt gives it a password.
+TEST_F(LocalLoginTest, UserWithoutPasswordNeverLogsIn) {
+    const int account = testsupport::AddAccount(*database, QStringLiteral("Ordinace Brno"));
+    const int saved =
+        testsupport::AddLocalUser(*database, account, QStringLiteral("bez-hesla"), QString(),
+                                  QStringLiteral("Bez hesla"));
+    testsupport::Exec(*database,
+                      QStringLiteral("insert into USER_LOCAL (LOGIN, HESLO, REMOTE_USER_ID) "
+                                     "values ('prazdne', '', :ru)"),
+                      {{"ru", account}});
+    testsupport::Exec(*database,
+                      QStringLiteral("insert into USER_LOCAL (LOGIN, HESLO, REMOTE_USER_ID) "
+                                     "values ('nulove', null, :ru)"),
+                      {{"ru", account}});
+    const QVariant savedHash = testsupport::Scalar(
+        *database, QStringLiteral("select HESLO from USER_LOCAL where ID = :id"), {{"id", saved}});
+
+    struct Case {
+        const char* login;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"admin", QString()},         {"admin", QStringLiteral("")},
+        {"admin", QStringLiteral("x")}, {"prazdne", QString()},
+        {"prazdne", QStringLiteral("x")}, {"nulove", QString()},
+        {"nulove", QStringLiteral("x")},  {"bez-hesla", QString()},
+        {"bez-hesla", QStringLiteral("x")},
+    };
+    db::Transaction& tr = database->defaultTransaction();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.login) + " / \"" + c.typed.toStdString() + "\"");
+        TLoginUserInfo info;
+        EXPECT_FALSE(LocalLogin(tr, info, QLatin1String(c.login), c.typed));
+        EXPECT_FALSE(info.Logged);
+        EXPECT_EQ(info.LuId, 0);
+    }
+    tr.commit();
+    // Nothing was stored for them on the way.
+    EXPECT_FALSE(testsupport::Scalar(*database,
+                                     QStringLiteral("select HESLO from USER_LOCAL where ID = 1"))
+                     .isValid());
+    EXPECT_EQ(testsupport::Scalar(*database, QStringLiteral("select HESLO from USER_LOCAL "
+                                                            "where LOGIN = 'prazdne'"))
+                  .toString(),
+              QString());
+    EXPECT_FALSE(testsupport::Scalar(*database, QStringLiteral("select HESLO from USER_LOCAL "
+                                                               "where LOGIN = 'nulove'"))
+                     .isValid());
+    EXPECT_EQ(testsupport::Scalar(*database,
+                                  QStringLiteral("select HESLO from USER_LOCAL where ID = :id"),
+                                  {{"id", saved}}),
+              savedHash);
+}
+
 } // namespace

@@ -44,7 +44,7 @@ TEST(CreateDatabaseTest, MakesASeededDatabaseAtTheTargetVersion) {
 
     db::Database database;
     database.open(testsupport::embedded(file));
-    EXPECT_EQ(db::CurrentSchemaVersion(database), 90000);
+    EXPECT_EQ(db::CurrentSchemaVersion(database), db::BuiltInSchemaVersion());
     db::Query q(database, database.defaultTransaction());
     q.setSql(QStringLiteral("select * from USER_REMOTE where VYCHOZI = 1"));
     q.open();
@@ -71,6 +71,24 @@ TEST(CreateDatabaseTest, MakesASeededDatabaseAtTheTargetVersion) {
     EXPECT_FALSE(accounts::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"),
                                   QStringLiteral("heslo-123"))
                      .loged);
+}
+
+// A local user without a password could never log in (and must not): an empty
+// password is refused before anything is made.
+TEST(CreateDatabaseTest, RefusesAnEmptyPasswordAndMakesNoFile) {
+    const QByteArray inputs[] = {"\n", "", "\r\n"};
+    for (const QByteArray& input : inputs) {
+        SCOPED_TRACE(input.toHex().toStdString());
+        testsupport::TempFolder folder;
+        const QString file = folder.path(QStringLiteral("new/OFF.fbd"));
+        const ProgramRun run = runProgram({QStringLiteral("--create-database"), file,
+                                           QStringLiteral("--local-user"), QStringLiteral("novak")},
+                                          input);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.output.contains(QStringLiteral("password must not be empty")))
+            << run.output.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+    }
 }
 
 TEST(CreateDatabaseTest, RefusesAnExistingFileAndLeavesItAlone) {

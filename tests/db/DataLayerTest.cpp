@@ -7,6 +7,7 @@
 #include "support/TestDatabase.h"
 
 #include <QDateTime>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -290,6 +291,68 @@ TEST_F(DataLayerTest, StoredProcedureParametersByNameAndPositionalForm) {
     EXPECT_THROW(sp.setProcedureName(QStringLiteral("X; drop table T")), DbError);
 }
 
+// One procedure object pointed at one procedure after another (the main
+// window's general one): each call starts from null inputs, whatever the
+// previous procedure, a failed switch or a repeated one left behind.
+TEST_F(DataLayerTest, StoredProcedureInputsStartNullAfterEverySwitch) {
+    Statement ddl(*database, database->defaultTransaction());
+    ddl.setParamCheck(false);
+    for (const char* name : {"ECHO_A", "ECHO_B"}) {
+        ddl.setSql(QStringLiteral("create procedure %1 (ID integer, TXT varchar(60)) returns "
+                                  "(ID_OUT integer, TXT_OUT varchar(60)) as "
+                                  "begin ID_OUT = :ID; TXT_OUT = :TXT; end")
+                       .arg(QLatin1String(name)));
+        ddl.execute();
+    }
+    database->defaultTransaction().commit();
+
+    StoredProc sp(*database, database->defaultTransaction());
+    const auto fill = [&](const char* procedure) {
+        sp.setProcedureName(QLatin1String(procedure));
+        sp.setParam(QStringLiteral("ID"), 7);
+        sp.setParam(QStringLiteral("TXT"), CzechText);
+        sp.execProc();
+        ASSERT_EQ(sp.param(QStringLiteral("ID_OUT")).toInt(), 7);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> repoint; // after a call of ECHO_A with both inputs set
+        const char* procedure;         // the one then executed with ID only
+    };
+    const Case cases[] = {
+        {"another procedure with the same inputs",
+         [&] { sp.setProcedureName(QStringLiteral("ECHO_B")); }, "ECHO_B"},
+        {"the same procedure again", [&] { sp.setProcedureName(QStringLiteral("echo_a")); },
+         "ECHO_A"},
+        {"back after another procedure",
+         [&] {
+             sp.setProcedureName(QStringLiteral("ECHO_B"));
+             sp.setParam(QStringLiteral("TXT"), QStringLiteral("left by B"));
+             sp.setProcedureName(QStringLiteral("ECHO_A"));
+         },
+         "ECHO_A"},
+        {"back after a procedure that does not exist",
+         [&] {
+             EXPECT_THROW(sp.setProcedureName(QStringLiteral("NO_SUCH_PROC")), DbError);
+             sp.setProcedureName(QStringLiteral("ECHO_A"));
+         },
+         "ECHO_A"},
+        {"cleared parameters", [&] { sp.clearParams(); }, "ECHO_A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill("ECHO_A");
+        c.repoint();
+        EXPECT_EQ(sp.procedureName(), QLatin1String(c.procedure));
+        EXPECT_FALSE(sp.param(QStringLiteral("TXT")).isValid());
+        EXPECT_FALSE(sp.param(QStringLiteral("TXT_OUT")).isValid()); // no output before a call
+        sp.setParam(QStringLiteral("ID"), 8);
+        sp.execProc();
+        EXPECT_EQ(sp.param(QStringLiteral("ID_OUT")).toInt(), 8);
+        EXPECT_FALSE(sp.param(QStringLiteral("TXT_OUT")).isValid());
+    }
+}
+
 TEST_F(DataLayerTest, ForcedCloseDropsOpenTransactions) {
     Transaction other(*database);
     Statement st(*database, other);
@@ -323,6 +386,69 @@ TEST_F(DataLayerTest, ReadOnlyConsistencyTransactionReadsAStableTableAndCannotWr
     EXPECT_THROW(write.execute(), DbError);
     q.open();
     EXPECT_EQ(q.value("C").toInt(), 2);
+}
+
+// Lists that stay open all day read through a read-only read-committed
+// transaction: they see what others commit when reopened, cannot write, and
+// do not hold back the oldest active transaction (Firebird starts such a
+// transaction as already committed), so garbage collection goes on under them.
+TEST_F(DataLayerTest, ReadOnlyCommittedTransactionSeesCommitsCannotWriteAndHoldsNothingBack) {
+    insertNumbers(3);
+    database->defaultTransaction().commit();
+    const auto scalarIn = [&](Transaction& transaction, const QString& sql) {
+        Statement st(*database, transaction);
+        st.setSql(sql);
+        st.execute();
+        return st.value(0);
+    };
+    // Read from a fresh transaction: the monitoring tables are a snapshot per transaction.
+    const auto oldestActive = [&] {
+        Transaction monitor(*database);
+        const qlonglong oat = scalarIn(monitor, QStringLiteral(
+                                                    "select MON$OLDEST_ACTIVE from MON$DATABASE"))
+                                  .toLongLong();
+        monitor.commit();
+        return oat;
+    };
+    const auto commitSomeWork = [&](int id) {
+        Transaction writer(*database);
+        Statement st(*database, writer);
+        st.setSql(QStringLiteral("update T set V = :v where ID = :id"));
+        st.setParam(QStringLiteral("v"), QStringLiteral("changed %1").arg(id));
+        st.setParam(QStringLiteral("id"), id);
+        st.execute();
+        writer.commit();
+    };
+
+    Transaction list(*database, TransactionKind::ReadOnlyCommitted);
+    Query q(*database, list);
+    q.setSql(QStringLiteral("select ID, V from T order by ID"));
+    q.open();
+    EXPECT_EQ(q.value("V").toString(), QStringLiteral("row 1"));
+    const qlonglong listId =
+        scalarIn(list, QStringLiteral("select current_transaction from rdb$database")).toLongLong();
+
+    Statement write(*database, list);
+    write.setSql(QStringLiteral("update T set V = 'mine' where ID = 2"));
+    EXPECT_THROW(write.execute(), DbError);
+    EXPECT_TRUE(q.isOpen()); // the refused write leaves the list as it was
+
+    commitSomeWork(1);
+    commitSomeWork(2);
+    q.reopen(QStringLiteral("ID"));
+    EXPECT_EQ(q.value("V").toString(), QStringLiteral("changed 1"));
+    ASSERT_TRUE(q.locate(QStringLiteral("ID"), 2));
+    EXPECT_EQ(q.value("V").toString(), QStringLiteral("changed 2"));
+    ASSERT_TRUE(list.isActive());
+    EXPECT_GT(oldestActive(), listId);
+
+    // For contrast: an open read-write transaction does hold it back.
+    Transaction holder(*database);
+    const qlonglong holderId =
+        scalarIn(holder, QStringLiteral("select current_transaction from rdb$database"))
+            .toLongLong();
+    commitSomeWork(3);
+    EXPECT_LE(oldestActive(), holderId);
 }
 
 } // namespace

@@ -656,7 +656,7 @@ TEST_F(SchemaCatalogTest, CodeListsOverwriteByKeyAndDeleteByKey) {
          "NO",
          {{"TYPOBJ", "TYPOBJ", QString::fromUtf8("Skladové zboží"),
            QString::fromUtf8("Na objednávku")},
-          {"", "NA_OBJEDNAVKU", 0, 1}}},
+          {"", "NA_OBJEDNAVKU", 0, 0}}}, // the server's scripts set it, see below
         {"VYROBCE",
          "KOD_VYR",
          31,
@@ -713,6 +713,56 @@ TEST_F(SchemaCatalogTest, CodeListsOverwriteByKeyAndDeleteByKey) {
         EXPECT_EQ(read(list.keyValue).size(), 0);
         EXPECT_EQ(read(list.otherKeyValue).size(), 1);
     }
+}
+
+// NA_OBJEDNAVKU is the distributor's decision, set by its server scripts; a
+// type's description decides nothing, and catalog updates keep the flag.
+TEST_F(SchemaCatalogTest, OrderTypeFlagIsSetByServerScriptsAndKeptByCatalogUpdates) {
+    const auto catalog = [&](const char* kod, const char* typobj) {
+        call("CIS_OBJTYP_IU", {{"KOD_OBJTYP", kod}, {"TYPOBJ", QString::fromUtf8(typobj)}});
+    };
+    const auto serverScript = [&](const char* kod, int flag) {
+        exec(QStringLiteral("update CIS_OBJTYP set NA_OBJEDNAVKU=%1 where KOD_OBJTYP='%2'")
+                 .arg(flag)
+                 .arg(QLatin1String(kod)));
+    };
+    const auto row = [&](const char* kod) {
+        const Rows r =
+            rows("select * from CIS_OBJTYP where KOD_OBJTYP = :k", {{"k", QLatin1String(kod)}});
+        return r.isEmpty() ? Row() : r.first();
+    };
+    struct Step {
+        std::function<void()> action;
+        const char* kod;
+        const char* typobj; // the row afterwards
+        int flag;
+    };
+    const Step steps[] = {
+        {[&] { catalog("NO", "Neobjednatelné"); }, "NO", "Neobjednatelné", 0},
+        {[&] { catalog("OB", "Na objednávku"); }, "OB", "Na objednávku", 0},
+        {[&] { catalog("SK", "Skladové zboží"); }, "SK", "Skladové zboží", 0},
+        {[&] { serverScript("OB", 1); }, "OB", "Na objednávku", 1},
+        {[&] { catalog("OB", "Objednávkové zboží (dodání do 5 dnů)"); }, "OB",
+         "Objednávkové zboží (dodání do 5 dnů)", 1},
+        {[&] { catalog("NO", "Neobjednatelné zboží"); }, "NO", "Neobjednatelné zboží", 0},
+        {[&] { serverScript("SK", 1); }, "SK", "Skladové zboží", 1},
+        {[&] { serverScript("SK", 0); }, "SK", "Skladové zboží", 0},
+        {[&] { catalog("SK", "Skladové zboží"); }, "SK", "Skladové zboží", 0},
+        {[&] { call("CIS_OBJTYP_D", {{"KOD_OBJTYP", "OB"}}); }, "OB", nullptr, 0},
+        {[&] { catalog("OB", "Na objednávku"); }, "OB", "Na objednávku", 0}, // a new type again
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.kod) + " " + (step.typobj ? step.typobj : "deleted"));
+        step.action();
+        const Row r = row(step.kod);
+        if (!step.typobj) {
+            EXPECT_TRUE(r.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(r["TYPOBJ"].toString(), QString::fromUtf8(step.typobj));
+        EXPECT_TRUE(same(r["NA_OBJEDNAVKU"], step.flag));
+    }
+    EXPECT_EQ(count("select count(*) from CIS_OBJTYP"), 3);
 }
 
 TEST_F(SchemaCatalogTest, KindDescriptionJoinsItsComponentTexts) {
@@ -1197,81 +1247,244 @@ TEST_F(SchemaOrderTest, SubstituteTakesTheUndeliveredPieces) {
     }
 }
 
-TEST_F(SchemaOrderTest, RegisteredPiecesOfACompletedOrderMoveOnceIntoANewOrder) {
-    const auto ordersOfAccount = [&] {
-        return count("select count(*) from OBJEDNAVKA where USER_REMOTE_ID = :ur",
-                     {{"ur", account}});
+// What the supplier registers it keeps on record and delivers later, so the
+// completion of a registered order moves nothing (a new order of those pieces
+// would bring them twice). The supplier keeps nothing of an order marked
+// NEEVIDOVAT: the undelivered rest of each of its items moves into the
+// account's order in preparation, or a new one.
+TEST_F(SchemaOrderTest, UndeliveredRestOfAnUnregisteredOrderMovesOnceIntoAnOrderInPreparation) {
+    struct Item {
+        int kod, pocet;
     };
-    const int preparing = newOrder(); // an order in preparation is not reused
-    add(preparing, 502, 1);
+    struct Case {
+        const char* name;
+        int neevidovat;
+        std::vector<Item> ordered;
+        std::vector<Answer> answer;
+        std::function<void(int order)> customer; // what the customer does before completion
+        bool preparing;                          // the account has an order in preparation
+        std::vector<Item> moved;                 // what the order in preparation gains
+    };
+    const auto none = [](int) {};
+    const Case cases[] = {
+        {"registered order: the supplier keeps the rest",
+         0,
+         {{501, 5}, {502, 2}},
+         {{1, 501, 3, "S1", Null, 0, 0}, {2, 501, 2, Null, Null, 1, 0}},
+         none,
+         false,
+         {}},
+        {"registered order with an order in preparation",
+         0,
+         {{501, 5}},
+         {{1, 501, 1, "S1", Null, 0, 0}},
+         none,
+         true,
+         {}},
+        {"partly delivered",
+         1,
+         {{501, 5}, {502, 4}},
+         {{1, 501, 3, "S1", Null, 0, 0}, {1, 502, 1, "S2", Null, 0, 0}},
+         none,
+         false,
+         {{501, 2}, {502, 3}}},
+        {"fully delivered in two batches",
+         1,
+         {{501, 5}},
+         {{1, 501, 2, "S1", Null, 0, 0}, {2, 501, 3, "S2", Null, 0, 0}},
+         none,
+         false,
+         {}},
+        {"nothing answered",
+         1,
+         {{501, 4}, {502, 1}},
+         {{1, 502, 1, "S2", Null, 0, 0}},
+         none,
+         false,
+         {{501, 4}}},
+        {"cancelled item",
+         1,
+         {{501, 3}, {502, 2}},
+         {{1, 501, 1, "S1", Null, 0, 0}, {1, 502, 2, "S2", Null, 0, 0}},
+         [&](int order) { add(order, 501, -3); }, // stays with 0 pieces
+         false,
+         {}},
+        {"cancelled batch",
+         1,
+         {{501, 5}},
+         {{1, 501, 2, "S1", Null, 0, 0}, {2, 501, 3, "S2", Null, 0, 0}},
+         [&](int order) {
+             call("OBJ_ZBO_REPLY_ZRUS", {{"OBJ_ZBO_ID", itemId(order, 501)},
+                                         {"SARZE", "S2"},
+                                         {"EXPIRACE", Null},
+                                         {"DLUH", 0}});
+         },
+         false,
+         {{501, 3}}},
+        {"discount pieces are no delivery, discount lines do not move",
+         1,
+         {{501, 4}},
+         {{1, 501, 2, "S1", Null, 0, 0},
+          {2, 501, 1, Null, Null, 0, 1},   // discount piece of the ordered goods
+          {1, 503, 2, Null, Null, 0, 1}},  // discount line the customer did not order
+         none,
+         false,
+         {{501, 2}}},
+        {"registered anyway: the supplier delivers those later",
+         1,
+         {{501, 5}},
+         {{1, 501, 3, "S1", Null, 0, 0}, {2, 501, 2, Null, Null, 1, 0}},
+         none,
+         false,
+         {}},
+        {"into the order in preparation",
+         1,
+         {{501, 5}, {601, 3}},
+         {{1, 501, 3, "S1", Null, 0, 0}},
+         none,
+         true,
+         {{501, 2}, {601, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        account = newAccount(QStringLiteral("ucet %1").arg(&c - cases));
+        const auto orders = [&] {
+            return count("select count(*) from OBJEDNAVKA where USER_REMOTE_ID = :ur",
+                         {{"ur", account}});
+        };
+        const auto itemsOf = [&](int order) {
+            std::vector<std::pair<int, int>> result;
+            for (const Row& r : rows("select KOD_ZBO, POCET from OBJ_ZBO where OBJ_ID = :o "
+                                     "order by KOD_ZBO",
+                                     {{"o", order}}))
+                result.emplace_back(r["KOD_ZBO"].toInt(), r["POCET"].toInt());
+            return result;
+        };
+        const auto move = [&](int order) {
+            StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"), order);
+        };
 
-    const int source = newOrder();
-    add(source, 501, 5);
-    add(source, 502, 3);
-    add(source, 503, 2);
-    add(source, 601, 3);
-    storeAnswer(source, 4242,
-                {{1, 501, 3, "S1", Null, 0, 0},
-                 {2, 501, 2, Null, Null, 1, 0}, // registered
-                 {1, 502, 3, Null, Null, 1, 0}, // registered, cancelled below
-                 {1, 503, 2, Null, Null, 1, 1}, // registered discount pieces
-                 {1, 601, 1, Null, Null, 1, 0}, // registered in two rows
-                 {2, 601, 2, Null, Null, 1, 0}});
-    call("OBJ_ZBO_REPLY_ZRUS",
-         {{"OBJ_ZBO_ID", itemId(source, 502)}, {"SARZE", Null}, {"EXPIRACE", Null}, {"DLUH", 1}});
+        int preparing = 0;
+        if (c.preparing) {
+            preparing = newOrder(0);
+            add(preparing, 501, 1);
+        }
+        const int source = newOrder(c.neevidovat);
+        for (const Item& i : c.ordered)
+            add(source, i.kod, i.pocet);
+        storeAnswer(source, 4242, c.answer);
+        c.customer(source);
+        const auto sourceItems = itemsOf(source);
+        const int before = orders();
 
-    const int before = ordersOfAccount();
-    StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"),
-                              source); // not completed yet
-    EXPECT_EQ(ordersOfAccount(), before);
-    EXPECT_TRUE(same(order(source)["PRESUNUTO"], 0));
+        move(source); // not completed yet: nothing happens
+        EXPECT_EQ(orders(), before);
+        EXPECT_TRUE(same(order(source)["PRESUNUTO"], 0));
 
-    complete(source);
-    StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"), source);
-    ASSERT_EQ(ordersOfAccount(), before + 1);
-    const int target =
-        count("select max(ID) from OBJEDNAVKA where USER_REMOTE_ID = :ur", {{"ur", account}});
-    const Row t = order(target);
-    EXPECT_NE(target, preparing);
-    EXPECT_EQ(t["POZN"].toString(),
-              QString::fromUtf8("Nedodané položky z objednávky č. %1").arg(source));
-    EXPECT_TRUE(same(t["DOKONCENO"], 0));
-    EXPECT_FALSE(t["EL_N"].isValid());
-    EXPECT_TRUE(same(t["NEEVIDOVAT"], 0));
-    const Rows moved =
-        rows("select KOD_ZBO, POCET, CENA from OBJ_ZBO where OBJ_ID = :o order by KOD_ZBO",
-             {{"o", target}});
-    ASSERT_EQ(moved.size(), 2);
-    EXPECT_TRUE(same(moved[0]["KOD_ZBO"], 501));
-    EXPECT_TRUE(same(moved[0]["POCET"], 2));
-    EXPECT_TRUE(same(moved[0]["CENA"], 80));
-    EXPECT_TRUE(same(moved[1]["KOD_ZBO"], 601));
-    EXPECT_TRUE(same(moved[1]["POCET"], 3));
-    EXPECT_EQ(toSend(preparing), (std::vector<std::pair<int, int>>{{502, 1}}));
-    EXPECT_TRUE(same(order(source)["PRESUNUTO"], 1));
-    EXPECT_TRUE(same(item(source, 501)["POCET"], 5)); // the source stays as it was
+        complete(source);
+        move(source);
+        EXPECT_TRUE(same(order(source)["PRESUNUTO"], 1));
+        EXPECT_EQ(itemsOf(source), sourceItems); // the source stays as it was
 
-    StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"), source);
-    EXPECT_EQ(ordersOfAccount(), before + 1);
+        std::vector<std::pair<int, int>> expected;
+        if (c.preparing)
+            expected.emplace_back(501, 1); // the piece it already had
+        int target = preparing;
+        if (c.moved.empty() || c.preparing) {
+            EXPECT_EQ(orders(), before);
+        } else {
+            ASSERT_EQ(orders(), before + 1);
+            target = count("select max(ID) from OBJEDNAVKA where USER_REMOTE_ID = :ur",
+                           {{"ur", account}});
+            const Row t = order(target);
+            EXPECT_EQ(t["POZN"].toString(),
+                      QString::fromUtf8("Nedodané položky z objednávky č. %1").arg(source));
+            EXPECT_TRUE(same(t["DOKONCENO"], 0));
+            EXPECT_FALSE(t["EL_N"].isValid());
+            EXPECT_TRUE(same(t["NEEVIDOVAT"], 1));
+            EXPECT_EQ(count("select count(*) from OBJ_ZBO where OBJ_ID = :o and EVIDOVAT <> 0",
+                            {{"o", target}}),
+                      0);
+        }
+        for (const Item& m : c.moved) {
+            auto it = std::find_if(expected.begin(), expected.end(),
+                                   [&](const auto& e) { return e.first == m.kod; });
+            if (it == expected.end())
+                expected.emplace_back(m.kod, m.pocet);
+            else
+                it->second += m.pocet;
+        }
+        std::sort(expected.begin(), expected.end());
+        if (target)
+            EXPECT_EQ(itemsOf(target), expected);
 
-    // An unregistered order passes its flag on; one without registered pieces creates nothing.
-    const int unregistered = newOrder(1);
-    add(unregistered, 501, 2);
-    storeAnswer(unregistered, 4243, {{1, 501, 2, Null, Null, 1, 0}});
-    complete(unregistered);
-    StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"), unregistered);
-    const int second =
-        count("select max(ID) from OBJEDNAVKA where USER_REMOTE_ID = :ur", {{"ur", account}});
-    EXPECT_TRUE(same(order(second)["NEEVIDOVAT"], 1));
-    EXPECT_TRUE(same(item(second, 501)["EVIDOVAT"], 0));
+        // Once per completed order.
+        const auto targetItems = target ? itemsOf(target) : expected;
+        move(source);
+        EXPECT_EQ(orders(), before + ((c.moved.empty() || c.preparing) ? 0 : 1));
+        if (target)
+            EXPECT_EQ(itemsOf(target), targetItems);
+    }
+}
 
-    const int delivered = newOrder();
-    add(delivered, 501, 2);
-    storeAnswer(delivered, 4244, {{1, 501, 2, "S1", Null, 0, 0}});
-    complete(delivered);
-    const int beforeDelivered = ordersOfAccount();
-    StoredProc::executeWithId(tr(), QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"), delivered);
-    EXPECT_EQ(ordersOfAccount(), beforeDelivered);
+// A line that only the supplier's answer created (here discount goods the
+// customer did not order) becomes the customer's own item once the customer
+// orders pieces of it, whichever way the count is raised: the order counts as
+// changed, the next send carries it, and the next answer keeps it.
+TEST_F(SchemaOrderTest, AnswerOnlyItemOrderedByTheCustomerBecomesAnOrdinaryItem) {
+    struct Case {
+        const char* name;
+        int neevidovat;
+        std::function<void(int order)> raise; // to 3 pieces
+        int evidovat;                         // the item's registration afterwards
+    };
+    const Case cases[] = {
+        {"adding the goods", 0, [&](int order) { add(order, 503, 3); }, 1},
+        {"editing the count in the order window", 0,
+         [&](int order) {
+             exec("update OBJ_ZBO set EVIDOVAT = :e, POCET = :p where ID = :id",
+                  {{"e", 0}, {"p", 3}, {"id", itemId(order, 503)}});
+         },
+         1},
+        {"editing count and registration of an unregistered order together", 1,
+         [&](int order) {
+             exec("update OBJ_ZBO set EVIDOVAT = :e, POCET = :p where ID = :id",
+                  {{"e", 1}, {"p", 3}, {"id", itemId(order, 503)}});
+         },
+         1},
+        {"editing the count of an unregistered order", 1,
+         [&](int order) {
+             exec("update OBJ_ZBO set EVIDOVAT = :e, POCET = :p where ID = :id",
+                  {{"e", 0}, {"p", 3}, {"id", itemId(order, 503)}});
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = newOrder(c.neevidovat);
+        add(id, 501, 2);
+        storeAnswer(id, 7100, {{1, 501, 2, "S1", Null, 0, 0}, {1, 503, 1, Null, Null, 0, 1}});
+        ASSERT_TRUE(same(item(id, 503)["JEN_ODPOVED"], 1));
+        ASSERT_EQ(jeCo(id), 0);
+
+        // Touching the line without ordering anything leaves it the supplier's.
+        exec("update OBJ_ZBO set POCET = 0 where ID = :id", {{"id", itemId(id, 503)}});
+        EXPECT_TRUE(same(item(id, 503)["JEN_ODPOVED"], 1));
+        EXPECT_EQ(jeCo(id), 0);
+
+        c.raise(id);
+        const Row i = item(id, 503);
+        EXPECT_TRUE(same(i["JEN_ODPOVED"], 0));
+        EXPECT_TRUE(same(i["POCET"], 3));
+        EXPECT_TRUE(same(i["CENA"], 20)); // priced like a new item: the catalog
+        EXPECT_TRUE(same(i["EVIDOVAT"], c.evidovat));
+        EXPECT_EQ(jeCo(id), 1);
+        EXPECT_EQ(toSend(id), (std::vector<std::pair<int, int>>{{501, 2}, {503, 3}}));
+
+        storeAnswer(id, 7100, {{1, 501, 2, "S1", Null, 0, 0}}); // nothing for it this time
+        EXPECT_TRUE(same(item(id, 503)["POCET"], 3));
+        EXPECT_EQ(toSend(id), (std::vector<std::pair<int, int>>{{501, 2}, {503, 3}}));
+    }
 }
 
 TEST_F(SchemaOrderTest, CancellingWholeOrders) {
@@ -1352,6 +1565,67 @@ protected:
                             {"USER_REMOTE_ID", ur}});
     }
 };
+
+// Texts that come from the server or the user have room to spare: a longer
+// one is stored whole (and one beyond the room is refused, never cut).
+TEST_F(SchemaInvoiceTest, LongDocumentNumbersAndFilterNamesAreStoredWhole) {
+    const int ur = newAccount(QStringLiteral("a"));
+    const QString czech = QString::fromUtf8("FA/2026/Příbram-pobočka/");
+    struct Case {
+        const char* name;
+        QString text;
+        bool fits;
+    };
+    const Case dokladCases[] = {
+        {"short", QStringLiteral("FA-1"), true},
+        {"21 characters", QStringLiteral("FV-2026-0000000000001"), true},
+        {"Czech series", czech + QString(80 - czech.size(), QLatin1Char('7')), true},
+        {"81 characters", QString(81, QLatin1Char('9')), false},
+    };
+    int id = 0;
+    for (const Case& c : dokladCases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        const auto write = [&] {
+            writeInvoice(id, ur, c.text, at(today()), Null, 100, 0);
+        };
+        if (!c.fits) {
+            EXPECT_THROW(write(), DbError);
+            continue;
+        }
+        write();
+        EXPECT_EQ(scalar("select DOKLAD from FAKTURA where ID_FAKTURA = :id", {{"id", id}})
+                      .toString(),
+                  c.text);
+        EXPECT_EQ(count("select char_length(DOKLAD) from FAKTURA where ID_FAKTURA = :id",
+                        {{"id", id}}),
+                  c.text.size()); // stored without padding
+    }
+
+    const Case nameCases[] = {
+        {"51 characters", QString(51, QLatin1Char('n')), true},
+        {"Czech name", QString::fromUtf8("Kompozity a cementy skladem, ") + QString(171, u'ž'),
+         true},
+        {"201 characters", QString(201, QLatin1Char('n')), false},
+    };
+    for (const Case& c : nameCases) {
+        SCOPED_TRACE(c.name);
+        const int saves = call("GET_NEW_F_SAVES_ID")["KOD"].toInt();
+        const auto write = [&] {
+            exec("insert into F_SAVES (ID, KOD_UZIV, NAME, SADA) values (:id, 1, :name, 2)",
+                 {{"id", saves}, {"name", c.text}});
+        };
+        if (!c.fits) {
+            EXPECT_THROW(write(), DbError);
+            continue;
+        }
+        write();
+        EXPECT_EQ(scalar("select ID from F_SAVES where KOD_UZIV = 1 and NAME = :name and SADA = 2",
+                         {{"name", c.text}})
+                      .toInt(),
+                  saves);
+    }
+}
 
 TEST_F(SchemaInvoiceTest, InvoicesAreKeyedByNumberAndAccount) {
     const int a = newAccount(QStringLiteral("a"));

@@ -3,10 +3,13 @@
 #include "db/SchemaUpgrade.h"
 #include "db/Query.h"
 #include "db/Statement.h"
+#include "db/StoredProc.h"
 #include "db/Transaction.h"
 #include "support/TestDatabase.h"
 #include "util/UserMessages.h"
 
+#include <QDateTime>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -179,6 +182,185 @@ TEST(UpgradeScriptLinesTest, MarkerNumberIsTheSecondWordBetweenBrackets) {
     EXPECT_EQ(UpgradeScriptLines(script, 5), script.mid(3));
     EXPECT_EQ(UpgradeScriptLines(script, 10), QStringList());
     EXPECT_THROW(UpgradeScriptLines({QStringLiteral("ver__[abc]")}, 0), DbError);
+}
+
+TEST(UpgradeScriptLinesTest, ScriptVersionIsItsLastSection) {
+    EXPECT_EQ(ScriptSchemaVersion(ThreeSections), 300);
+    EXPECT_EQ(ScriptSchemaVersion({QStringLiteral("create table X (Y integer);")}), 0);
+    EXPECT_THROW(ScriptSchemaVersion({QStringLiteral("/*ver__[x1]*/")}), DbError);
+    // This build ships a schema step ahead of its file version.
+    EXPECT_EQ(ScriptSchemaVersion(BuiltInUpgradeScript()), 90001);
+    EXPECT_EQ(BuiltInSchemaVersion(), 90001);
+}
+
+// The built-in script on a database that the previous program version made
+// (and used): it comes out like a database made by this version, its data kept.
+class BuiltInUpgradeTest : public ::testing::Test {
+protected:
+    // The script as the previous version shipped it: up to its 90000 section.
+    static QStringList previousVersionScript() {
+        const QStringList script = BuiltInUpgradeScript();
+        QStringList lines;
+        for (const QString& line : script) {
+            if (line.contains(QLatin1String("ver__[90001]")))
+                break;
+            lines << line;
+        }
+        return lines;
+    }
+
+    void exec(Database& database, const QString& sql, const QVariantMap& params = {}) {
+        Statement st(database, database.defaultTransaction());
+        st.setSql(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            st.setParam(it.key(), it.value());
+        st.execute();
+    }
+    QVariant scalar(Database& database, const QString& sql, const QVariantMap& params = {}) {
+        Statement st(database, database.defaultTransaction());
+        st.setSql(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            st.setParam(it.key(), it.value());
+        st.execute();
+        return st.eof() ? QVariant() : st.value(0);
+    }
+    QVariantMap call(Database& database, const QString& procedure, const QVariantMap& params) {
+        StoredProc sp(database, database.defaultTransaction());
+        sp.setProcedureName(procedure);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            sp.setParam(it.key(), it.value());
+        sp.execProc();
+        QVariantMap out;
+        for (const QString& name : sp.outputNames())
+            out.insert(name, sp.param(name));
+        return out;
+    }
+
+    // The schema as text lines: columns with their types, procedure parameters,
+    // and the sources of procedures and triggers.
+    QStringList schema(Database& database) {
+        Query q(database, database.defaultTransaction());
+        q.setSql(QStringLiteral(
+            "select 'column ' || trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name) "
+            "  || ' ' || f.rdb$field_type || ' ' || coalesce(f.rdb$character_length, "
+            "f.rdb$field_length) || ' ' || coalesce(f.rdb$character_set_id, -1) || ' ' "
+            "  || coalesce(rf.rdb$collation_id, f.rdb$collation_id, -1) || ' ' "
+            "  || coalesce(rf.rdb$null_flag, 0) "
+            "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+            "where rf.rdb$system_flag = 0 "
+            "union all "
+            "select 'parameter ' || trim(pp.rdb$procedure_name) || '.' || "
+            "trim(pp.rdb$parameter_name) || ' ' || pp.rdb$parameter_type || ' ' || "
+            "pp.rdb$parameter_number || ' ' || f.rdb$field_type || ' ' || "
+            "coalesce(f.rdb$character_length, f.rdb$field_length) "
+            "from rdb$procedure_parameters pp join rdb$fields f on f.rdb$field_name = "
+            "pp.rdb$field_source where pp.rdb$system_flag = 0 "
+            "union all "
+            "select 'procedure ' || trim(rdb$procedure_name) || ' ' || "
+            "cast(rdb$procedure_source as varchar(32000)) from rdb$procedures "
+            "where rdb$system_flag = 0 "
+            "union all "
+            "select 'trigger ' || trim(rdb$trigger_name) || ' ' || rdb$trigger_type || ' ' || "
+            "coalesce(rdb$trigger_inactive, 0) || ' ' || "
+            "cast(rdb$trigger_source as varchar(32000)) from rdb$triggers "
+            "where rdb$system_flag = 0 "
+            "union all "
+            "select 'index ' || trim(rdb$index_name) || ' ' || trim(rdb$relation_name) "
+            "from rdb$indices where rdb$system_flag = 0 "
+            "order by 1"));
+        q.open();
+        QStringList lines;
+        for (bool ok = !q.isEmpty(); ok; ok = q.next())
+            lines << q.value(0).toString();
+        database.defaultTransaction().commit();
+        return lines;
+    }
+
+    testsupport::TempFolder folder;
+    util::RecordingUserMessages messages;
+};
+
+TEST_F(BuiltInUpgradeTest, DatabaseOfThePreviousVersionUpgradesCleanlyAndKeepsItsData) {
+    auto old = testsupport::createEmptyDatabase(folder.path(QStringLiteral("old.fdb")));
+    UpgradeSchema(*old, previousVersionScript(), 90000, messages);
+    ASSERT_TRUE(old->isOpen()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(CurrentSchemaVersion(*old), 90000);
+
+    // Data the previous version wrote.
+    const int account =
+        scalar(*old, QStringLiteral("insert into USER_REMOTE (LOGIN) values ('u') returning ID"))
+            .toInt();
+    call(*old, QStringLiteral("FAKTURA_IU"),
+         {{"ID_FAKTURA", 1},
+          {"DOKLAD", QStringLiteral("FA-1")},
+          {"DATUM_F", QDateTime(QDate(2026, 1, 5), QTime(0, 0))},
+          {"DATUM_SPL", QDateTime(QDate(2026, 1, 19), QTime(0, 0))},
+          {"DATUM_ZAPL", QVariant()},
+          {"SUMA_DPH", 100},
+          {"SUMA_UHR", 0},
+          {"DOBROPIS", 0},
+          {"USER_REMOTE_ID", account}});
+    exec(*old, QStringLiteral("insert into F_SAVES (ID, KOD_UZIV, NAME, SADA) "
+                              "values (5, 1, 'DEFAULT', 1)"));
+    call(*old, QStringLiteral("CIS_OBJTYP_IU"),
+         {{"KOD_OBJTYP", QStringLiteral("OB")}, {"TYPOBJ", QStringLiteral("Na objednávku")}});
+    call(*old, QStringLiteral("CIS_OBJTYP_IU"),
+         {{"KOD_OBJTYP", QStringLiteral("SK")}, {"TYPOBJ", QStringLiteral("Skladem")}});
+    exec(*old, QStringLiteral("update CIS_OBJTYP set NA_OBJEDNAVKU = 1 where KOD_OBJTYP = 'SK'"));
+    old->defaultTransaction().commit();
+
+    messages.clear();
+    UpgradeSchema(*old, BuiltInUpgradeScript(), BuiltInSchemaVersion(), messages);
+    ASSERT_TRUE(old->isOpen()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.shown().empty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(CurrentSchemaVersion(*old), BuiltInSchemaVersion());
+
+    // The same schema as a database this version makes from nothing.
+    auto fresh = testsupport::openSchemaDatabase(folder.path(QStringLiteral("fresh.fdb")));
+    const QStringList upgraded = schema(*old);
+    EXPECT_EQ(upgraded, schema(*fresh));
+    // (VARCHAR is field type 37.)
+    EXPECT_EQ(upgraded.filter(QStringLiteral("column FAKTURA.DOKLAD 37 80 ")).size(), 1)
+        << upgraded.filter(QStringLiteral("FAKTURA.DOKLAD")).join(QLatin1Char('|')).toStdString();
+
+    // The data are still there, the stored document number without its padding.
+    EXPECT_EQ(scalar(*old, QStringLiteral("select DOKLAD || '|' from FAKTURA where ID_FAKTURA = 1"))
+                  .toString(),
+              QStringLiteral("FA-1|"));
+    EXPECT_EQ(scalar(*old, QStringLiteral("select NAME from F_SAVES where ID = 5")).toString(),
+              QStringLiteral("DEFAULT"));
+    // Flags stored before stay: the server's scripts may have set them.
+    EXPECT_EQ(scalar(*old, QStringLiteral("select NA_OBJEDNAVKU from CIS_OBJTYP "
+                                          "where KOD_OBJTYP = 'OB'"))
+                  .toInt(),
+              1);
+    call(*old, QStringLiteral("CIS_OBJTYP_IU"),
+         {{"KOD_OBJTYP", QStringLiteral("SK")}, {"TYPOBJ", QStringLiteral("Skladové zboží")}});
+    EXPECT_EQ(scalar(*old, QStringLiteral("select NA_OBJEDNAVKU from CIS_OBJTYP "
+                                          "where KOD_OBJTYP = 'SK'"))
+                  .toInt(),
+              1);
+    // Longer texts now fit.
+    const QString doklad = QStringLiteral("FV/2026/%1").arg(QString(60, QLatin1Char('0')));
+    call(*old, QStringLiteral("FAKTURA_IU"),
+         {{"ID_FAKTURA", 1},
+          {"DOKLAD", doklad},
+          {"DATUM_F", QDateTime(QDate(2026, 1, 5), QTime(0, 0))},
+          {"DATUM_SPL", QDateTime(QDate(2026, 1, 19), QTime(0, 0))},
+          {"DATUM_ZAPL", QVariant()},
+          {"SUMA_DPH", 100},
+          {"SUMA_UHR", 0},
+          {"DOBROPIS", 0},
+          {"USER_REMOTE_ID", account}});
+    EXPECT_EQ(scalar(*old, QStringLiteral("select DOKLAD from FAKTURA where ID_FAKTURA = 1"))
+                  .toString(),
+              doklad);
+
+    // A later start finds nothing to do.
+    old->defaultTransaction().commit();
+    UpgradeSchema(*old, BuiltInUpgradeScript(), BuiltInSchemaVersion(), messages);
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(scalar(*old, QStringLiteral("select count(*) from VERSIONS")).toInt(), 2);
 }
 
 } // namespace

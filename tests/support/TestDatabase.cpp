@@ -29,7 +29,7 @@ const QString& schemaTemplate() {
         const QString path = dir.filePath(QStringLiteral("template.fdb"));
         auto database = createEmptyDatabase(path);
         util::RecordingUserMessages messages;
-        db::UpgradeSchema(*database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(),
+        db::UpgradeSchema(*database, db::BuiltInUpgradeScript(), db::BuiltInSchemaVersion(),
                           messages);
         if (!database->isOpen())
             throw std::runtime_error(

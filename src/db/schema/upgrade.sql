@@ -1914,3 +1914,163 @@ INSERT INTO F_SET_SADA (ID_SET, SADA) SELECT ID, 1 FROM F_SET WHERE ID < 100;
 INSERT INTO F_SET_SADA (ID_SET, SADA) SELECT ID, 2 FROM F_SET WHERE ID > 100;
 
 commit work;
+
+/*ver__[90001]*/
+
+/* ======================================================================
+   Room for longer texts
+   - FAKTURA.DOKLAD: document numbers of the distributor's system grow (year,
+     series, branch prefixes), a longer one must not sink an invoices update.
+     Variable length, so the numbers stored so far lose their padding.
+   - F_SAVES.NAME: the name a user gives a saved filter. No procedure takes
+     it, the filter code writes it with INSERT.
+   ====================================================================== */
+
+ALTER TABLE FAKTURA ALTER COLUMN DOKLAD TYPE VARCHAR(80);
+ALTER TABLE F_SAVES ALTER COLUMN NAME TYPE VARCHAR(200);
+
+commit work;
+
+UPDATE FAKTURA SET DOKLAD = TRIM(TRAILING FROM DOKLAD);
+
+commit work;
+
+SET TERM ^ ;
+
+ALTER PROCEDURE FAKTURA_IU (ID_FAKTURA INTEGER, DOKLAD VARCHAR(80), DATUM_F TIMESTAMP,
+                            DATUM_SPL TIMESTAMP, DATUM_ZAPL TIMESTAMP,
+                            SUMA_DPH DOUBLE PRECISION, SUMA_UHR DOUBLE PRECISION,
+                            DOBROPIS SMALLINT, USER_REMOTE_ID INTEGER)
+AS
+BEGIN
+  UPDATE OR INSERT INTO FAKTURA (ID_FAKTURA, DOKLAD, DATUM_F, DATUM_SPL, DATUM_ZAPL,
+                                 SUMA_DPH, SUMA_UHR, DOBROPIS, USER_REMOTE_ID)
+    VALUES (:ID_FAKTURA, :DOKLAD, :DATUM_F, :DATUM_SPL, :DATUM_ZAPL,
+            :SUMA_DPH, :SUMA_UHR, COALESCE(:DOBROPIS, 0), :USER_REMOTE_ID)
+    MATCHING (ID_FAKTURA, USER_REMOTE_ID);
+END^
+
+/* Whether goods of an order type are supplied on order is the distributor's
+   decision, which its server scripts set:
+     update CIS_OBJTYP set NA_OBJEDNAVKU = 1 where KOD_OBJTYP = 'XY'
+   The catalog update sends only the code and the description of a type, and
+   a description says nothing reliable ("Neobjednatelné" speaks of ordering
+   too). So a new type starts with NA_OBJEDNAVKU 0, and an existing type gets
+   the new description and keeps its flag. */
+ALTER PROCEDURE CIS_OBJTYP_IU (KOD_OBJTYP CHAR(2), TYPOBJ VARCHAR(40))
+AS
+BEGIN
+  UPDATE CIS_OBJTYP SET TYPOBJ = :TYPOBJ WHERE KOD_OBJTYP = :KOD_OBJTYP;
+  IF (ROW_COUNT = 0) THEN
+    INSERT INTO CIS_OBJTYP (KOD_OBJTYP, TYPOBJ, NA_OBJEDNAVKU)
+      VALUES (:KOD_OBJTYP, :TYPOBJ, 0);
+END^
+
+/* After completion of an order that is not to be registered at the supplier
+   (NEEVIDOVAT = 1): what the supplier did not deliver is kept for the
+   customer nowhere, so the undelivered rest of every item moves into an order
+   in preparation of the same account, to be ordered again: the account's
+   latest order in preparation when there is one, else a new one (with the
+   source's NEEVIDOVAT and a note naming the source). The rest of an item is
+   its count minus the pieces the supplier answered for it (delivered, or
+   registered all the same: the supplier delivers those later), discount and
+   cancelled answer rows not counting. Items that only carry the answer
+   (discount lines) and cancelled items (0 pieces) move nothing.
+   An order registered at the supplier moves nothing: the supplier keeps
+   what it could not deliver on record (EVID_POL) and delivers it later, an
+   order of those pieces would bring them twice.
+   Runs only for a completed order and only once per order (PRESUNUTO). */
+ALTER PROCEDURE MOVE_DLUHY_TO_NEW_OBJ (ID_OBJ INTEGER)
+AS
+DECLARE VARIABLE UR_ID INTEGER;
+DECLARE VARIABLE NEEVID SMALLINT;
+DECLARE VARIABLE DOKONCENO SMALLINT;
+DECLARE VARIABLE PRESUNUTO SMALLINT;
+DECLARE VARIABLE CIL INTEGER;
+DECLARE VARIABLE KOD INTEGER;
+DECLARE VARIABLE KUSY INTEGER;
+BEGIN
+  DOKONCENO = NULL;
+  SELECT O.USER_REMOTE_ID, COALESCE(O.NEEVIDOVAT, 0), O.DOKONCENO, O.PRESUNUTO
+    FROM OBJEDNAVKA O WHERE O.ID = :ID_OBJ
+    INTO :UR_ID, :NEEVID, :DOKONCENO, :PRESUNUTO;
+  IF (DOKONCENO IS DISTINCT FROM 1 OR PRESUNUTO = 1) THEN
+    EXIT;
+  IF (NEEVID = 1) THEN
+  BEGIN
+    CIL = NULL;
+    FOR SELECT OZ.KOD_ZBO,
+               OZ.POCET - COALESCE((SELECT SUM(R.POCET) FROM OBJ_ZBO_REPLY R
+                                     WHERE R.OBJ_ZBO_ID = OZ.ID
+                                       AND COALESCE(R.RABAT, 0) = 0
+                                       AND COALESCE(R.ZRUSIT, 0) = 0), 0)
+          FROM OBJ_ZBO OZ
+         WHERE OZ.OBJ_ID = :ID_OBJ
+           AND OZ.JEN_ODPOVED = 0
+           AND OZ.KOD_ZBO IS NOT NULL
+           AND OZ.POCET > 0
+         ORDER BY OZ.ID
+          INTO :KOD, :KUSY
+    DO
+    BEGIN
+      IF (KUSY > 0) THEN
+      BEGIN
+        IF (CIL IS NULL) THEN
+        BEGIN
+          SELECT MAX(O.ID) FROM OBJEDNAVKA O
+           WHERE O.USER_REMOTE_ID = :UR_ID
+             AND O.DOKONCENO = 0
+             AND COALESCE(O.EL_N, 0) <= 0
+             AND O.ID <> :ID_OBJ
+            INTO :CIL;
+          IF (CIL IS NULL) THEN
+            EXECUTE PROCEDURE OBJEDNAVKA_I
+              ('Nedodané položky z objednávky č. ' || :ID_OBJ, :UR_ID, :NEEVID)
+              RETURNING_VALUES :CIL;
+        END
+        EXECUTE PROCEDURE OBJ_ZBO_IU (:CIL, :KOD, :KUSY);
+      END
+    END
+  END
+  UPDATE OBJEDNAVKA O SET O.PRESUNUTO = 1 WHERE O.ID = :ID_OBJ;
+END^
+
+/* An item that only carried the supplier's answer (JEN_ODPOVED = 1: a
+   discount or substitute line the customer did not order) becomes an
+   ordinary item as soon as the customer orders pieces of it, however the
+   count is raised (OBJ_ZBO_IU, or the order window's own update of the
+   row): the next send carries it, TEST_OBJEDNAVAT sees the change (through
+   OBJ_ZBO_AIUD) and the next answer no longer removes it. Its price and
+   registration flag become those of a new item, unless the same update
+   sets them itself. */
+CREATE TRIGGER OBJ_ZBO_BU FOR OBJ_ZBO
+ACTIVE BEFORE UPDATE POSITION 0
+AS
+DECLARE VARIABLE UR_ID INTEGER;
+DECLARE VARIABLE NEEVID SMALLINT;
+DECLARE VARIABLE CENA_KUS DOUBLE PRECISION;
+BEGIN
+  IF (OLD.JEN_ODPOVED = 1 AND COALESCE(NEW.POCET, 0) > 0) THEN
+  BEGIN
+    NEW.JEN_ODPOVED = 0;
+    UR_ID = NULL;
+    NEEVID = 0;
+    SELECT O.USER_REMOTE_ID, COALESCE(O.NEEVIDOVAT, 0) FROM OBJEDNAVKA O
+     WHERE O.ID = NEW.OBJ_ID INTO :UR_ID, :NEEVID;
+    IF (NEW.EVIDOVAT IS NOT DISTINCT FROM OLD.EVIDOVAT) THEN
+      NEW.EVIDOVAT = IIF(NEEVID = 1, 0, 1);
+    IF (NEW.CENA IS NOT DISTINCT FROM OLD.CENA) THEN
+    BEGIN
+      CENA_KUS = NULL;
+      SELECT C.CENA FROM CENIK C
+       WHERE C.KOD_ZBO = NEW.KOD_ZBO AND C.USER_REMOTE_ID = :UR_ID INTO :CENA_KUS;
+      IF (CENA_KUS IS NULL) THEN
+        SELECT Z.CENA FROM ZBOZI Z WHERE Z.KOD_ZBO = NEW.KOD_ZBO INTO :CENA_KUS;
+      NEW.CENA = COALESCE(CENA_KUS, 0);
+    END
+  END
+END^
+
+SET TERM ; ^
+
+commit work;
