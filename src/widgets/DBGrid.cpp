@@ -230,6 +230,11 @@ DBGrid::DBGrid(QWidget* parent)
     connect(link, &db::DataLink::currentChanged, this, &DBGrid::showCurrentRow);
     connect(link, &db::DataLink::editStateChanged, this, &DBGrid::showCurrentRow);
     connect(link, &db::DataLink::updatingRecord, this, &DBGrid::commitOpenEditor);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    m_lastColumn = current.column();
+            });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { userMovedTo(current); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -311,8 +316,8 @@ void DBGrid::showCurrentRow() {
         selectionModel()->clearCurrentIndex();
         clearSelection();
     } else {
-        int column = currentIndex().isValid() ? currentIndex().column() : -1;
-        if (column < 0 || isColumnHidden(column)) {
+        int column = currentIndex().isValid() ? currentIndex().column() : m_lastColumn;
+        if (column < 0 || column >= m_model->columnCount() || isColumnHidden(column)) {
             column = 0;
             while (column < m_model->columnCount() && isColumnHidden(column))
                 ++column;

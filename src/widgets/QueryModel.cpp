@@ -214,7 +214,7 @@ int bytesPerCharacter(unsigned charset) {
 }
 
 QString numberText(qint64 value) {
-    return QLocale().toString(value);
+    return QString::number(value); // as typed: no group separators
 }
 
 } // namespace
