@@ -95,6 +95,11 @@ public:
         const CellEditor kind = model->cellEditor(index.column());
         if (kind == CellEditor::None || kind == CellEditor::Tick)
             return nullptr;
+        // Another row still waits for its post (the grid is leaving it): no
+        // editor before that, as the post reads the rows again.
+        const db::DataSource* source = model->dataSource();
+        if (source && source->isEditing() && index.row() != model->editedRow())
+            return nullptr;
         // Editing a cell edits the row: the data source goes into edit state
         // (or the editor does not open).
         if (!model->startRowEdit(index.row()))
