@@ -46,8 +46,7 @@ QChar typedCharacter(const QKeyEvent* event) {
 
 } // namespace
 
-TDBFinderEdit::TDBFinderEdit(QWidget* parent)
-    : QLineEdit(parent), m_link(new db::DataLink(this)) {
+TDBFinderEdit::TDBFinderEdit(QWidget* parent) : QLineEdit(parent), m_link(new db::DataLink(this)) {
     connect(this, &QLineEdit::textEdited, this, &TDBFinderEdit::userEdited);
     connect(m_link, &db::DataLink::sourceChanged, this, &TDBFinderEdit::showCurrentRow);
     connect(m_link, &db::DataLink::stateChanged, this, &TDBFinderEdit::showCurrentRow);

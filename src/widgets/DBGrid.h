@@ -111,10 +111,10 @@ private:
 
     QueryModel* m_model;
     GridDelegate* m_delegate;
-    bool m_syncing = false;   // the current row is being set from the data source
-    bool m_layingOut = false; // widths and visibility are being applied
+    bool m_syncing = false;           // the current row is being set from the data source
+    bool m_layingOut = false;         // widths and visibility are being applied
     bool m_committingForPost = false; // the open editor is written for a post
-    int m_lastColumn = -1; // the column of the current cell, kept over reloads
+    int m_lastColumn = -1;            // the column of the current cell, kept over reloads
     bool m_titleSorting = false;
     Sorter m_sorter;
     SortableRule m_sortable;

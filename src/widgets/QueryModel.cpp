@@ -145,9 +145,8 @@ void QueryModel::syncFetchedRows() {
 
 void QueryModel::followEditState() {
     const db::DataSource* source = dataSource();
-    const int insertAt = source && query() && query()->isOpen()
-                             ? std::min(source->insertPosition(), m_rows)
-                             : -1;
+    const int insertAt =
+        source && query() && query()->isOpen() ? std::min(source->insertPosition(), m_rows) : -1;
     if (insertAt != m_insertRow) {
         reload(); // the new row came or went
         return;
@@ -261,8 +260,9 @@ int QueryModel::maxLength(int column) const {
 bool QueryModel::convertValue(int column, const QVariant& input, QVariant& value,
                               QString& refusal) const {
     const CellEditor editor = cellEditor(column);
-    const bool empty = !input.isValid() || input.isNull() ||
-                       (input.typeId() == QMetaType::QString && input.toString().trimmed().isEmpty());
+    const bool empty =
+        !input.isValid() || input.isNull() ||
+        (input.typeId() == QMetaType::QString && input.toString().trimmed().isEmpty());
     switch (editor) {
     case CellEditor::Text:
     case CellEditor::Password: {
@@ -295,10 +295,10 @@ bool QueryModel::convertValue(int column, const QVariant& input, QVariant& value
             return false;
         }
         const db::FieldType kind = query()->fieldDesc(fieldIndex(column)).kind;
-        qint64 low = kind == db::FieldType::SmallInt ? -32768
+        qint64 low = kind == db::FieldType::SmallInt  ? -32768
                      : kind == db::FieldType::Integer ? qint64(INT_MIN)
                                                       : std::numeric_limits<qint64>::min();
-        qint64 high = kind == db::FieldType::SmallInt ? 32767
+        qint64 high = kind == db::FieldType::SmallInt  ? 32767
                       : kind == db::FieldType::Integer ? qint64(INT_MAX)
                                                        : std::numeric_limits<qint64>::max();
         const GridColumn& col = m_columns[column];
@@ -535,8 +535,7 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (!startRowEdit(index.row()))
         return false;
     try {
-        dataSource()->setFieldValue(query()->fieldDesc(fieldIndex(index.column())).name,
-                                    converted);
+        dataSource()->setFieldValue(query()->fieldDesc(fieldIndex(index.column())).name, converted);
     } catch (const std::exception& e) {
         emit editError(QString::fromUtf8(e.what()));
         return false;

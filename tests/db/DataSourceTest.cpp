@@ -52,8 +52,10 @@ protected:
             testsupport::Exec(*database,
                               QStringLiteral("insert into T_ITEM (ID, NAZEV, POCET, EVIDOVAT) "
                                              "values (:id, :nazev, :pocet, :evid)"),
-                              {{"id", id}, {"nazev", QString::fromLatin1(name)},
-                               {"pocet", id * 5}, {"evid", id % 2}});
+                              {{"id", id},
+                               {"nazev", QString::fromLatin1(name)},
+                               {"pocet", id * 5},
+                               {"evid", id % 2}});
             ++id;
         }
         transaction = std::make_unique<Transaction>(*database);
@@ -271,7 +273,7 @@ TEST_F(DataSourceTest, PostWithoutCommitLeavesTheWorkToTheWindow) {
     source->editRow();
     source->setFieldValue(QStringLiteral("NAZEV"), QStringLiteral("A"));
     source->post();
-    EXPECT_EQ(current("NAZEV").toString(), QStringLiteral("A"));  // its own transaction sees it
+    EXPECT_EQ(current("NAZEV").toString(), QStringLiteral("A"));      // its own transaction sees it
     EXPECT_EQ(stored("NAZEV", 1).toString(), QStringLiteral("Alfa")); // nobody else yet
     transaction->commitRetaining();
     EXPECT_EQ(stored("NAZEV", 1).toString(), QStringLiteral("A"));

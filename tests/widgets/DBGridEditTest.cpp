@@ -56,15 +56,15 @@ public:
                                          "varchar(64))"));
         const char* const names[] = {"Alfa", "Beta", "Gama", "Delta"};
         for (int id = 1; id <= 4; ++id) {
-            testsupport::Exec(*database,
-                              QStringLiteral("insert into T_ITEM (ID, NAZEV, POCET, EVIDOVAT, "
-                                             "HESLO) values (:id, :n, :p, :e, :h)"),
-                              {{"id", id},
-                               {"n", QString::fromLatin1(names[id - 1])},
-                               {"p", id * 5},
-                               {"e", id % 2},
-                               {"h", id == 2 ? QVariant(QStringLiteral("tajne-heslo"))
-                                             : QVariant()}});
+            testsupport::Exec(
+                *database,
+                QStringLiteral("insert into T_ITEM (ID, NAZEV, POCET, EVIDOVAT, "
+                               "HESLO) values (:id, :n, :p, :e, :h)"),
+                {{"id", id},
+                 {"n", QString::fromLatin1(names[id - 1])},
+                 {"p", id * 5},
+                 {"e", id % 2},
+                 {"h", id == 2 ? QVariant(QStringLiteral("tajne-heslo")) : QVariant()}});
         }
         transaction = std::make_unique<db::Transaction>(*database);
         query = std::make_unique<db::Query>(*database, *transaction);
@@ -234,16 +234,16 @@ TEST_P(GridCellTest, EditorTakesWhatTheColumnAllows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, GridCellTest,
-    ::testing::Values(
-        CellCase{"TextLongerThanTheFieldIsCut", ColNazev, 0, "abcdefghijklmnopqrstuvwxyz",
-                 "abcdefghijklmnopqrst", ""},
-        CellCase{"TextLongerThanTheColumnAllowsIsCut", ColNazev, 5, "Příliš", "Příli", ""},
-        CellCase{"WholeNumberInRange", ColPocet, 0, "9999", "9999", ""},
-        CellCase{"LettersDoNotGetIntoANumber", ColPocet, 0, "1x2", "12", ""},
-        CellCase{"NumberBelowTheRangeIsRefused", ColPocet, 0, "0", "",
-                 "Hodnota 0 není v rozsahu 1 až 9999."},
-        CellCase{"NumberAboveTheRangeIsRefused", ColPocet, 0, "10000", "",
-                 "Hodnota 10000 není v rozsahu 1 až 9999."}),
+    ::testing::Values(CellCase{"TextLongerThanTheFieldIsCut", ColNazev, 0,
+                               "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst", ""},
+                      CellCase{"TextLongerThanTheColumnAllowsIsCut", ColNazev, 5, "Příliš", "Příli",
+                               ""},
+                      CellCase{"WholeNumberInRange", ColPocet, 0, "9999", "9999", ""},
+                      CellCase{"LettersDoNotGetIntoANumber", ColPocet, 0, "1x2", "12", ""},
+                      CellCase{"NumberBelowTheRangeIsRefused", ColPocet, 0, "0", "",
+                               "Hodnota 0 není v rozsahu 1 až 9999."},
+                      CellCase{"NumberAboveTheRangeIsRefused", ColPocet, 0, "10000", "",
+                               "Hodnota 10000 není v rozsahu 1 až 9999."}),
     [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DBGridEditTest, ReadOnlyColumnsAndGridsOpenNoEditor) {
