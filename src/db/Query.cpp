@@ -1,5 +1,7 @@
 #include "Query.h"
 
+#include <QtGlobal>
+#include <algorithm>
 #include <cstring>
 
 namespace db {
@@ -8,6 +10,60 @@ Query::Query(Database& database, Transaction& transaction) : SqlObject(database,
 
 Query::~Query() {
     close();
+    tell(QueryChange::Destroyed);
+}
+
+void Query::addListener(QueryListener* listener) {
+    if (listener &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void Query::removeListener(QueryListener* listener) {
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener),
+                      m_listeners.end());
+}
+
+void Query::tell(QueryChange change) noexcept {
+    // A listener may unbind itself or another one while it is told.
+    const std::vector<QueryListener*> listeners = m_listeners;
+    for (QueryListener* listener : listeners) {
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+            continue;
+        try {
+            listener->queryChanged(*this, change);
+        } catch (const std::exception& e) {
+            qWarning("A listener of a query failed: %s", e.what());
+        } catch (...) {
+            qWarning("A listener of a query failed.");
+        }
+    }
+}
+
+void Query::tellListeners() noexcept {
+    if (m_telling) { // a listener changed the query again: told after this round
+        m_tellAgain = true;
+        return;
+    }
+    m_telling = true;
+    do {
+        m_tellAgain = false;
+        const Told now{m_open, m_generation, m_current, m_rowCount};
+        const Told before = m_told;
+        m_told = now;
+        if (now.open != before.open || now.generation != before.generation) {
+            if (now.open)
+                tell(QueryChange::Opened);
+            else if (before.open)
+                tell(QueryChange::Closed);
+        } else if (now.open) {
+            if (now.fetched != before.fetched)
+                tell(QueryChange::Fetched);
+            if (now.row != before.row)
+                tell(QueryChange::Moved);
+        }
+    } while (m_tellAgain);
+    m_telling = false;
 }
 
 void Query::setSql(const QString& text) {
@@ -23,7 +79,9 @@ void Query::clearRows() {
 }
 
 void Query::open() {
+    ChangeScope scope(*this);
     close();
+    ++m_generation;
     openResultSet();
     m_rowLength = std::max(1u, outputLength());
     m_open = true;
@@ -35,6 +93,7 @@ void Query::open() {
 }
 
 void Query::close() {
+    ChangeScope scope(*this);
     closeResultSet();
     clearRows();
     m_open = false;
@@ -45,6 +104,7 @@ void Query::transactionEnding() noexcept {
 }
 
 void Query::execSql() {
+    ChangeScope scope(*this);
     close();
     executePrepared();
 }
@@ -61,6 +121,7 @@ const unsigned char* Query::rowData(int row) const {
 }
 
 int Query::fetchMore(int count) {
+    ChangeScope scope(*this);
     if (!m_open || m_allFetched)
         return 0;
     int arrived = 0;
@@ -77,15 +138,18 @@ int Query::fetchMore(int count) {
 }
 
 void Query::fetchAll() {
+    ChangeScope scope(*this);
     while (!m_allFetched)
         fetchMore(1024);
 }
 
 bool Query::isEmpty() {
+    ChangeScope scope(*this);
     return !m_open || (m_rowCount == 0 && fetchMore(1) == 0);
 }
 
 bool Query::moveTo(int row) {
+    ChangeScope scope(*this);
     if (!m_open || row < 0)
         return false;
     if (row >= m_rowCount)
@@ -98,6 +162,7 @@ bool Query::moveTo(int row) {
 }
 
 bool Query::first() {
+    ChangeScope scope(*this);
     if (moveTo(0))
         return true;
     m_eof = m_bof = true;
@@ -105,6 +170,7 @@ bool Query::first() {
 }
 
 bool Query::last() {
+    ChangeScope scope(*this);
     fetchAll();
     if (m_rowCount == 0) {
         m_eof = m_bof = true;
@@ -114,6 +180,7 @@ bool Query::last() {
 }
 
 bool Query::next() {
+    ChangeScope scope(*this);
     if (!m_open || m_current < 0)
         return false;
     if (moveTo(m_current + 1))
@@ -123,6 +190,7 @@ bool Query::next() {
 }
 
 bool Query::prior() {
+    ChangeScope scope(*this);
     if (!m_open || m_current < 0)
         return false;
     if (m_current == 0) {
@@ -189,6 +257,7 @@ bool matches(const QVariant& field, const QVariant& wanted, int options) {
 } // namespace
 
 bool Query::locate(const QString& fieldName, const QVariant& value, int options) {
+    ChangeScope scope(*this);
     if (!m_open)
         return false;
     const int field = fieldIndexOrThrow(fieldName);
@@ -204,9 +273,21 @@ void Query::reopen(const QString& keyField) {
     QVariant key;
     if (m_open && m_current >= 0 && !keyField.isEmpty())
         key = value(keyField);
+    reopenAt(keyField, key);
+}
+
+void Query::reopenAt(const QString& keyField, const QVariant& key) {
+    ChangeScope scope(*this);
     open();
-    if (key.isValid() && !locate(keyField, key))
+    if (!keyField.isEmpty() && key.isValid() && !key.isNull() && !locate(keyField, key))
         first();
+}
+
+void Query::reopenNear(int row) {
+    ChangeScope scope(*this);
+    open();
+    if (!moveTo(std::max(0, row)))
+        last();
 }
 
 } // namespace db

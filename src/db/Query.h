@@ -12,6 +12,27 @@ namespace db {
 // Options of Query::locate.
 enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
 
+// What a query tells the data sources bound to it. Several data sources (and
+// so several grids) may show one query: each of them hears every change, by
+// whichever of them (or by whatever other code) it was made.
+enum class QueryChange {
+    Opened,    // opened or read again: the rows and the current row may all differ
+    Closed,    // closed by a call, by its transaction ending, or by an open that failed
+    Moved,     // the current row moved
+    Fetched,   // more rows arrived
+    Destroyed, // the query is going away: forget it
+};
+
+class Query;
+
+class QueryListener {
+public:
+    virtual void queryChanged(Query& query, QueryChange change) = 0;
+
+protected:
+    ~QueryListener() = default;
+};
+
 // A dataset over a SELECT: the SQL is a list of lines (windows edit marked
 // sections of it), rows are fetched lazily into a buffer that can be walked in
 // both directions, fields are read by name or index. Committing its transaction
@@ -64,12 +85,42 @@ public:
     // Closes and opens again and goes back to the row with the same key value
     // where it still exists, else to the first row.
     void reopen(const QString& keyField);
+    // Opens (again) and goes to the row whose key field has the value, else to
+    // the first row (a null key or an empty field name: the first row).
+    void reopenAt(const QString& keyField, const QVariant& key);
+    // Opens (again) and goes to the row of that number, or the last row when
+    // there are fewer rows now (a deleted row's neighbour).
+    void reopenNear(int row);
+
+    // Listeners hear of every change once the outermost operation that made
+    // it has finished (a reopen is one change, not a close, an open and a move).
+    // A listener that throws is not allowed to break the query: the error is
+    // logged and dropped.
+    void addListener(QueryListener* listener);
+    void removeListener(QueryListener* listener);
 
 protected:
     QString currentSqlText() const override { return sqlText(); }
     void transactionEnding() noexcept override;
 
 private:
+    // Counts nested operations; the outermost one tells the listeners.
+    class ChangeScope {
+    public:
+        explicit ChangeScope(Query& query) : m_query(query) { ++m_query.m_changeDepth; }
+        ~ChangeScope() {
+            if (--m_query.m_changeDepth == 0)
+                m_query.tellListeners();
+        }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        Query& m_query;
+    };
+    void tellListeners() noexcept;
+    void tell(QueryChange change) noexcept;
+
     const unsigned char* rowData(int row) const;
     unsigned char* appendRow();
     void requireCurrentRow() const;
@@ -85,6 +136,19 @@ private:
     bool m_bof = true;
     unsigned m_rowLength = 0;
     std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
+
+    std::vector<QueryListener*> m_listeners;
+    int m_changeDepth = 0;
+    bool m_telling = false;
+    bool m_tellAgain = false;
+    quint64 m_generation = 0; // counts opens: rows read again
+    // What the listeners were last told.
+    struct Told {
+        bool open = false;
+        quint64 generation = 0;
+        int row = -1;
+        int fetched = 0;
+    } m_told;
 };
 
 } // namespace db

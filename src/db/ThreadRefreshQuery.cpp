@@ -24,10 +24,9 @@ bool sameKey(const QVariant& a, const QVariant& b) {
 
 ThreadRefreshQuery::ThreadRefreshQuery(db::DataSource* master, const QString& masterKeyField,
                                        const QList<db::DataSource*>& details,
-                                       const QString& detailParam, const QString& detailKeyField,
-                                       QObject* parent)
+                                       const QString& detailParam, QObject* parent)
     : QObject(parent), m_master(master), m_masterKeyField(masterKeyField), m_details(details),
-      m_detailParam(detailParam), m_detailKeyField(detailKeyField) {
+      m_detailParam(detailParam) {
     m_worker.reset(QThread::create([this] { workerLoop(); }));
     m_worker->start(QThread::LowestPriority);
 }
@@ -155,7 +154,7 @@ QVariant ThreadRefreshQuery::masterKey() const {
 
 void ThreadRefreshQuery::reopenDetail(db::DataSource* detail, const QVariant& key) {
     detail->query()->setParam(m_detailParam, key);
-    detail->reopen(m_detailKeyField.isEmpty() ? detail->keyField() : m_detailKeyField);
+    detail->reopen();
 }
 
 void ThreadRefreshQuery::RefreshAll() {

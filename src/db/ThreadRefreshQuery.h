@@ -27,11 +27,11 @@ class DataSource;
 class ThreadRefreshQuery : public QObject {
     Q_OBJECT
 public:
-    // A reopened detail keeps its cursor on the row with the same value of
-    // detailKeyField, or when that is empty, of the detail's own key field.
+    // A reopened detail keeps its cursor on the row with the same value of the
+    // detail data source's key field.
     ThreadRefreshQuery(db::DataSource* master, const QString& masterKeyField,
                        const QList<db::DataSource*>& details, const QString& detailParam,
-                       const QString& detailKeyField = QString(), QObject* parent = nullptr);
+                       QObject* parent = nullptr);
     ~ThreadRefreshQuery() override;
 
     // Resumes the worker when it sleeps; harmless when it is busy or stopped.
@@ -61,7 +61,6 @@ private:
     QString m_masterKeyField;
     QList<db::DataSource*> m_details;
     QString m_detailParam;
-    QString m_detailKeyField;
 
     // Shared with the worker, guarded by m_mutex.
     mutable std::mutex m_mutex;

@@ -46,24 +46,18 @@ QChar typedCharacter(const QKeyEvent* event) {
 
 } // namespace
 
-TDBFinderEdit::TDBFinderEdit(QWidget* parent) : QLineEdit(parent) {
+TDBFinderEdit::TDBFinderEdit(QWidget* parent) : QLineEdit(parent), m_link(new db::DataLink(this)) {
     connect(this, &QLineEdit::textEdited, this, &TDBFinderEdit::userEdited);
+    connect(m_link, &db::DataLink::sourceChanged, this, &TDBFinderEdit::showCurrentRow);
+    connect(m_link, &db::DataLink::stateChanged, this, &TDBFinderEdit::showCurrentRow);
+    connect(m_link, &db::DataLink::dataChanged, this, &TDBFinderEdit::showCurrentRow);
+    connect(m_link, &db::DataLink::currentChanged, this, &TDBFinderEdit::showCurrentRow);
+    connect(m_link, &db::DataLink::editStateChanged, this, &TDBFinderEdit::showCurrentRow);
     showCurrentRow();
 }
 
 void TDBFinderEdit::SetDataSource(db::DataSource* source) {
-    for (const auto& connection : m_connections)
-        disconnect(connection);
-    m_connections.clear();
-    m_source = source;
-    if (source) {
-        m_connections << connect(source, &db::DataSource::stateChanged, this,
-                                 &TDBFinderEdit::showCurrentRow);
-        m_connections << connect(source, &db::DataSource::dataChanged, this,
-                                 &TDBFinderEdit::showCurrentRow);
-        m_connections << connect(source, &db::DataSource::currentChanged, this,
-                                 &TDBFinderEdit::showCurrentRow);
-    }
+    m_link->setDataSource(source);
     showCurrentRow();
 }
 
@@ -75,7 +69,7 @@ void TDBFinderEdit::SetDataField(const QString& fieldName) {
 }
 
 const db::FieldDesc* TDBFinderEdit::field() const {
-    const db::Query* query = m_source ? m_source->query() : nullptr;
+    const db::Query* query = m_link->query();
     if (!query || !query->isOpen() || m_dataField.isEmpty())
         return nullptr;
     const int index = query->fieldIndex(m_dataField);
@@ -84,29 +78,30 @@ const db::FieldDesc* TDBFinderEdit::field() const {
 
 QString TDBFinderEdit::fieldDisplayText() const {
     const db::FieldDesc* desc = field();
-    const db::Query* query = m_source ? m_source->query() : nullptr;
-    if (!desc || query->currentRow() < 0)
+    const db::DataSource* source = m_link->dataSource();
+    if (!desc || source->currentRow() < 0)
         return QString();
-    return widgets::displayText(query->value(m_dataField), desc->kind);
+    return widgets::displayText(source->fieldValue(m_dataField), desc->kind);
 }
 
 void TDBFinderEdit::showCurrentRow() {
     if (m_locating)
         return; // the typed text stays while this finder's search moves the dataset
-    const db::DataSetEditor* editor = m_source ? m_source->editor() : nullptr;
-    if (!field() || (editor && editor->isInserting())) {
+    const db::DataSource* source = m_link->dataSource();
+    if (!field() || (source && source->isInserting())) {
         setText(QString());
         setEnabled(false);
         return;
     }
     setText(fieldDisplayText());
-    setEnabled(!(editor && editor->isEditing()));
+    setEnabled(!(source && source->isEditing()));
     if (isVisible())
         emit OnFoundElsewhere();
 }
 
 bool TDBFinderEdit::DoLocate() {
-    if (!m_source || !m_source->isOpen())
+    db::DataSource* source = m_link->dataSource();
+    if (!source || !source->isOpen())
         throw std::logic_error("TDBFinderEdit.DoLocate: table must be active");
     if (text().isEmpty()) {
         m_found = false;
@@ -118,7 +113,7 @@ bool TDBFinderEdit::DoLocate() {
         // Moves made by OnFound handlers (a window centring the found row)
         // keep the typed text too.
         FlagScope locating(m_locating);
-        m_found = m_source->locate(m_dataField, text(), m_locateOptions);
+        m_found = source->locate(m_dataField, text(), m_locateOptions);
         if (m_found)
             emit OnFound();
     }
@@ -206,7 +201,7 @@ void TDBFinderEdit::focusOutEvent(QFocusEvent* event) {
     // Another window or a pop-up taking the focus does not leave the control.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
-    if (!m_incrementalSearch && m_source && m_source->isOpen())
+    if (!m_incrementalSearch && m_link->isOpen())
         locateReportingErrors();
     if (m_found)
         setText(fieldDisplayText());

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "db/DataLink.h"
 #include "db/Query.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
 class QAbstractItemView;
-
-namespace db {
-class DataSource;
-}
 
 namespace widgets {
 
@@ -32,7 +29,7 @@ class TDBFinderEdit : public QLineEdit {
 public:
     explicit TDBFinderEdit(QWidget* parent = nullptr);
 
-    db::DataSource* DataSource() const { return m_source; }
+    db::DataSource* DataSource() const { return m_link->dataSource(); }
     void SetDataSource(db::DataSource* source);
     // The field searched and shown; may change at any time (shows the new field).
     const QString& DataField() const { return m_dataField; }
@@ -86,8 +83,7 @@ private:
     QString fieldDisplayText() const;
     bool fieldAccepts(QChar c) const;
 
-    QPointer<db::DataSource> m_source;
-    QList<QMetaObject::Connection> m_connections;
+    db::DataLink* m_link;
     QString m_dataField;
     bool m_autoClear = false;
     bool m_enterAsTab = false;

@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 
 namespace widgets {
@@ -23,13 +27,18 @@ void SetOrderByLine(QStringList& sql, const QString& fieldName, bool descending)
         sql.append(line);
 }
 
-namespace {
-
 // Draws the row colours of the hook also on the selected row, and ticks as two
-// black strokes instead of a check box.
+// black strokes instead of a check box. Opens the cells' editors, which start
+// the data source's edit, and turns Enter and Escape in them into a post and a
+// cancel of the row.
 class GridDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit GridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    // The editor open now (null when none).
+    QWidget* openEditor() const { return m_editor; }
+    // Whether the last value handed to the model was refused.
+    bool lastValueRefused() const { return m_refused; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -78,6 +87,93 @@ public:
         return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        QueryModel* model = m_grid->queryModel();
+        if (index.model() != model)
+            return nullptr;
+        const CellEditor kind = model->cellEditor(index.column());
+        if (kind == CellEditor::None || kind == CellEditor::Tick)
+            return nullptr;
+        // Another row still waits for its post (the grid is leaving it): no
+        // editor before that, as the post reads the rows again.
+        const db::DataSource* source = model->dataSource();
+        if (source && source->isEditing() && index.row() != model->editedRow())
+            return nullptr;
+        // Editing a cell edits the row: the data source goes into edit state
+        // (or the editor does not open).
+        if (!model->startRowEdit(index.row()))
+            return nullptr;
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        switch (kind) {
+        case CellEditor::Password:
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+            [[fallthrough]];
+        case CellEditor::Text:
+            if (const int limit = model->maxLength(index.column()); limit > 0)
+                edit->setMaxLength(limit);
+            break;
+        case CellEditor::WholeNumber:
+            edit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[+-]?[0-9]{0,19}")), edit));
+            edit->setAlignment(Qt::AlignRight);
+            break;
+        case CellEditor::Number:
+            edit->setAlignment(Qt::AlignRight);
+            break;
+        default:
+            break;
+        }
+        m_editor = edit;
+        return edit;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        // Filled once: the row's values change under an open editor only by
+        // what the editor itself hands over.
+        if (!edit || edit->property(LoadedProperty).toBool())
+            return;
+        edit->setProperty(LoadedProperty, true);
+        const QueryModel* model = m_grid->queryModel();
+        const QVariant value = index.data(Qt::EditRole);
+        switch (model->cellEditor(index.column())) {
+        case CellEditor::Password:
+            edit->clear(); // a new password is typed, the stored one is never shown
+            break;
+        case CellEditor::WholeNumber:
+            edit->setText(value.isValid() ? QString::number(value.toLongLong()) : QString());
+            break;
+        case CellEditor::Number:
+            edit->setText(value.isValid() ? QLocale().toString(value.toDouble(), 'g', 15)
+                                          : QString());
+            break;
+        default:
+            edit->setText(value.toString());
+            break;
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        m_refused = false;
+        if (!edit)
+            return;
+        // An untouched password field keeps the stored password.
+        if (edit->echoMode() == QLineEdit::Password && !edit->isModified())
+            return;
+        m_refused = !model->setData(index, edit->text(), Qt::EditRole);
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (m_editor == editor)
+            m_editor = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -86,16 +182,44 @@ protected:
         if ((option->state & QStyle::State_Selected) && foreground.isValid())
             option->palette.setBrush(QPalette::HighlightedText, foreground.value<QBrush>());
     }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit commitData(editor);
+                if (m_refused)
+                    return true; // the editor stays with what the user typed
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_grid->postEdit();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_grid->cancelEdit();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    static constexpr const char* LoadedProperty = "gridEditorLoaded";
+    DBGrid* m_grid;
+    mutable QPointer<QWidget> m_editor;
+    mutable bool m_refused = false;
 };
 
-} // namespace
-
-DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel(this)) {
+DBGrid::DBGrid(QWidget* parent)
+    : QTableView(parent), m_model(new QueryModel(this)), m_delegate(new GridDelegate(this)) {
     setModel(m_model);
-    setItemDelegate(new GridDelegate(this));
+    setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only cells the model marks editable open an editor.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(false);
     setWordWrap(false);
     verticalHeader()->hide();
@@ -106,6 +230,16 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel(thi
 
     connect(m_model, &QueryModel::columnsReset, this, &DBGrid::layOutColumns);
     connect(m_model, &QueryModel::tickToggled, this, &DBGrid::tickToggled);
+    connect(m_model, &QueryModel::editError, this, &DBGrid::reportError);
+    db::DataLink* link = m_model->dataLink();
+    connect(link, &db::DataLink::currentChanged, this, &DBGrid::showCurrentRow);
+    connect(link, &db::DataLink::editStateChanged, this, &DBGrid::showCurrentRow);
+    connect(link, &db::DataLink::updatingRecord, this, &DBGrid::commitOpenEditor);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    m_lastColumn = current.column();
+            });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { userMovedTo(current); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -124,14 +258,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel(thi
 }
 
 void DBGrid::setDataSource(db::DataSource* source) {
-    for (const auto& connection : m_sourceConnections)
-        disconnect(connection);
-    m_sourceConnections.clear();
     m_model->setDataSource(source);
-    if (source) {
-        m_sourceConnections << connect(source, &db::DataSource::currentChanged, this,
-                                       &DBGrid::showCurrentRow);
-    }
     showCurrentRow();
 }
 
@@ -186,14 +313,16 @@ void DBGrid::takeHeaderOrder() {
 void DBGrid::showCurrentRow() {
     db::DataSource* source = dataSource();
     m_model->syncFetchedRows();
-    const int row = source ? source->currentRow() : -1;
+    const int row = !source                 ? -1
+                    : source->isInserting() ? m_model->insertedRow()
+                                            : m_model->modelRowOf(source->currentRow());
     m_syncing = true;
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clearCurrentIndex();
         clearSelection();
     } else {
-        int column = currentIndex().isValid() ? currentIndex().column() : -1;
-        if (column < 0 || isColumnHidden(column)) {
+        int column = currentIndex().isValid() ? currentIndex().column() : m_lastColumn;
+        if (column < 0 || column >= m_model->columnCount() || isColumnHidden(column)) {
             column = 0;
             while (column < m_model->columnCount() && isColumnHidden(column))
                 ++column;
@@ -209,11 +338,117 @@ void DBGrid::showCurrentRow() {
 
 void DBGrid::userMovedTo(const QModelIndex& current) {
     db::DataSource* source = dataSource();
-    if (m_syncing || !source || !current.isValid() || current.row() == source->currentRow())
+    if (m_syncing || !source || !current.isValid())
+        return;
+    if (source->isEditing()) {
+        if (current.row() == m_model->editedRow())
+            return;
+        // Leaving the edited row posts it. Not from inside the view's handling
+        // of the move: the post reads the rows again.
+        const int target = current.row();
+        QMetaObject::invokeMethod(
+            this, [this, target] { leaveEditedRow(target); }, Qt::QueuedConnection);
+        return;
+    }
+    const int row = m_model->queryRowOf(current.row());
+    if (row < 0 || row == source->currentRow())
         return;
     m_syncing = true;
-    source->moveTo(current.row());
+    try {
+        source->moveTo(row);
+    } catch (const std::exception& e) {
+        m_syncing = false;
+        reportError(QString::fromUtf8(e.what()));
+        return;
+    }
     m_syncing = false;
+}
+
+void DBGrid::leaveEditedRow(int targetRow) {
+    db::DataSource* source = dataSource();
+    if (!source)
+        return;
+    int target = m_model->queryRowOf(targetRow);
+    if (source->isEditing()) {
+        if (targetRow == m_model->editedRow())
+            return;
+        if (source->isInserting() && targetRow > m_model->insertedRow())
+            target = targetRow - 1;
+        try {
+            source->post();
+        } catch (const std::exception& e) {
+            reportError(QString::fromUtf8(e.what()));
+            showCurrentRow(); // back on the edited row
+            return;
+        }
+    }
+    if (target >= 0) {
+        m_syncing = true;
+        try {
+            source->moveTo(target);
+        } catch (const std::exception& e) {
+            reportError(QString::fromUtf8(e.what()));
+        }
+        m_syncing = false;
+    }
+    showCurrentRow();
+}
+
+void DBGrid::postEdit() {
+    db::DataSource* source = dataSource();
+    if (!source || !source->isEditing())
+        return;
+    try {
+        source->post();
+    } catch (const std::exception& e) {
+        reportError(QString::fromUtf8(e.what()));
+    }
+    showCurrentRow();
+}
+
+void DBGrid::cancelEdit() {
+    db::DataSource* source = dataSource();
+    if (!source || !source->isEditing())
+        return;
+    source->cancel();
+    showCurrentRow();
+}
+
+void DBGrid::commitOpenEditor() {
+    QWidget* editor = m_delegate->openEditor();
+    if (!editor)
+        return;
+    m_committingForPost = true;
+    commitData(editor); // a refused value refuses the post (see reportError)
+    m_committingForPost = false;
+    if (!m_delegate->lastValueRefused())
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DBGrid::reportError(const QString& message) {
+    db::DataSource* source = dataSource();
+    if (m_committingForPost && source)
+        source->refuseRecord(message); // the post fails with it, the caller shows it
+    else
+        util::userMessages().error(message);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event) {
+    db::DataSource* source = dataSource();
+    if (source && source->isEditing() && state() != QAbstractItemView::EditingState) {
+        const int key = event->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            postEdit();
+            return;
+        }
+        if (key == Qt::Key_Escape) {
+            event->accept();
+            cancelEdit();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DBGrid::setTitleSorting(bool on) {
@@ -264,8 +499,9 @@ void DBGrid::sortByOrderByLine(DBGrid& grid, const GridColumn& column, bool desc
     db::DataSource* source = grid.dataSource();
     if (!source || !source->query())
         return;
-    SetOrderByLine(source->query()->sql(), column.fieldName, descending);
-    source->reopen(grid.keyField());
+    QStringList sql = source->query()->sql();
+    SetOrderByLine(sql, column.fieldName, descending);
+    source->reopenWithSql(sql);
 }
 
 void DBGrid::setSortMarker(const QString& fieldName, bool descending) {

@@ -14,11 +14,20 @@ namespace widgets {
 // goes into the text (db::DbError otherwise).
 void SetOrderByLine(QStringList& sql, const QString& fieldName, bool descending);
 
+class GridDelegate;
+
 // A grid over a data source: one row per row of the query (fetched as the
 // user scrolls), the columns of its column list, the current row kept in step
 // with the data source's current row both ways, row colours from a hook,
 // title-click sorting with up/down markers, and its column layout kept in
 // settings.
+//
+// Editing, when the data source writes rows: typing, F2 or a double click in
+// an editable cell starts the data source's edit and opens the cell's editor
+// (see CellEditor); Enter posts, Escape cancels (in the editor or on the
+// grid), moving to another row posts first and stays when the post fails.
+// Editable ticks switch and post on a click or the space bar. Errors go to the
+// user; the edit stays as it was.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -36,7 +45,7 @@ public:
     // Whole rows are selected (else single cells).
     void setRowSelect(bool on);
     bool rowSelect() const;
-    // Editable ticks cannot be switched.
+    // Nothing is edited in the grid, ticks included.
     void setReadOnly(bool on);
     bool isReadOnly() const { return m_model->isReadOnly(); }
 
@@ -44,14 +53,13 @@ public:
 
     // Title-click sorting. A click on the column sorted ascending sorts it
     // descending, any other click sorts ascending. The sorter runs the sort
-    // (default: SetOrderByLine and a reopen that keeps the row by the key
-    // field); it may throw, and then the marker stays where it was.
+    // (default: SetOrderByLine and a reopen that keeps the row by the data
+    // source's key field, the previous text put back when that fails); it may
+    // throw, and then the marker stays where it was.
     using Sorter = std::function<void(DBGrid& grid, const GridColumn& column, bool descending)>;
     using SortableRule = std::function<bool(const GridColumn& column)>;
     void setTitleSorting(bool on);
     bool titleSorting() const { return m_titleSorting; }
-    void setKeyField(const QString& fieldName) { m_keyField = fieldName; }
-    const QString& keyField() const { return m_keyField; }
     void setSorter(Sorter sorter) { m_sorter = std::move(sorter); }
     // Default: columns whose field the query has (pictures and memos excepted).
     void setSortableRule(SortableRule rule) { m_sortable = std::move(rule); }
@@ -75,25 +83,39 @@ public:
     // The default sorter.
     static void sortByOrderByLine(DBGrid& grid, const GridColumn& column, bool descending);
 
+    // Posts or cancels the data source's edit as Enter and Escape do; errors go
+    // to the user.
+    void postEdit();
+    void cancelEdit();
+
 signals:
-    // The user switched an editable tick; the window writes the new value.
+    // The user switched an editable tick of a data source that does not write
+    // rows; the window writes the new value.
     void tickToggled(int row, const QString& fieldName, bool checked);
     // The sort marker moved (empty field: no marker), e.g. after a title click.
     void sortChanged(const QString& fieldName, bool descending);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    friend class GridDelegate;
     void layOutColumns();
     void showCurrentRow();
     void userMovedTo(const QModelIndex& current);
+    void leaveEditedRow(int targetRow);
+    void commitOpenEditor();
+    void reportError(const QString& message);
     void takeHeaderOrder();
     void showSortMarker();
 
     QueryModel* m_model;
-    QList<QMetaObject::Connection> m_sourceConnections;
-    bool m_syncing = false;   // the current row is being set from the data source
-    bool m_layingOut = false; // widths and visibility are being applied
+    GridDelegate* m_delegate;
+    bool m_syncing = false;           // the current row is being set from the data source
+    bool m_layingOut = false;         // widths and visibility are being applied
+    bool m_committingForPost = false; // the open editor is written for a post
+    int m_lastColumn = -1;            // the column of the current cell, kept over reloads
     bool m_titleSorting = false;
-    QString m_keyField;
     Sorter m_sorter;
     SortableRule m_sortable;
     QString m_sortField;

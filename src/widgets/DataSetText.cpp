@@ -108,7 +108,8 @@ void CopyGridToClipboard(DBGrid& grid) {
     FieldPresentation presentation;
     for (int i = 0; i < grid.columns().size(); ++i) {
         const widgets::GridColumn& column = grid.columns()[i];
-        if (!column.visible || model->fieldIndex(i) < 0)
+        // A password never leaves the grid, not even masked.
+        if (!column.visible || column.password || model->fieldIndex(i) < 0)
             continue;
         fields << column.fieldName;
         presentation.set(column.fieldName, column.shownTitle(), column.displayFormat);

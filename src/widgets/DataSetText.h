@@ -51,9 +51,10 @@ void CopyDataSetToClipboard(db::Query* dataSet, const QString& fieldList, const 
                             int titleKind,
                             const FieldPresentation& presentation = FieldPresentation());
 
-// The grid's visible columns whose field its dataset has, in column order,
-// titled by the column titles and shown in the columns' display formats,
-// tab-separated, on the clipboard; nothing when no column qualifies.
+// The grid's visible columns whose field its dataset has (passwords left out),
+// in column order, titled by the column titles and shown in the columns'
+// display formats, tab-separated, on the clipboard; nothing when no column
+// qualifies.
 void CopyGridToClipboard(DBGrid& grid);
 
 } // namespace widgets

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "db/DataLink.h"
 #include "db/DataSource.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
-#include <QPointer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace widgets {
@@ -20,9 +21,21 @@ struct GridColumn {
     bool visible = true;
     // Shows a tick when the field's value is true (non-zero), no text.
     bool tick = false;
-    // A tick the user may switch (the grid reports it; the window writes it).
+    // A tick the user may switch: a data source that writes rows posts it at
+    // once, else the grid reports it and the window writes it.
     bool tickEditable = false;
     Qt::Alignment alignment = {}; // horizontal; empty: numbers right, the rest left
+    // Never edited in the grid.
+    bool readOnly = false;
+    // Text: at most this many characters (0: as many as the field holds).
+    int maxLength = 0;
+    // Whole numbers: the values accepted (unset: what the field's type holds).
+    std::optional<qint64> minimum;
+    std::optional<qint64> maximum;
+    // A password: shown as a fixed row of "*" (nothing when empty), edited in a
+    // field that shows "*" for every character typed; the stored value is never
+    // shown nor put into the editor.
+    bool password = false;
 
     QString shownTitle() const { return title.isEmpty() ? fieldName : title; }
 };
@@ -42,20 +55,40 @@ struct RowLook {
 
 // Decides the look of a row from its values (read them with
 // query.valueAt(row, field)); row == query.currentRow() is the selected row.
+// A hook that throws leaves the row plain: painting goes on.
 using RowLookHook = std::function<void(const db::Query& query, int row, RowLook& look)>;
+
+// How a cell is edited in the grid.
+enum class CellEditor {
+    None,        // not in the grid (dates, pictures, memos, fields the query lacks)
+    Text,        // a line limited to the field's size or the column's length
+    Password,    // a masked line
+    WholeNumber, // digits within the column's range
+    Number,      // a decimal number
+    Tick,        // a 1/0 flag switched by a click or the space bar
+};
+
+// The text shown for a password that is set.
+extern const QString PasswordMask;
 
 // The rows of a data source's query as a table: rows are the rows fetched so
 // far (more arrive in blocks through fetchMore, so a large result shows its
 // first screen without being read whole), columns are the grid's columns.
 // Without columns of its own it shows every field of the query.
+//
+// While the data source edits a row the model shows the edited values; while
+// it inserts, the new row stands as an extra row before the row that was
+// current. Values set through setData go into the data source's edited row.
 class QueryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit QueryModel(QObject* parent = nullptr);
 
     void setDataSource(db::DataSource* source);
-    db::DataSource* dataSource() const { return m_source; }
-    db::Query* query() const { return m_source ? m_source->query() : nullptr; }
+    db::DataSource* dataSource() const { return m_link->dataSource(); }
+    db::Query* query() const { return m_link->query(); }
+    // The model's hold on its data source; the grid listens to it too.
+    db::DataLink* dataLink() const { return m_link; }
 
     // The column list; an empty list means one column per field of the query.
     const QList<GridColumn>& columns() const { return m_columns; }
@@ -71,6 +104,25 @@ public:
     // The query's field index of a column; -1 when the query has no such field.
     int fieldIndex(int column) const;
     bool isNumericColumn(int column) const;
+
+    // Model rows and query rows differ by the new row while inserting.
+    int queryRowOf(int modelRow) const; // -1 for the new row
+    int modelRowOf(int queryRow) const;
+    // The model row of the new row (-1 unless inserting).
+    int insertedRow() const { return m_insertRow; }
+    // The model row being edited or inserted (-1 in browse state).
+    int editedRow() const;
+
+    // The editor of a column, whatever the grid allows.
+    CellEditor cellEditor(int column) const;
+    // Characters a text cell takes (0: no limit known).
+    int maxLength(int column) const;
+    // Puts the data source into edit state on the row (posting a pending edit
+    // of another row first); false, with editError, when it cannot.
+    bool startRowEdit(int row);
+    // Turns what an editor gives into the field's value; false with a reason
+    // when the value cannot be taken (too long, out of range, not a number).
+    bool convertValue(int column, const QVariant& input, QVariant& value, QString& refusal) const;
 
     // Takes in the rows that the query fetched meanwhile (a locate, a move).
     void syncFetchedRows();
@@ -95,8 +147,11 @@ public:
     bool tickValue(int row, int column) const;
 
 signals:
-    // The user switched an editable tick; the window writes the new value.
+    // The user switched an editable tick of a data source that does not write
+    // rows; the window writes the new value.
     void tickToggled(int row, const QString& fieldName, bool checked);
+    // An edit was refused or failed, or rows could not be read; the text says why.
+    void editError(const QString& message);
     // Columns were rebuilt (a reset of the model); the grid lays them out again.
     void columnsReset();
 
@@ -105,8 +160,15 @@ private:
     void refill();
     const RowLook& lookOf(int row) const;
     QVariant valueAt(int row, int column) const;
+    bool rowWritable(int row) const;
+    bool isEditable(const QModelIndex& index) const;
+    void toggleTick(const QModelIndex& index, bool checked);
+    void followEditState();
+    void rowChanged(int row);
 
-    QPointer<db::DataSource> m_source;
+    db::DataLink* m_link;
+    bool m_fetching = false; // the model itself is fetching rows
+    int m_insertRow = -1;
     QList<GridColumn> m_columns;
     bool m_ownColumns = false; // false: built from the query's fields
     std::vector<int> m_fieldOfColumn;
@@ -118,7 +180,6 @@ private:
     mutable int m_lookRow = -1;
     mutable int m_lookCurrent = -1;
     mutable RowLook m_look;
-    QList<QMetaObject::Connection> m_connections;
 };
 
 } // namespace widgets

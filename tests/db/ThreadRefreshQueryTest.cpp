@@ -48,6 +48,7 @@ struct Detail {
     Detail(db::Database& database, const QString& sql)
         : query(database, database.defaultTransaction()), source(&query) {
         query.setSql(sql);
+        source.setKeyField("ID");
         QObject::connect(&source, &db::DataSource::dataChanged, [this] { ++reopens; });
     }
     QVariant key() const { return query.hasParam("KOD") ? query.param("KOD") : QVariant(); }
@@ -88,7 +89,7 @@ protected:
     std::unique_ptr<db::ThreadRefreshQuery> makeRefresher() {
         return std::make_unique<db::ThreadRefreshQuery>(
             masterSource.get(), "KOD_VYR",
-            QList<db::DataSource*>{&byParent->source, &byCategory->source}, "KOD", "ID");
+            QList<db::DataSource*>{&byParent->source, &byCategory->source}, "KOD");
     }
 
     QVariant masterKey() const { return master->value("KOD_VYR"); }

@@ -197,14 +197,15 @@ TEST_F(DBGridTest, CurrentRowFollowsTheDataSourceAndTheUser) {
                         db::LocateCaseInsensitive | db::LocatePartialKey);
     EXPECT_EQ(grid.currentIndex().row(), 4);
 
-    data.source->reopen(QStringLiteral("ID"));
+    data.source->setKeyField(QStringLiteral("ID"));
+    data.source->reopen();
     EXPECT_EQ(grid.currentIndex().row(), 4);
     EXPECT_EQ(grid.dataSource(), data.source.get());
 }
 
 TEST_F(DBGridTest, TitleClicksSortByAnOrderByLineAndReverse) {
     grid.setTitleSorting(true);
-    grid.setKeyField(QStringLiteral("ID"));
+    data.source->setKeyField(QStringLiteral("ID"));
     data.source->moveTo(2); // "Zubní nit"
     const int lines = int(data.query->sql().size());
     QStringList announced;

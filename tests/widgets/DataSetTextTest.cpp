@@ -150,6 +150,18 @@ TEST_F(ClipboardTest, GridCopyTakesVisibleColumnsWithFieldsUnderTheirTitles) {
     EXPECT_EQ(copied[6], QString());
 }
 
+TEST_F(ClipboardTest, GridCopyLeavesPasswordColumnsOut) {
+    widgets::DBGrid grid;
+    widgets::GridColumn secret = column("NAZEV", "Heslo");
+    secret.password = true;
+    grid.setColumns({column("ID", "Kód"), secret});
+    grid.setDataSource(data.source.get());
+
+    widgets::CopyGridToClipboard(grid);
+
+    EXPECT_EQ(clipboard(), QStringLiteral("Kód\n1\n2\n3\n4\n5\n"));
+}
+
 TEST_F(ClipboardTest, GridWithEveryColumnHiddenCopiesNothing) {
     widgets::DBGrid grid;
     grid.setColumns({column("ID", "Kód", false), column("NAZEV", "Název", false)});
