@@ -1,6 +1,7 @@
 #include "widgets/DBFinderEdit.h"
 
 #include "db/DataSource.h"
+#include "util/ErrorBoundary.h"
 #include "util/UserMessages.h"
 #include "widgets/DisplayFormat.h"
 
@@ -128,13 +129,7 @@ void TDBFinderEdit::Clear() {
 }
 
 void TDBFinderEdit::locateReportingErrors() {
-    try {
-        DoLocate();
-    } catch (const db::DbError& e) {
-        util::userMessages().error(e.message());
-    } catch (const std::exception& e) {
-        util::userMessages().error(QString::fromUtf8(e.what()));
-    }
+    util::RunGuarded([this] { DoLocate(); });
 }
 
 void TDBFinderEdit::userEdited() {

@@ -1,6 +1,7 @@
 #include "DBGrid.h"
 
 #include "db/StoredProc.h"
+#include "util/ErrorBoundary.h"
 #include "util/UserMessages.h"
 
 #include <QApplication>
@@ -478,18 +479,14 @@ void DBGrid::sortByTitle(int column) {
     const GridColumn target = m_model->columns()[column];
     const bool descending =
         !m_sortDescending && target.fieldName.compare(m_sortField, Qt::CaseInsensitive) == 0;
-    try {
+    const bool sorted = util::RunGuarded([&] {
         if (m_sorter)
             m_sorter(*this, target, descending);
         else
             sortByOrderByLine(*this, target, descending);
-    } catch (const db::DbError& e) {
+    });
+    if (!sorted) {
         showSortMarker();
-        util::userMessages().error(e.message());
-        return;
-    } catch (const std::exception& e) {
-        showSortMarker();
-        util::userMessages().error(QString::fromUtf8(e.what()));
         return;
     }
     setSortMarker(target.fieldName, descending);
