@@ -519,6 +519,39 @@ TEST_F(LoggedInTest, NavigationCommandsActOnTheFocusedGrid) {
 
 namespace {
 
+// The shared edit commands work on any window whose grid's dataset can write:
+// each post is committed at once while the list stays open.
+TEST_F(LoggedInTest, EditCommandsPostOnAWritableGrid) {
+    TMainForm& main = start();
+    main.show();
+    auto* list = widgets::ShowMdiChild<UsersList>(*main.MdiArea(), QStringLiteral("Uživatelé"), true,
+                                               [&] { return new UsersList(main.IBDB()); });
+    list->source.setUpdateSql({QStringLiteral("update USER_LOCAL set LOGIN=:LOGIN where ID=:OLD_ID"),
+                               {}, {}});
+    list->grid->setFocus();
+    trigger("DataSetLast");
+    EXPECT_TRUE(enabled("DataSetEdit"));
+    EXPECT_FALSE(enabled("DataSetPost"));
+    trigger("DataSetEdit");
+    EXPECT_TRUE(enabled("DataSetPost"));
+    EXPECT_FALSE(enabled("DataSetNext")); // no moves while a row is edited
+    list->source.setFieldValue(QStringLiteral("LOGIN"), QStringLiteral("jana2"));
+    trigger("DataSetPost");
+    EXPECT_FALSE(list->source.isEditing());
+    EXPECT_TRUE(list->source.isOpen());
+    EXPECT_EQ(list->query.value(QStringLiteral("LOGIN")).toString(), QStringLiteral("jana2"));
+    // Committed: another transaction sees it.
+    EXPECT_EQ(testsupport::Scalar(main.IBDB(),
+                                  QStringLiteral("select count(*) from USER_LOCAL where LOGIN='jana2'"))
+                  .toInt(),
+              1);
+
+    trigger("DataSetEdit");
+    list->source.setFieldValue(QStringLiteral("LOGIN"), QStringLiteral("zruseno"));
+    trigger("DataSetCancel");
+    EXPECT_EQ(list->query.value(QStringLiteral("LOGIN")).toString(), QStringLiteral("jana2"));
+}
+
 TEST_F(LoggedInTest, UserListOfEveryAccountFillsTheNameField) {
     TMainForm& main = start();
     main.show();
