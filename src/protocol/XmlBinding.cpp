@@ -100,6 +100,14 @@ void TXMLNode::setChildText(const char* name, const QString& value) {
     pugi::xml_node child = parent.child(name);
     if (!child)
         child = parent.append_child(name);
+    // The value read is every text piece of the element together, so a new value
+    // replaces them all, not just the first.
+    for (pugi::xml_node piece = child.first_child(); piece;) {
+        const pugi::xml_node next = piece.next_sibling();
+        if (piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata)
+            child.remove_child(piece);
+        piece = next;
+    }
     child.text().set(value.toUtf8().constData());
 }
 

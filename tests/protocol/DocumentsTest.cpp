@@ -586,6 +586,22 @@ TEST(DocumentsTest, TextInSeveralPiecesIsReadWhole) {
     EXPECT_EQ(ElementText(pugi::xml_node()), QString());
 }
 
+TEST(DocumentsTest, WritingATextInSeveralPiecesReplacesThemAll) {
+    // A processing instruction splits a text just as a comment does.
+    const XmlDocumentPtr document =
+        Xml("<Message><ID>10</ID><TEXT>a<?pi x?>b<![CDATA[c]]></TEXT><Param><NAME>datum</NAME>"
+            "<VALUE>'01.02.2024'<!-- -->'x'</VALUE></Param></Message>");
+    TXMLMessage message = BindMessage(document);
+    message.Set_TEXT(QStringLiteral("Akt. sortimentu"));
+    SetParam(message, QStringLiteral("datum"), QStringLiteral("null"));
+    EXPECT_EQ(message.TEXT(), QStringLiteral("Akt. sortimentu"));
+    ASSERT_EQ(message.Param().Count(), 1);
+    EXPECT_EQ(message.Param()[0].VALUE(), QStringLiteral("null"));
+    const TXMLMessage sent = BindMessage(Xml(document->toText().c_str()));
+    EXPECT_EQ(sent.TEXT(), QStringLiteral("Akt. sortimentu"));
+    EXPECT_EQ(sent.Param()[0].VALUE(), QStringLiteral("null"));
+}
+
 // Windows-1250 and ISO-8859-2 bytes of the same Czech text.
 const char NameCp1250[] = "Zubn\xed v\xfdpl\xf2 \x9elu\x9dou\xe8k\xe1";
 const char NameIso8859_2[] = "Zubn\xed v\xfdpl\xf2 \xbelu\xbbou\xe8k\xe1";
