@@ -8,7 +8,8 @@ PACKAGES=(
   qt6-base-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libsodium-dev libzip-dev libpugixml-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
+  clang-14 libclang-rt-14-dev
 )
 
 SUDO=""

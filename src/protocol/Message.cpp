@@ -18,11 +18,35 @@ constexpr int PrefixSize = 4;
 // splits them further into send-buffer chunks).
 constexpr qint64 SendPieceSize = 64 * 1024;
 
-// Ends the progress of a transfer also when it fails half-way.
-struct WorkScope {
-    TcpConnection& connection;
-    WorkScope(TcpConnection& c, qint64 total) : connection(c) { connection.beginWork(total); }
-    ~WorkScope() { connection.endWork(); }
+// The progress of one transfer. A transfer that completes ends it with finish(),
+// where a failing progress display fails the transfer like any other progress
+// event. One that fails half-way ends it on the way out; a progress display that
+// fails then too is ignored, so that the transfer's own error is what the caller
+// sees (an exception leaving a destructor would end the program).
+class WorkScope {
+public:
+    WorkScope(TcpConnection& connection, qint64 total) : m_connection(connection) {
+        m_connection.beginWork(total);
+    }
+    ~WorkScope() {
+        if (m_finished)
+            return;
+        try {
+            m_connection.endWork();
+        } catch (...) {
+        }
+    }
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+
+    void finish() {
+        m_finished = true;
+        m_connection.endWork();
+    }
+
+private:
+    TcpConnection& m_connection;
+    bool m_finished = false;
 };
 
 } // namespace
@@ -56,6 +80,7 @@ void TXMLData::Send(TcpConnection& connection) {
             filled = 0;
         }
     }
+    work.finish();
 }
 
 XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
@@ -74,6 +99,7 @@ XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
         {
             WorkScope work(connection, size);
             connection.readExact(archive.data(), size);
+            work.finish();
         }
         entry = UnpackFirstZipEntry(archive.constData(), size, connection.maxEntrySize());
     } // the archive goes before the text is parsed

@@ -25,8 +25,13 @@ public:
     static constexpr int DefaultReadTimeoutMs = 600000;
     static constexpr int DefaultBufferSize = 512;
     static constexpr int DefaultMaxLineLength = 16384;
-    static constexpr qint64 DefaultMaxBlockSize = qint64(1) << 30; // 1 GiB of archive
-    static constexpr qint64 DefaultMaxEntrySize = qint64(2) << 30; // 2 GiB of XML text
+    // The largest document a catalog update brings (100 000 goods with pictures) is
+    // about 207 MB of XML text; the limit leaves room for more than twice that.
+    static constexpr qint64 DefaultMaxEntrySize = qint64(512) << 20;
+    // The archive of an entry at that limit even when stored uncompressed: the entry,
+    // the stored blocks' few bytes per 64 KiB, and the archive's headers.
+    static constexpr qint64 DefaultMaxBlockSize =
+        DefaultMaxEntrySize + (DefaultMaxEntrySize >> 10) + (qint64(1) << 20);
 
     TcpConnection() = default;
     // Takes ownership of a connected socket (the server's side of a session).

@@ -36,11 +36,44 @@ double ToDecimal(const QString& text, const QString& what) {
 }
 
 QDateTime ToDateTime(const QString& text, const QString& what) {
-    const QDateTime value = util::AppFormatSettings().parseDateTime(text);
+    QDateTime value = util::AppFormatSettings().parseDateTime(text);
     if (!value.isValid()) {
+        // The shorter forms the local database reads as well: one-digit day, month,
+        // hour ("1.2.2024 9:05:00").
+        const QString trimmed = text.trimmed();
+        for (const char* format : {"d.M.yyyy h:m:s", "d.M.yyyy h:m"}) {
+            value = QDateTime::fromString(trimmed, QLatin1String(format));
+            if (value.isValid())
+                return value;
+        }
+        const QDate date = QDate::fromString(trimmed, QStringLiteral("d.M.yyyy"));
+        if (date.isValid())
+            return QDateTime(date, QTime(0, 0));
         throw ConversionError(QStringLiteral("'%1' is not a valid date (%2).").arg(text, what));
     }
     return value;
+}
+
+QString ElementText(const pugi::xml_node& element) {
+    // Text may come in several pieces: around a comment, or split by CDATA sections.
+    // Nearly always there is one, which is read without joining.
+    const char* first = nullptr;
+    std::string joined;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_node_type type = child.type();
+        if (type != pugi::node_pcdata && type != pugi::node_cdata)
+            continue;
+        if (!first) {
+            first = child.value();
+            continue;
+        }
+        if (joined.empty())
+            joined = first;
+        joined += child.value();
+    }
+    if (!joined.empty())
+        return QString::fromUtf8(joined.data(), qsizetype(joined.size()));
+    return QString::fromUtf8(first ? first : "");
 }
 
 pugi::xml_node TXMLNode::ensureNode() const {
@@ -59,7 +92,7 @@ pugi::xml_node TXMLNode::ensureNode() const {
 }
 
 QString TXMLNode::childText(const char* name) const {
-    return QString::fromUtf8(m_node.child(name).child_value());
+    return ElementText(m_node.child(name));
 }
 
 void TXMLNode::setChildText(const char* name, const QString& value) {
@@ -67,6 +100,14 @@ void TXMLNode::setChildText(const char* name, const QString& value) {
     pugi::xml_node child = parent.child(name);
     if (!child)
         child = parent.append_child(name);
+    // The value read is every text piece of the element together, so a new value
+    // replaces them all, not just the first.
+    for (pugi::xml_node piece = child.first_child(); piece;) {
+        const pugi::xml_node next = piece.next_sibling();
+        if (piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata)
+            child.remove_child(piece);
+        piece = next;
+    }
     child.text().set(value.toUtf8().constData());
 }
 

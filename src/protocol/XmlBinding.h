@@ -21,8 +21,13 @@ qint64 ToInteger(const QString& text, const QString& what, qint64 min = INT32_MI
                  qint64 max = INT32_MAX);
 // "." as decimal separator, optional sign, no thousands separators.
 double ToDecimal(const QString& text, const QString& what);
-// "dd.mm.yyyy", optionally followed by " hh:nn:ss".
+// "dd.mm.yyyy", optionally followed by " hh:nn:ss" (or " hh:nn"); day, month and
+// hour may also have one digit ("1.2.2024 9:05:00"), as the local database reads them.
 QDateTime ToDateTime(const QString& text, const QString& what);
+
+// The whole text of an element: all its text and CDATA pieces, in order. Empty
+// for a null element.
+QString ElementText(const pugi::xml_node& element);
 
 class TXMLNode {
 public:

@@ -2,8 +2,12 @@
 
 #include "protocol/ProtocolError.h"
 
+#include <QStringDecoder>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace protocol {
 
@@ -21,6 +25,155 @@ struct StringWriter : pugi::xml_writer {
         out.append(static_cast<const char*>(data), size);
     }
 };
+
+// The value of the encoding pseudo-attribute of an XML declaration at the very
+// start of an 8-bit text; none when there is no declaration or it names none.
+// A text that starts with a byte-order mark, or in UTF-16 or UTF-32, has no such
+// 8-bit declaration: the XML reader recognises those itself.
+std::optional<QByteArray> declaredEncoding(const char* data, size_t size) {
+    static constexpr char Start[] = "<?xml";
+    constexpr size_t StartLength = sizeof Start - 1;
+    if (size <= StartLength || std::memcmp(data, Start, StartLength) != 0)
+        return {};
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // "<?xml-stylesheet ...?>" and the like are processing instructions, not a declaration.
+    if (!isSpace(data[StartLength]))
+        return {};
+    // A declaration is short; one that does not end soon is left to the XML reader.
+    const size_t limit = std::min<size_t>(size, 1024);
+    size_t end = StartLength;
+    while (end + 1 < limit && !(data[end] == '?' && data[end + 1] == '>'))
+        ++end;
+    if (end + 1 >= limit)
+        return {};
+    static constexpr char Name[] = "encoding";
+    constexpr size_t NameLength = sizeof Name - 1;
+    for (size_t i = StartLength; i + NameLength <= end; ++i) {
+        if (!isSpace(data[i - 1]) || std::memcmp(data + i, Name, NameLength) != 0)
+            continue;
+        size_t p = i + NameLength;
+        while (p < end && isSpace(data[p]))
+            ++p;
+        if (p >= end || data[p] != '=')
+            continue;
+        ++p;
+        while (p < end && isSpace(data[p]))
+            ++p;
+        if (p >= end || (data[p] != '"' && data[p] != '\''))
+            continue;
+        const char quote = data[p++];
+        const size_t valueStart = p;
+        while (p < end && data[p] != quote)
+            ++p;
+        if (p >= end)
+            return {};
+        return QByteArray(data + valueStart, qsizetype(p - valueStart)).trimmed();
+    }
+    return std::nullopt;
+}
+
+bool isOneOf(const QByteArray& name, std::initializer_list<const char*> names) {
+    for (const char* candidate : names) {
+        if (name == candidate)
+            return true;
+    }
+    return false;
+}
+
+// UTF-8 forms of the 256 bytes of a single-byte code page, so that a large
+// document is converted in one pass without an intermediate UTF-16 copy. Bytes the
+// code page leaves undefined read as U+FFFD, which the lenient fitting of server
+// values turns into "?" like any other odd character.
+class SingleByteTable {
+public:
+    explicit SingleByteTable(const char* codec) {
+        QStringDecoder decoder(codec);
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            QString ch = decoder(QByteArrayView(&byte, 1));
+            if (ch.size() != 1)
+                ch = QString(QChar::ReplacementCharacter);
+            const QByteArray utf8 = ch.toUtf8();
+            m_length[size_t(b)] = quint8(utf8.size());
+            std::memcpy(m_utf8[size_t(b)].data(), utf8.constData(), size_t(utf8.size()));
+        }
+    }
+
+    // A new UTF-8 buffer from malloc, its size in *outSize.
+    void* toUtf8(const unsigned char* data, size_t size, size_t* outSize) const {
+        size_t total = 0;
+        for (size_t i = 0; i < size; ++i)
+            total += m_length[data[i]];
+        char* out = static_cast<char*>(std::malloc(total ? total : 1));
+        if (!out)
+            throw BlockError(QStringLiteral("Not enough memory for the received XML document."));
+        char* p = out;
+        for (size_t i = 0; i < size; ++i) {
+            const size_t n = m_length[data[i]];
+            std::memcpy(p, m_utf8[data[i]].data(), n);
+            p += n;
+        }
+        *outSize = total;
+        return out;
+    }
+
+private:
+    std::array<std::array<char, 4>, 256> m_utf8{};
+    std::array<quint8, 256> m_length{};
+};
+
+const SingleByteTable& windows1250() {
+    static const SingleByteTable table("windows-1250");
+    return table;
+}
+
+const SingleByteTable& iso8859_2() {
+    static const SingleByteTable table("ISO-8859-2");
+    return table;
+}
+
+struct MallocFreer {
+    void operator()(void* data) const { std::free(data); }
+};
+
+// The text converted from the encoding its declaration names into a new UTF-8
+// buffer from malloc; null when it is to be read as it is: no declaration, or
+// UTF-8 (of which ASCII is a part).
+void* transcodeDeclared(const char* data, size_t size, size_t* outSize) {
+    const std::optional<QByteArray> found = declaredEncoding(data, size);
+    if (!found)
+        return nullptr;
+    const QByteArray& declared = *found;
+    const QByteArray name = declared.toLower();
+    if (isOneOf(name, {"utf-8", "utf8", "us-ascii", "ascii"}))
+        return nullptr;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (isOneOf(name, {"windows-1250", "cp1250", "x-cp1250", "cp-1250"}))
+        return windows1250().toUtf8(bytes, size, outSize);
+    if (isOneOf(name, {"iso-8859-2", "iso8859-2", "iso_8859-2", "latin2", "l2"}))
+        return iso8859_2().toUtf8(bytes, size, outSize);
+    const QString shown = QString::fromLatin1(declared.left(60));
+    // A text whose declaration could be read byte by byte is not in a wide encoding.
+    if (name.startsWith("utf-16") || name.startsWith("utf-32") || name.startsWith("ucs")) {
+        throw BlockError(QStringLiteral("The received XML document declares the encoding %1 "
+                                        "but is written in 8-bit characters.")
+                             .arg(shown));
+    }
+    QStringDecoder decoder(declared.constData());
+    if (declared.isEmpty() || !decoder.isValid()) {
+        throw BlockError(
+            QStringLiteral("The received XML document is in the encoding %1, which this "
+                           "program cannot read.")
+                .arg(shown));
+    }
+    const QByteArray utf8 = QString(decoder.decode(QByteArrayView(data, qsizetype(size)))).toUtf8();
+    void* out = std::malloc(utf8.size() ? size_t(utf8.size()) : 1);
+    if (!out)
+        throw BlockError(QStringLiteral("Not enough memory for the received XML document."));
+    std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+    *outSize = size_t(utf8.size());
+    return out;
+}
 
 } // namespace
 
@@ -44,9 +197,19 @@ XmlDocumentPtr NewXmlDocument(const char* rootName) {
 }
 
 XmlDocumentPtr ParseXmlOwnedBuffer(void* buffer, size_t size) {
+    std::unique_ptr<void, MallocFreer> owned(buffer);
     auto document = std::make_shared<XmlDocument>();
+    // The reader knows UTF-8, UTF-16, UTF-32 and Latin-1 by itself; a text in
+    // another declared encoding is converted to UTF-8 first.
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    size_t utf8Size = 0;
+    if (void* utf8 = transcodeDeclared(static_cast<const char*>(buffer), size, &utf8Size)) {
+        owned.reset(utf8);
+        size = utf8Size;
+        encoding = pugi::encoding_utf8;
+    }
     pugi::xml_parse_result result = document->dom().load_buffer_inplace_own(
-        buffer, size, pugi::parse_default, pugi::encoding_auto);
+        owned.release(), size, pugi::parse_default, encoding);
     if (!result) {
         throw BlockError(
             QStringLiteral("The received XML document is not well-formed: %1 at offset %2.")

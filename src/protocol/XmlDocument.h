@@ -32,8 +32,10 @@ using XmlDocumentPtr = std::shared_ptr<XmlDocument>;
 // A new empty document; with a root name, holding that empty root element.
 XmlDocumentPtr NewXmlDocument(const char* rootName = nullptr);
 
-// Parses text (UTF-8 unless it declares or marks another encoding). Throws
-// BlockError when it is not well-formed or has no root element.
+// Parses text: UTF-8 unless a byte-order mark or the XML declaration names
+// another encoding (Windows-1250, ISO-8859-2, UTF-16 and the other encodings the
+// platform's converters know). Throws BlockError when it is not well-formed, has
+// no root element, or declares an encoding this program cannot read.
 XmlDocumentPtr ParseXmlDocument(const std::string& text);
 // The same over a buffer from malloc, which is taken over (also on failure) and
 // parsed in place, so a large document is not copied.

@@ -121,13 +121,26 @@ UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntry
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), 0, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-        !(stat.valid & ZIP_STAT_NAME))
+        !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_NAME))
         unpackFailed(QString::fromUtf8(zip_strerror(archive.get())));
     if (stat.size > zip_uint64_t(maxEntrySize)) {
         throw BlockError(
             QStringLiteral("The received document of %1 bytes exceeds the limit of %2 bytes.")
                 .arg(stat.size)
                 .arg(maxEntrySize));
+    }
+    if (stat.comp_size > zip_uint64_t(size))
+        unpackFailed(
+            QStringLiteral("the entry claims more compressed bytes than the archive holds."));
+    // The compressed size lies within the archive now, so the product cannot overflow.
+    if (stat.size > zip_uint64_t(CompressionRatioFloor) &&
+        stat.size > stat.comp_size * zip_uint64_t(MaxCompressionRatio)) {
+        throw BlockError(QStringLiteral("The received archive claims that %1 compressed bytes "
+                                        "inflate to %2 bytes, more than %3 times as many; "
+                                        "it is refused.")
+                             .arg(stat.comp_size)
+                             .arg(stat.size)
+                             .arg(MaxCompressionRatio));
     }
     UnpackedEntry entry;
     entry.name = QString::fromUtf8(stat.name);

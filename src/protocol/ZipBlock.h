@@ -37,9 +37,16 @@ struct UnpackedEntry {
     size_t size = 0;
 };
 
+// Real documents compress a few times to a few dozen times; an archive whose entry
+// claims to inflate far beyond that is refused before anything is inflated. Small
+// entries are read whatever their ratio: they cannot exhaust memory.
+inline constexpr qint64 MaxCompressionRatio = 200;
+inline constexpr qint64 CompressionRatioFloor = qint64(4) << 20;
+
 // Reads entry 0 of an archive in memory (stored or deflated). Fails with a
-// BlockError for a damaged archive, one without entries, or an entry larger than
-// maxEntrySize. Nothing is left allocated on failure.
+// BlockError for a damaged archive, one without entries, an entry larger than
+// maxEntrySize, or one above CompressionRatioFloor whose size is more than
+// MaxCompressionRatio times its compressed size. Nothing is left allocated on failure.
 UnpackedEntry UnpackFirstZipEntry(const char* archive, qint64 size, qint64 maxEntrySize);
 
 } // namespace protocol

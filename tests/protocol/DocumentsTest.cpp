@@ -1,4 +1,5 @@
 #include "protocol/Aktualizace.h"
+#include "protocol/Message.h"
 #include "protocol/Objednavka.h"
 #include "protocol/ProtocolError.h"
 #include "protocol/RemoteSql.h"
@@ -528,6 +529,120 @@ TEST(DocumentsTest, DocumentBuiltThroughSettersReadsBack) {
     EXPECT_EQ(readDz[1].KOD_DZ(), 2);
     EXPECT_EQ(back.Statistiky().Obraty()[0].SUMA(), "1.25");
     EXPECT_EQ(back.Rabats().R_ZA()[0].KOEF(), "0.5");
+}
+
+TEST(DocumentsTest, DatesReadInTheFormsTheLocalDatabaseReads) {
+    const struct {
+        const char* text;
+        QDateTime value;
+    } good[] = {
+        {"01.02.2024 09:05:00", QDateTime(QDate(2024, 2, 1), QTime(9, 5))},
+        {"1.2.2024 9:05:00", QDateTime(QDate(2024, 2, 1), QTime(9, 5))},
+        {"1.12.2024 23:59:59", QDateTime(QDate(2024, 12, 1), QTime(23, 59, 59))},
+        {"01.02.2024 10:00", QDateTime(QDate(2024, 2, 1), QTime(10, 0))},
+        {"1.2.2024 9:05", QDateTime(QDate(2024, 2, 1), QTime(9, 5))},
+        {"01.02.2024", QDateTime(QDate(2024, 2, 1), QTime(0, 0))},
+        {"1.2.2024", QDateTime(QDate(2024, 2, 1), QTime(0, 0))},
+        {" 29.2.2024 ", QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+    };
+    for (const auto& c : good)
+        EXPECT_EQ(ToDateTime(QString::fromLatin1(c.text), "DATUM"), c.value) << c.text;
+
+    for (const char* bad :
+         {"", "garbage", "30.2.2024", "1.13.2024", "1.2.24", "1.2.2024 24:00:00",
+          "1.2.2024 9:60:00", "1.2.2024 9", "1,2,2024", "1.2.2024 9:05:00 x", "1..2024"}) {
+        EXPECT_THROW(ToDateTime(QString::fromLatin1(bad), "DATUM"), ConversionError) << bad;
+    }
+}
+
+TEST(DocumentsTest, TextInSeveralPiecesIsReadWhole) {
+    // Text split by a comment and by CDATA sections is one value, in document order.
+    const XmlDocumentPtr akt = Xml("<Aktualizace Datum='1.2.2024'><Zbozi><Karty><IKarta>"
+                                   "<NAZEV>Zubní <!-- a remark -->výplň<![CDATA[ <A&B> ]]>50 ks"
+                                   "</NAZEV><CENA><![CDATA[12]]>.<![CDATA[50]]></CENA>"
+                                   "<KOD_VYR>1<!-- -->1</KOD_VYR></IKarta></Karty></Zbozi>"
+                                   "</Aktualizace>");
+    const TXMLIKarta karta = FirstKarta(akt);
+    EXPECT_EQ(karta.NAZEV(), QStringLiteral("Zubní výplň <A&B> 50 ks"));
+    EXPECT_EQ(karta.CENA(), "12.50");
+    EXPECT_EQ(karta.KOD_VYR(), 11);
+
+    const TXMLMessage message = BindMessage(
+        Xml("<Message><ID><![CDATA[3]]>5</ID><TEXT>Ceník <![CDATA[odběratele]]>.</TEXT>"
+            "<Param><NAME>in<!-- -->fo</NAME><VALUE>a<![CDATA[]]>b<![CDATA[c]]></VALUE></Param>"
+            "</Message>"));
+    EXPECT_EQ(message.ID(), 35);
+    EXPECT_EQ(message.TEXT(), QStringLiteral("Ceník odběratele."));
+    EXPECT_EQ(message.Param()[0].NAME(), "info");
+    EXPECT_EQ(message.Param()[0].VALUE(), "abc");
+
+    const TXMLRemoteSql scripts = BindRemoteSql(
+        Xml("<RemoteSql><items><ID>1</ID><SQL>update A set X = 1;<![CDATA[\nupdate B set Y = "
+            "'<';]]></SQL></items></RemoteSql>"));
+    EXPECT_EQ(scripts[0].SQL(), "update A set X = 1;\nupdate B set Y = '<';");
+
+    // Text of nested elements is not the element's own text.
+    EXPECT_EQ(ElementText(Xml("<A>x<B>y</B>z</A>")->root()), "xz");
+    EXPECT_EQ(ElementText(pugi::xml_node()), QString());
+}
+
+TEST(DocumentsTest, WritingATextInSeveralPiecesReplacesThemAll) {
+    // A processing instruction splits a text just as a comment does.
+    const XmlDocumentPtr document =
+        Xml("<Message><ID>10</ID><TEXT>a<?pi x?>b<![CDATA[c]]></TEXT><Param><NAME>datum</NAME>"
+            "<VALUE>'01.02.2024'<!-- -->'x'</VALUE></Param></Message>");
+    TXMLMessage message = BindMessage(document);
+    message.Set_TEXT(QStringLiteral("Akt. sortimentu"));
+    SetParam(message, QStringLiteral("datum"), QStringLiteral("null"));
+    EXPECT_EQ(message.TEXT(), QStringLiteral("Akt. sortimentu"));
+    ASSERT_EQ(message.Param().Count(), 1);
+    EXPECT_EQ(message.Param()[0].VALUE(), QStringLiteral("null"));
+    const TXMLMessage sent = BindMessage(Xml(document->toText().c_str()));
+    EXPECT_EQ(sent.TEXT(), QStringLiteral("Akt. sortimentu"));
+    EXPECT_EQ(sent.Param()[0].VALUE(), QStringLiteral("null"));
+}
+
+// Windows-1250 and ISO-8859-2 bytes of the same Czech text.
+const char NameCp1250[] = "Zubn\xed v\xfdpl\xf2 \x9elu\x9dou\xe8k\xe1";
+const char NameIso8859_2[] = "Zubn\xed v\xfdpl\xf2 \xbelu\xbbou\xe8k\xe1";
+
+TEST(DocumentsTest, DeclaredEncodingIsHonoured) {
+    const QString name = QStringLiteral("Zubní výplň žluťoučká");
+    const struct {
+        std::string declaration;
+        const char* nameBytes;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"windows-1250\"?>", NameCp1250},
+        {"<?xml version='1.0' encoding='Windows-1250' standalone='yes'?>", NameCp1250},
+        {"<?xml version=\"1.0\"\n  encoding = \"cp1250\" ?>", NameCp1250},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>", NameIso8859_2},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Zubní výplň žluťoučká"},
+        {"<?xml version=\"1.0\"?>", "Zubní výplň žluťoučká"},
+        {"", "Zubní výplň žluťoučká"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>", "Zubní výplň žluťoučká"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.declaration + "<Message><ID>0</ID><TEXT>" + c.nameBytes +
+                                 "</TEXT><Param><NAME>x</NAME><VALUE a='" + c.nameBytes +
+                                 "'/></Param></Message>";
+        const XmlDocumentPtr document = ParseXmlDocument(text);
+        EXPECT_EQ(BindMessage(document).TEXT(), name) << c.declaration;
+        EXPECT_EQ(QString::fromUtf8(
+                      document->root().child("Param").child("VALUE").attribute("a").value()),
+                  name)
+            << c.declaration;
+        // What the program writes is always UTF-8 without a declared encoding.
+        EXPECT_EQ(document->toText().find("encoding"), std::string::npos);
+    }
+}
+
+TEST(DocumentsTest, EncodingThatCannotBeReadFailsWithABlockError) {
+    for (const char* declaration :
+         {"<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?>",
+          "<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "<?xml version=\"1.0\" encoding=\"\"?>"}) {
+        const std::string text = std::string(declaration) + "<Message><ID>0</ID></Message>";
+        EXPECT_THROW(ParseXmlDocument(text), BlockError) << declaration;
+    }
 }
 
 } // namespace

@@ -301,4 +301,74 @@ TEST(TransportTest, ConnectFailuresAreSocketErrors) {
     }
 }
 
+TEST(TransportTest, DefaultLimitsFitTheLargestCatalogWithRoom) {
+    TcpConnection connection;
+    // The largest catalog document measured is about 207 MB of XML text.
+    EXPECT_GE(connection.maxEntrySize(), 2 * qint64(207'000'000));
+    EXPECT_LE(connection.maxEntrySize(), qint64(1) << 30);
+    // An entry at the limit, stored without compression, still fits the block limit,
+    // which stays within what the 4-byte length prefix can announce.
+    EXPECT_GT(connection.maxBlockSize(), connection.maxEntrySize() + 64 * 1024);
+    EXPECT_LE(connection.maxBlockSize(), qint64(INT32_MAX));
+}
+
+TEST(TransportTest, ArchivesThatInflateAbsurdlyAreRefusedBeforeInflating) {
+    std::string varied; // text that compresses like a real document, a few times
+    for (int i = 0; varied.size() < 6u << 20; ++i)
+        varied += "<Ceny KOD_ZBO=\"" + std::to_string(i * 7919 % 1000003) + "\"><CENA>" +
+                  std::to_string(i % 977) + ".50</CENA></Ceny>";
+    const struct {
+        const char* what;
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {"6 MiB of ordinary text", "<Cenik>" + varied + "</Cenik>", false},
+        {"1 MiB of blanks, below the floor", "<Cenik>" + std::string(1 << 20, ' ') + "</Cenik>",
+         false},
+        {"8 MiB of blanks", "<Cenik>" + std::string(8 << 20, ' ') + "</Cenik>", true},
+    };
+    for (const auto& c : cases) {
+        LoopbackPair pair;
+        pair.client.setReadTimeout(5000);
+        const QByteArray archive = archiveOf("file.xml", c.text);
+        std::thread sender([&] { pair.server->write(block(archive)); });
+        TIXML data;
+        if (c.refused) {
+            try {
+                data.Receive(pair.client);
+                ADD_FAILURE() << c.what << ": read";
+            } catch (const BlockError& error) {
+                EXPECT_TRUE(error.message().contains(QStringLiteral("times as many")))
+                    << error.message().toStdString();
+            }
+        } else {
+            EXPECT_NO_THROW(data.Receive(pair.client)) << c.what;
+        }
+        sender.join();
+    }
+}
+
+struct ProgressStopped : std::runtime_error {
+    ProgressStopped() : std::runtime_error("progress display failed") {}
+};
+
+TEST(TransportTest, AFailingProgressDisplayFailsTheTransferWithoutEndingTheProgram) {
+    const QByteArray archive =
+        archiveOf("file.xml", "<Faktury>" + std::string(4000, ' ') + "</Faktury>");
+    // Which progress events fail: the end only, or every step and then the end too.
+    for (const bool stepsFail : {false, true}) {
+        SCOPED_TRACE(stepsFail ? "steps and end fail" : "end fails");
+        LoopbackPair pair;
+        for (TcpConnection* connection : {&pair.client, pair.server.get()}) {
+            connection->events().workEnd = [] { throw ProgressStopped(); };
+            if (stepsFail)
+                connection->events().work = [](qint64) { throw ProgressStopped(); };
+        }
+        pair.server->write(block(archive));
+        TIXML data;
+        EXPECT_THROW(data.Receive(pair.client), ProgressStopped);
+        EXPECT_THROW(TISendXML(NewXmlDocument("Faktury")).Send(pair.client), ProgressStopped);
+    }
+}
+
 } // namespace
