@@ -2,6 +2,7 @@
 #include "db/DbError.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
 
 using namespace app;
@@ -14,6 +15,10 @@ struct CloseCase {
     CloseStep step;
     bool errorShown;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CloseQueryTest : public ::testing::TestWithParam<CloseCase> {};
 

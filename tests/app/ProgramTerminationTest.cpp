@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <signal.h>
 
 namespace {
@@ -16,6 +17,10 @@ struct StartCase {
     // Makes the arguments of a start that stops at an error box.
     QStringList (*arguments)(testsupport::TempFolder& folder);
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProgramTerminationTest : public ::testing::TestWithParam<StartCase> {};
 
