@@ -72,8 +72,12 @@ public:
         } else {
             connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { take(text); });
         }
-        if (kind == FieldKind::Password)
+        if (kind == FieldKind::Password) {
             widgets::MakePasswordField(*edit);
+            // The mask stands for the stored password: what is typed replaces
+            // it whole, however the field was entered.
+            edit->installEventFilter(this);
+        }
         if (kind == FieldKind::WholeNumber)
             edit->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("[0-9  \u00a0]{0,12}")), edit));
@@ -96,6 +100,13 @@ public:
         }
         if (m_edit->text() != text)
             m_edit->setText(text);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_edit && event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, m_edit, [edit = m_edit] { edit->selectAll(); });
+        return QObject::eventFilter(watched, event);
     }
 
 private:

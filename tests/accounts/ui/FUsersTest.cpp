@@ -166,6 +166,41 @@ TEST_F(FUsersTest, PasswordTypedAndPostedThroughTheWindowIsStoredAsAHash) {
     EXPECT_EQ(info.LuId, 1);
 }
 
+// Numbers typed into the fields reach their columns as numbers, and the
+// account's password goes in encrypted.
+TEST_F(FUsersTest, TypedNumbersAndTheAccountPasswordArePosted) {
+    TFUsers& w = open();
+    QLineEdit* port = w.RemoteEdit(QStringLiteral("REMOTE_PORT"));
+    port->selectAll();
+    type(port, QStringLiteral("3030"));
+    QLineEdit* heslo = w.RemoteEdit(QStringLiteral("HESLO"));
+    type(heslo, QStringLiteral("ucet-1"));
+    w.RunDataSetCommand(QStringLiteral("DataSetPost"));
+
+    QLineEdit* expir = w.LocalEdit(QStringLiteral("MIN_EXPIR"));
+    expir->selectAll();
+    type(expir, QStringLiteral("120"));
+    QLineEdit* procento = w.LocalEdit(QStringLiteral("PROCENTO"));
+    procento->selectAll();
+    type(procento, QStringLiteral("12,5"));
+    w.CheckBoxNeevidovat()->click();
+    w.RunDataSetCommand(QStringLiteral("DataSetPost"));
+    EXPECT_TRUE(messages.shown().empty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(Scalar(*database, QStringLiteral("select REMOTE_PORT from USER_REMOTE where ID = 1")).toInt(),
+              3030);
+    const QString stored =
+        Scalar(*database, QStringLiteral("select HESLO from USER_REMOTE where ID = 1")).toString();
+    EXPECT_TRUE(platform::SecretVault::isEncrypted(stored)) << stored.toStdString();
+    EXPECT_EQ(Scalar(*database, QStringLiteral("select MIN_EXPIR from USER_LOCAL where ID = 1")).toInt(),
+              120);
+    EXPECT_DOUBLE_EQ(
+        Scalar(*database, QStringLiteral("select PROCENTO from USER_LOCAL where ID = 1")).toDouble(),
+        12.5);
+    EXPECT_EQ(Scalar(*database, QStringLiteral("select NEEVIDOVAT from USER_LOCAL where ID = 1")).toInt(),
+              1);
+}
+
 TEST_F(FUsersTest, ClosingWhileALocalUserIsEditedSavesTheEdit) {
     TFUsers& w = open();
     QLineEdit* jmeno = w.LocalEdit(QStringLiteral("JMENO"));
