@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/RowWriter.h"
 #include "db/Statement.h"
+#include "util/UserMessages.h"
 
 #include <stdexcept>
 
@@ -170,11 +171,13 @@ void UsersData::follow(bool reread) {
 
     if (m_localSource->isEditing()) {
         // Another account became current: what was typed for a user of the
-        // previous one is saved, or dropped when it cannot be.
+        // previous one is saved; when it cannot be, the user is told why and
+        // the edit is dropped, as its account is no longer shown.
         try {
             m_localSource->checkBrowseMode();
-        } catch (const db::DbError&) {
+        } catch (const db::DbError& error) {
             m_localSource->cancel();
+            util::userMessages().error(error.message());
         }
     }
     if (id.isNull()) {

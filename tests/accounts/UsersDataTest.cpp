@@ -5,6 +5,7 @@
 #include "platform/Secrets.h"
 #include "support/AppFixtures.h"
 #include "support/TestDatabase.h"
+#include "util/UserMessages.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -271,6 +272,30 @@ TEST_F(UsersDataTest, LocalUsersFollowTheCurrentAccount) {
     users.insertRow();
     EXPECT_EQ(users.fieldValue(QStringLiteral("REMOTE_USER_ID")).toInt(), other);
     users.cancel();
+}
+
+// A local user's edit that cannot be saved when another account becomes
+// current is dropped, and the user is told why.
+TEST_F(UsersDataTest, LocalEditThatCannotBeSavedWhenTheAccountChangesIsReported) {
+    util::RecordingUserMessages messages;
+    util::setUserMessages(&messages);
+    struct Restore {
+        ~Restore() { util::setUserMessages(nullptr); }
+    } restore;
+    const int other = testsupport::AddAccount(*database, QStringLiteral("Jiná"));
+    data->remoteUsers().refresh();
+    ASSERT_TRUE(locateRemote(1));
+    db::DataSource& users = data->localUsers();
+    users.insertRow();
+    users.setFieldValue(QStringLiteral("LOGIN"), QStringLiteral("bez-hesla"));
+
+    ASSERT_TRUE(locateRemote(other));
+    EXPECT_EQ(messages.texts(), QStringList{accounts::EmptyPasswordRefused});
+    EXPECT_FALSE(users.isEditing());
+    EXPECT_EQ(Scalar(*database,
+                     QStringLiteral("select count(*) from USER_LOCAL where LOGIN = 'bez-hesla'"))
+                  .toInt(),
+              0);
 }
 
 TEST(UsersDataEmptyTest, WithoutAnyAccountNoLocalUserCanBeAdded) {
