@@ -82,8 +82,8 @@ UsersData::UsersData(db::Database& database, platform::SecretVault vault, QObjec
       m_transaction(database, db::TransactionKind::ReadCommitted),
       m_remoteQuery(std::make_unique<db::Query>(database, m_transaction)),
       m_localQuery(std::make_unique<db::Query>(database, m_transaction)) {
-    m_remoteQuery->setSql(QStringList{QStringLiteral("select * from USER_REMOTE"),
-                                      QStringLiteral("order by login")});
+    m_remoteQuery->setSql(
+        QStringList{QStringLiteral("select * from USER_REMOTE"), QStringLiteral("order by login")});
     m_localQuery->setSql(QStringList{QStringLiteral("select * from USER_LOCAL"),
                                      QStringLiteral("where REMOTE_USER_ID = :ID_REMOTE"),
                                      QStringLiteral("order by login")});
@@ -265,19 +265,20 @@ void UsersData::writeLocal(db::RowAction action, const db::RowValues& oldValues,
     const QVariant login = newValues.value(LoginField);
     if (!login.isNull()) {
         db::Statement others(m_database, m_transaction);
-        others.setSql(QStringLiteral(
-            "select count(*) from USER_LOCAL where LOGIN = :login and ID <> :id"));
+        others.setSql(
+            QStringLiteral("select count(*) from USER_LOCAL where LOGIN = :login and ID <> :id"));
         others.setParam(QStringLiteral("login"), login);
         others.setParam(QStringLiteral("id"), action == db::RowAction::Modify
-                                                   ? oldValues.value(IdField)
-                                                   : newValues.value(IdField));
+                                                  ? oldValues.value(IdField)
+                                                  : newValues.value(IdField));
         others.execute();
         if (others.value(0).toInt() > 0)
             throw db::DbError(DuplicateLocalLoginRefused.arg(login.toString()));
     }
-    const db::RowValues values = withStoredPassword(
-        action, oldValues, newValues,
-        [](const QString& password) { return platform::hashLocalPassword(password); });
+    const db::RowValues values =
+        withStoredPassword(action, oldValues, newValues, [](const QString& password) {
+            return platform::hashLocalPassword(password);
+        });
     db::writeRowWithSql(m_transaction, LocalSql, action, oldValues, values);
 }
 

@@ -85,9 +85,8 @@ TEST_F(UsersDataTest, AccountPasswordIsStoredEncryptedAndReadsBackForTheSession)
 // Editing other fields of a row leaves its password field as it was read:
 // the stored value stays exactly as it is, not hashed or encrypted again.
 TEST_F(UsersDataTest, UnchangedPasswordFieldKeepsTheStoredValue) {
-    const int userId =
-        testsupport::AddLocalUser(*database, 1, QStringLiteral("jana"), QStringLiteral("heslo1"),
-                                  QStringLiteral("Jana"));
+    const int userId = testsupport::AddLocalUser(*database, 1, QStringLiteral("jana"),
+                                                 QStringLiteral("heslo1"), QStringLiteral("Jana"));
     const QString hashBefore = storedLocalPassword(userId);
     accounts::StoreRemotePassword(database->defaultTransaction(), 1, QStringLiteral("ucet"), vault);
     database->defaultTransaction().commit();
@@ -101,15 +100,17 @@ TEST_F(UsersDataTest, UnchangedPasswordFieldKeepsTheStoredValue) {
     users.setFieldValue(QStringLiteral("JMENO"), QStringLiteral("Jana Nová"));
     users.post();
     EXPECT_EQ(storedLocalPassword(userId), hashBefore);
-    EXPECT_TRUE(platform::verifyLocalPassword(storedLocalPassword(userId), QStringLiteral("heslo1")));
+    EXPECT_TRUE(
+        platform::verifyLocalPassword(storedLocalPassword(userId), QStringLiteral("heslo1")));
 
     db::DataSource& accountsSource = data->remoteUsers();
     ASSERT_TRUE(locateRemote(1));
     accountsSource.editRow();
     accountsSource.setFieldValue(QStringLiteral("REMOTE_PORT"), 3131);
     accountsSource.post();
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select HESLO from USER_REMOTE where ID = 1")).toString(),
-              accountBefore);
+    EXPECT_EQ(
+        Scalar(*database, QStringLiteral("select HESLO from USER_REMOTE where ID = 1")).toString(),
+        accountBefore);
     EXPECT_EQ(accounts::ReadRemoteLogin(database->defaultTransaction(), 1, vault).password,
               QStringLiteral("ucet"));
 }
@@ -151,9 +152,10 @@ TEST_F(UsersDataTest, EmptyNewPasswordIsRefused) {
         EXPECT_TRUE(users.isEditing());
         users.cancel();
     }
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select count(*) from USER_LOCAL where LOGIN = 'novy'"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        Scalar(*database, QStringLiteral("select count(*) from USER_LOCAL where LOGIN = 'novy'"))
+            .toInt(),
+        0);
     EXPECT_EQ(storedLocalPassword(userId), hashBefore);
 }
 
@@ -187,9 +189,10 @@ TEST_F(UsersDataTest, DuplicateLocalLoginIsRefusedWithAClearMessage) {
     users.setFieldValue(QStringLiteral("LOGIN"), QStringLiteral("admin"));
     users.setFieldValue(QStringLiteral("JMENO"), QStringLiteral("Správce 2"));
     EXPECT_NO_THROW(users.post());
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select count(*) from USER_LOCAL where LOGIN = 'eva'"))
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        Scalar(*database, QStringLiteral("select count(*) from USER_LOCAL where LOGIN = 'eva'"))
+            .toInt(),
+        1);
 }
 
 TEST_F(UsersDataTest, DefaultAccountAndDefaultLocalUserCannotBeDeleted) {
@@ -204,8 +207,12 @@ TEST_F(UsersDataTest, DefaultAccountAndDefaultLocalUserCannotBeDeleted) {
             EXPECT_EQ(error.message(), QString::fromUtf8("Nelze smazat výchozího uživatele!"));
         }
     }
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select count(*) from USER_REMOTE where ID = 1")).toInt(), 1);
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select count(*) from USER_LOCAL where ID = 1")).toInt(), 1);
+    EXPECT_EQ(
+        Scalar(*database, QStringLiteral("select count(*) from USER_REMOTE where ID = 1")).toInt(),
+        1);
+    EXPECT_EQ(
+        Scalar(*database, QStringLiteral("select count(*) from USER_LOCAL where ID = 1")).toInt(),
+        1);
 }
 
 TEST_F(UsersDataTest, OtherLocalUserIsDeletedAndCommittedAtOnce) {
@@ -234,7 +241,8 @@ TEST_F(UsersDataTest, NewAccountTakesTheCurrentAccountsServerAndInitialFlags) {
     accountsSource.post();
 
     const QVariant id = accountsSource.fieldValue(QStringLiteral("ID"));
-    EXPECT_EQ(accountsSource.fieldValue(QStringLiteral("LOGIN")).toString(), QStringLiteral("druhy"));
+    EXPECT_EQ(accountsSource.fieldValue(QStringLiteral("LOGIN")).toString(),
+              QStringLiteral("druhy"));
     EXPECT_EQ(accountsSource.fieldValue(QStringLiteral("REMOTE_PORT")).toInt(), 2121);
     EXPECT_EQ(accountsSource.fieldValue(QStringLiteral("ONLINE_URL")).toString(),
               QStringLiteral("https://online.example/"));

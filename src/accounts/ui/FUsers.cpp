@@ -52,8 +52,8 @@ class FieldEdit : public QObject {
 public:
     FieldEdit(QLineEdit* edit, db::DataSource* source, QString fieldName, FieldKind kind,
               QString format = QString())
-        : QObject(edit), m_edit(edit), m_link(new db::DataLink(this)), m_field(std::move(fieldName)),
-          m_kind(kind), m_format(std::move(format)) {
+        : QObject(edit), m_edit(edit), m_link(new db::DataLink(this)),
+          m_field(std::move(fieldName)), m_kind(kind), m_format(std::move(format)) {
         m_link->setDataSource(source);
         for (auto signal : {&db::DataLink::stateChanged, &db::DataLink::dataChanged,
                             &db::DataLink::sourceChanged})
@@ -70,7 +70,8 @@ public:
             grey.setColor(QPalette::Base, QColor(0xd4, 0xd0, 0xc8));
             edit->setPalette(grey);
         } else {
-            connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { take(text); });
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this](const QString& text) { take(text); });
         }
         if (kind == FieldKind::Password) {
             widgets::MakePasswordField(*edit);
@@ -91,8 +92,8 @@ public:
         if (m_writing)
             return;
         db::DataSource* source = m_link->dataSource();
-        const bool hasRow = source && source->isOpen() &&
-                            (source->currentRow() >= 0 || source->isInserting());
+        const bool hasRow =
+            source && source->isOpen() && (source->currentRow() >= 0 || source->isInserting());
         m_edit->setEnabled(hasRow);
         QString text;
         if (hasRow) {
@@ -115,8 +116,8 @@ private:
         if (m_kind == FieldKind::Password) {
             // The stored value (a hash, an encrypted text) is never shown:
             // a password that is set shows the mask until another is typed.
-            const bool typed = source.isEditing() &&
-                               value.toString() != source.oldValue(m_field).toString();
+            const bool typed =
+                source.isEditing() && value.toString() != source.oldValue(m_field).toString();
             if (typed)
                 return value.toString();
             return value.isNull() || value.toString().isEmpty() ? QString() : widgets::PasswordMask;
@@ -227,8 +228,8 @@ public:
 
     void show() {
         db::DataSource* source = m_link->dataSource();
-        const bool hasRow = source && source->isOpen() &&
-                            (source->currentRow() >= 0 || source->isInserting());
+        const bool hasRow =
+            source && source->isOpen() && (source->currentRow() >= 0 || source->isInserting());
         m_box->setEnabled(hasRow);
         bool checked = false;
         if (hasRow)
@@ -312,7 +313,8 @@ TFUsers::TFUsers(const widgets::WindowContext& context, QWidget* parent,
         connect(source, &db::DataSource::dataChanged, this, [this] { updateActions(); });
         connect(source, &db::DataSource::editStateChanged, this, [this] { updateActions(); });
     }
-    connect(&m_data->remoteUsers(), &db::DataSource::stateChanged, this, [this] { remoteClosed(); });
+    connect(&m_data->remoteUsers(), &db::DataSource::stateChanged, this,
+            [this] { remoteClosed(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { updateActions(); });
 
     m_data->open();
@@ -459,10 +461,11 @@ QWidget* TFUsers::buildLocalPart() {
     calc->setToolTip(QStringLiteral("Kalkulačka"));
     connect(calc, &QToolButton::clicked, this, [this, procento] {
         bool ok = false;
-        const double current = procento->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-        const double value = QInputDialog::getDouble(this, QStringLiteral("Procento na katalog. cenu"),
-                                                     QStringLiteral("Procento na katalog. cenu"),
-                                                     current, -1e6, 1e6, 4, &ok);
+        const double current =
+            procento->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        const double value = QInputDialog::getDouble(
+            this, QStringLiteral("Procento na katalog. cenu"),
+            QStringLiteral("Procento na katalog. cenu"), current, -1e6, 1e6, 4, &ok);
         if (!ok)
             return;
         util::RunGuarded([&] {
@@ -497,7 +500,8 @@ void TFUsers::buildToolBar() {
             continue;
         }
         const QString name = QString::fromLatin1(def.name);
-        QAction* action = m_toolBar->addAction(widgets::CommandIcon(name), QString::fromUtf8(def.caption));
+        QAction* action =
+            m_toolBar->addAction(widgets::CommandIcon(name), QString::fromUtf8(def.caption));
         action->setObjectName(name);
         action->setToolTip(QString::fromUtf8(def.hint));
         connect(action, &QAction::triggered, this, [this, name] { RunDataSetCommand(name); });
@@ -565,8 +569,8 @@ void TFUsers::updateActions() {
     db::Query* query = source->query();
     const bool hasRows = open && query->currentRow() >= 0;
     const bool editing = source->isEditing();
-    const bool atLast = hasRows && query->allFetched() &&
-                        query->currentRow() == query->fetchedCount() - 1;
+    const bool atLast =
+        hasRows && query->allFetched() && query->currentRow() == query->fetchedCount() - 1;
     auto set = [this](const char* name, bool on) {
         m_actions.value(QString::fromLatin1(name))->setEnabled(on);
     };
@@ -600,8 +604,8 @@ void TFUsers::closeEvent(QCloseEvent* event) {
     // A pending edit is saved, the focused part's first; when that fails the
     // window stays open with the edit as it was.
     db::DataSource* focused = FocusedSource();
-    db::DataSource* other = focused == &m_data->localUsers() ? &m_data->remoteUsers()
-                                                             : &m_data->localUsers();
+    db::DataSource* other =
+        focused == &m_data->localUsers() ? &m_data->remoteUsers() : &m_data->localUsers();
     for (db::DataSource* source : {focused, other}) {
         if (source->isEditing() && !util::RunGuarded([&] { source->post(); })) {
             event->ignore();

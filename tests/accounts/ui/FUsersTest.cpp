@@ -99,8 +99,8 @@ TEST_F(FUsersTest, ShowsTheAccountsAndTheirUsersUnderTheirCaptions) {
         int idWidth;
         int loginWidth;
     };
-    for (const GridCase& c : {GridCase{w.RxDBGridRemote(), 33, 228},
-                              GridCase{w.RxDBGridLocal(), 37, 221}}) {
+    for (const GridCase& c :
+         {GridCase{w.RxDBGridRemote(), 33, 228}, GridCase{w.RxDBGridLocal(), 37, 221}}) {
         SCOPED_TRACE(c.grid->objectName().toStdString());
         ASSERT_EQ(c.grid->columns().size(), 2);
         EXPECT_EQ(c.grid->columns()[0].fieldName, QStringLiteral("ID"));
@@ -136,7 +136,8 @@ TEST_F(FUsersTest, PasswordFieldsShowStarsAndNeverTheStoredValue) {
     QApplication::processEvents();
     ASSERT_EQ(w.LocalEdit(QStringLiteral("LOGIN"))->text(), QStringLiteral("pepa"));
 
-    for (QLineEdit* edit : {w.LocalEdit(QStringLiteral("HESLO")), w.RemoteEdit(QStringLiteral("HESLO"))}) {
+    for (QLineEdit* edit :
+         {w.LocalEdit(QStringLiteral("HESLO")), w.RemoteEdit(QStringLiteral("HESLO"))}) {
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         EXPECT_TRUE(edit->styleSheet().contains(QStringLiteral("lineedit-password-character: 42")));
     }
@@ -187,18 +188,22 @@ TEST_F(FUsersTest, TypedNumbersAndTheAccountPasswordArePosted) {
     w.RunDataSetCommand(QStringLiteral("DataSetPost"));
     EXPECT_TRUE(messages.shown().empty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
 
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select REMOTE_PORT from USER_REMOTE where ID = 1")).toInt(),
+    EXPECT_EQ(Scalar(*database, QStringLiteral("select REMOTE_PORT from USER_REMOTE where ID = 1"))
+                  .toInt(),
               3030);
     const QString stored =
         Scalar(*database, QStringLiteral("select HESLO from USER_REMOTE where ID = 1")).toString();
     EXPECT_TRUE(platform::SecretVault::isEncrypted(stored)) << stored.toStdString();
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select MIN_EXPIR from USER_LOCAL where ID = 1")).toInt(),
-              120);
+    EXPECT_EQ(
+        Scalar(*database, QStringLiteral("select MIN_EXPIR from USER_LOCAL where ID = 1")).toInt(),
+        120);
     EXPECT_DOUBLE_EQ(
-        Scalar(*database, QStringLiteral("select PROCENTO from USER_LOCAL where ID = 1")).toDouble(),
+        Scalar(*database, QStringLiteral("select PROCENTO from USER_LOCAL where ID = 1"))
+            .toDouble(),
         12.5);
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select NEEVIDOVAT from USER_LOCAL where ID = 1")).toInt(),
-              1);
+    EXPECT_EQ(
+        Scalar(*database, QStringLiteral("select NEEVIDOVAT from USER_LOCAL where ID = 1")).toInt(),
+        1);
 }
 
 TEST_F(FUsersTest, ClosingWhileALocalUserIsEditedSavesTheEdit) {
@@ -208,8 +213,9 @@ TEST_F(FUsersTest, ClosingWhileALocalUserIsEditedSavesTheEdit) {
     type(jmeno, QString::fromUtf8("Hlavní správce"));
     w.RxDBGridRemote()->setFocus(); // the edit is pending in the other part
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select JMENO from USER_LOCAL where ID = 1")).toString(),
-              QString::fromUtf8("Hlavní správce"));
+    EXPECT_EQ(
+        Scalar(*database, QStringLiteral("select JMENO from USER_LOCAL where ID = 1")).toString(),
+        QString::fromUtf8("Hlavní správce"));
 }
 
 TEST_F(FUsersTest, DeletingTheDefaultUserShowsTheRefusalAndKeepsIt) {
@@ -217,8 +223,11 @@ TEST_F(FUsersTest, DeletingTheDefaultUserShowsTheRefusalAndKeepsIt) {
     w.RxDBGridLocal()->setFocus();
     ASSERT_EQ(w.FocusedSource(), &w.data().localUsers());
     w.RunDataSetCommand(QStringLiteral("DataSetDelete"));
-    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("Nelze smazat výchozího uživatele!")});
-    EXPECT_EQ(Scalar(*database, QStringLiteral("select count(*) from USER_LOCAL where ID = 1")).toInt(), 1);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QString::fromUtf8("Nelze smazat výchozího uživatele!")});
+    EXPECT_EQ(
+        Scalar(*database, QStringLiteral("select count(*) from USER_LOCAL where ID = 1")).toInt(),
+        1);
 }
 
 // The window's transaction ended for good (its datasets closed) while it is
