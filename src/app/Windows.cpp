@@ -1,5 +1,7 @@
 #include "app/WindowRegistry.h"
 
+#include "accounts/ui/FUsers.h"
+
 namespace app {
 
 // Every window a main command opens, with the class, caption and flags it is
@@ -16,7 +18,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
         return s;
     };
     registry.Declare(QStringLiteral("Transfer"), spec("TFAkt", "", true));
-    registry.Declare(QStringLiteral("Users"), spec("TFUsers", "", true));
+    registry.Register<accounts::TFUsers>(
+        QStringLiteral("Users"), spec("TFUsers", "", true),
+        [](const widgets::WindowContext& context) { return new accounts::TFUsers(context); });
     // Looked up with its caption, so the order entry window (a catalogue
     // window too) is never taken for it.
     registry.Declare(QStringLiteral("OpenZbozi"), spec("TFZbozi", "Zboží", true));
