@@ -25,6 +25,13 @@ protocol::TIMessage& TAkce::Item(int index) const {
     return *m_items[size_t(index)];
 }
 
+int TAkce::IndexOf(const protocol::TIMessage* message) const {
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].get() == message)
+            return int(i);
+    return -1;
+}
+
 QStringList TAkce::Texts() const {
     QStringList texts;
     for (const auto& queued : m_items)

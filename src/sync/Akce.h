@@ -22,6 +22,8 @@ public:
     void Clear() { m_items.clear(); }
     int Count() const { return int(m_items.size()); }
     protocol::TIMessage& Item(int index) const;
+    // Where the message is queued; -1 when it is not (any more).
+    int IndexOf(const protocol::TIMessage* message) const;
     // Captions (TEXT) of the queued messages, in order.
     QStringList Texts() const;
 

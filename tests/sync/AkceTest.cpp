@@ -23,3 +23,17 @@ TEST(AkceTest, CaptionsAreKeys) {
     EXPECT_THROW(queue.Delete(5), std::out_of_range);
     EXPECT_THROW(queue.Item(-1), std::out_of_range);
 }
+
+TEST(AkceTest, FindsAQueuedMessageByIdentity) {
+    TAkce queue;
+    queue.Add(std::make_unique<TIMessage>(10, QStringLiteral("Akt. sortimentu")));
+    queue.Add(std::make_unique<TIMessage>(16, QStringLiteral("Akt. rabatů")));
+    TIMessage* second = &queue.Item(1);
+    EXPECT_EQ(queue.IndexOf(second), 1);
+    queue.Delete(0);
+    EXPECT_EQ(queue.IndexOf(second), 0);
+    const TIMessage elsewhere(16, QStringLiteral("Akt. rabatů"));
+    EXPECT_EQ(queue.IndexOf(&elsewhere), -1);
+    queue.Delete(0);
+    EXPECT_EQ(queue.IndexOf(second), -1);
+}

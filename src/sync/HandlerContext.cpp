@@ -1,0 +1,103 @@
+#include "sync/HandlerContext.h"
+
+#include <algorithm>
+
+namespace synchro {
+
+LogColour ColourOf(LogKind kind) {
+    switch (kind) {
+    case LogKind::Normal:
+        return {255, 255, 255};
+    case LogKind::Refused:
+        return {255, 128, 64};
+    case LogKind::Error:
+        return {255, 0, 0};
+    case LogKind::ServerInfo:
+        return {255, 255, 0};
+    case LogKind::ServerInfo2:
+        return {0, 255, 255};
+    case LogKind::Script:
+        return {208, 224, 251};
+    }
+    return {255, 255, 255};
+}
+
+QString LogLineText(const QDateTime& when, const QString& text) {
+    return QLatin1Char('[') + when.toString(QStringLiteral("dd.MM.yy HH:mm:ss")) +
+           QStringLiteral("] ") + text;
+}
+
+void HandlerContext::SetActionCaption(const QString& caption) {
+    m_caption = caption;
+    ProgressChanged();
+    ProcessPendingEvents();
+}
+
+void HandlerContext::SetStepMaximum(qint64 maximum) {
+    m_steps.maximum = maximum;
+    ProgressChanged();
+}
+
+void HandlerContext::StepProgress() {
+    ++m_steps.progress;
+    m_stepsText = QStringLiteral("%1/%2").arg(m_steps.progress).arg(m_steps.maximum);
+    ProgressChanged();
+    ProcessPendingEvents();
+}
+
+void HandlerContext::ResetProgress() {
+    m_steps.progress = 0;
+    m_transfer.progress = 0;
+    m_stepsText = QStringLiteral("0/0");
+    ProgressChanged();
+}
+
+QString HandlerContext::StepsText() const {
+    return m_stepsText;
+}
+
+void HandlerContext::TransferBegins(qint64 totalBytes) {
+    m_transfer.maximum = totalBytes;
+    ProgressChanged();
+}
+
+void HandlerContext::TransferAdvanced(qint64 bytes) {
+    m_transfer.progress = bytes;
+    ProgressChanged();
+    ProcessPendingEvents();
+}
+
+QString HandlerContext::TransferText() const {
+    return QStringLiteral("%1/%2 kB").arg(m_transfer.progress / 1024).arg(m_transfer.maximum / 1024);
+}
+
+void RecordingHandlerContext::LogLine(const QString& text, LogKind kind, LogStyle style) {
+    lines.push_back(Line{text, kind, style});
+}
+
+void RecordingHandlerContext::ClearLog() {
+    lines.clear();
+    ++logCleared;
+}
+
+QStringList RecordingHandlerContext::texts() const {
+    QStringList out;
+    for (const Line& line : lines)
+        out << line.text;
+    return out;
+}
+
+const RecordingHandlerContext::Line* RecordingHandlerContext::find(const QString& text) const {
+    const auto it = std::find_if(lines.begin(), lines.end(),
+                                 [&](const Line& line) { return line.text == text; });
+    return it == lines.end() ? nullptr : &*it;
+}
+
+void RecordingHandlerContext::ProgressChanged() {
+    if (captions.isEmpty() || captions.last() != ActionCaption())
+        if (!ActionCaption().isEmpty() || !captions.isEmpty())
+            captions << ActionCaption();
+    transferPeak = std::max(transferPeak, Transfer().progress);
+}
+
+} // namespace synchro

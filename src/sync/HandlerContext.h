@@ -1,0 +1,152 @@
+#pragma once
+
+// What the server session and the request handlers see of whoever runs them: the
+// session log, the action caption, the two gauges, the user, the database and the
+// change notifications. The communication window shows all of it on screen; a
+// headless run writes the log to standard output; tests record it.
+
+#include "accounts/Session.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace db {
+class Database;
+}
+namespace util {
+class ChangeNotifications;
+class UserMessages;
+} // namespace util
+
+namespace synchro {
+
+// The meaning of a log line, which decides its colour.
+enum class LogKind {
+    Normal,      // white: greeting, welcome, successful replies, "Exit"
+    Refused,     // orange: the text of a refused request
+    Error,       // red: a Message in place of data, a connection error, a failed script
+    ServerInfo,  // yellow: the login reply's info
+    ServerInfo2, // aqua: the login reply's informace
+    Script,      // light blue: progress of the maintenance scripts
+};
+
+enum class LogStyle { Plain, Bold };
+
+struct LogColour {
+    int red, green, blue;
+    bool operator==(const LogColour&) const = default;
+};
+LogColour ColourOf(LogKind kind);
+
+// "[dd.mm.yy HH:MM:SS] text": the line as the log shows it.
+QString LogLineText(const QDateTime& when, const QString& text);
+
+// One gauge: the transfer gauge counts bytes of a block, the processing gauge
+// items of an action.
+struct Gauge {
+    qint64 maximum = 0;
+    qint64 progress = 0;
+};
+
+class HandlerContext {
+public:
+    virtual ~HandlerContext() = default;
+
+    // The session log.
+    virtual void LogLine(const QString& text, LogKind kind = LogKind::Normal,
+                         LogStyle style = LogStyle::Plain) = 0;
+    virtual void ClearLog() = 0;
+
+    // What the run is doing now ("Přihlašování...", a handler's own text, "Hotovo.").
+    void SetActionCaption(const QString& caption);
+    const QString& ActionCaption() const { return m_caption; }
+
+    // The processing gauge: a handler sets the number of its items and steps once
+    // per item.
+    void SetStepMaximum(qint64 maximum);
+    void StepProgress();
+    // Before each action: both gauges back to 0, the item count reads "0/0".
+    void ResetProgress();
+    const Gauge& Steps() const { return m_steps; }
+    QString StepsText() const; // "%d/%d"
+
+    // The transfer gauge, driven by the connection's progress of data documents.
+    void TransferBegins(qint64 totalBytes);
+    void TransferAdvanced(qint64 bytes);
+    const Gauge& Transfer() const { return m_transfer; }
+    QString TransferText() const; // "%d/%d kB"
+    // The connection's state in words (connecting, connected, disconnected).
+    virtual void TransferStatus(const QString& text) { (void)text; }
+
+    // Offers the user the dial-up connections when the server cannot be reached and
+    // no dial-up connection is active.
+    virtual void OpenDialUp() = 0;
+
+    virtual util::UserMessages& Messages() = 0;
+    virtual db::Database& Database() = 0;
+    virtual const accounts::TLoginUserInfo& User() const = 0;
+    virtual util::ChangeNotifications& Notifications() = 0;
+
+protected:
+    // The caption or a gauge changed: a window repaints.
+    virtual void ProgressChanged() {}
+    // Lets a window stay responsive while the session blocks.
+    virtual void ProcessPendingEvents() {}
+
+private:
+    QString m_caption;
+    QString m_stepsText = QStringLiteral("0/0");
+    Gauge m_steps;
+    Gauge m_transfer;
+};
+
+// Keeps everything it is told, for tests and for runs nobody watches.
+class RecordingHandlerContext : public HandlerContext {
+public:
+    struct Line {
+        QString text;
+        LogKind kind;
+        LogStyle style;
+    };
+
+    RecordingHandlerContext(db::Database& database, const accounts::TLoginUserInfo& user,
+                            util::UserMessages& messages, util::ChangeNotifications& notifications)
+        : m_database(database), m_user(user), m_messages(messages),
+          m_notifications(notifications) {}
+
+    void LogLine(const QString& text, LogKind kind = LogKind::Normal,
+                 LogStyle style = LogStyle::Plain) override;
+    void ClearLog() override;
+    void TransferStatus(const QString& text) override { statuses << text; }
+    void OpenDialUp() override { ++dialUpOpened; }
+
+    util::UserMessages& Messages() override { return m_messages; }
+    db::Database& Database() override { return m_database; }
+    const accounts::TLoginUserInfo& User() const override { return m_user; }
+    util::ChangeNotifications& Notifications() override { return m_notifications; }
+
+    std::vector<Line> lines;
+    int logCleared = 0;
+    int dialUpOpened = 0;
+    QStringList captions; // every action caption, in order
+    QStringList statuses;
+    // The highest count of transferred bytes the gauge showed.
+    qint64 transferPeak = 0;
+
+    QStringList texts() const;
+    // The first line with the text; null when there is none.
+    const Line* find(const QString& text) const;
+
+protected:
+    void ProgressChanged() override;
+
+private:
+    db::Database& m_database;
+    const accounts::TLoginUserInfo& m_user;
+    util::UserMessages& m_messages;
+    util::ChangeNotifications& m_notifications;
+};
+
+} // namespace synchro

@@ -1,0 +1,82 @@
+#include "sync/QueueRunner.h"
+
+#include "protocol/RequestKinds.h"
+#include "sync/Akce.h"
+#include "sync/HandlerContext.h"
+#include "sync/ServerSession.h"
+#include "util/ErrorBoundary.h"
+#include "util/UserMessages.h"
+
+namespace synchro {
+
+QueueRunner::QueueRunner(HandlerContext& context, ServerSession& session, TAkce& queue)
+    : m_context(context), m_session(session), m_queue(queue) {}
+
+void QueueRunner::SetHandler(qint32 kind, RequestHandler handler) {
+    m_handlers[kind] = std::move(handler);
+}
+
+bool QueueRunner::Run() {
+    m_running = true;
+    bool failed = false;
+    QString errorText;
+    const auto fail = [&](const QString& text) {
+        // The first error is the one the user needs; what follows it is its echo.
+        if (!failed)
+            errorText = text;
+        failed = true;
+    };
+
+    try {
+        runQueue();
+    } catch (const std::exception& error) {
+        fail(util::ErrorText(error));
+    } catch (...) {
+        fail(QStringLiteral("Neočekávaná chyba."));
+    }
+
+    // The session never stays open after a run, whatever happened in it.
+    try {
+        m_session.ServerLogout();
+    } catch (const std::exception& error) {
+        fail(util::ErrorText(error));
+    } catch (...) {
+        fail(QStringLiteral("Neočekávaná chyba."));
+    }
+    m_context.SetActionCaption(QStringLiteral("Hotovo."));
+    m_running = false;
+
+    if (failed)
+        m_context.Messages().error(errorText);
+    return !failed;
+}
+
+void QueueRunner::runQueue() {
+    if (!m_session.ServerLogin())
+        return;
+
+    const auto system = m_handlers.find(protocol::Request::SystemScripts);
+    if (system != m_handlers.end()) {
+        protocol::TIMessage request(protocol::Request::SystemScripts, QStringLiteral("RemoteSQL"));
+        system->second(m_context, m_session, request);
+    }
+
+    // Only the requests queued when the run began; each is deleted by identity, so
+    // that a request removed from the queue meanwhile does not take another with it.
+    const int count = m_queue.Count();
+    for (int i = 0; i < count && m_queue.Count() > 0; ++i) {
+        m_context.ResetProgress();
+        protocol::TIMessage* request = &m_queue.Item(0);
+        const qint32 kind = request->Message().ID();
+        const auto handler = m_handlers.find(kind);
+        if (handler == m_handlers.end())
+            throw SessionError(
+                QStringLiteral("Požadavek \"%1\" nelze zpracovat.").arg(request->Message().TEXT()));
+        handler->second(m_context, m_session, *request);
+        const int index = m_queue.IndexOf(request);
+        if (index >= 0)
+            m_queue.Delete(index);
+    }
+}
+
+} // namespace synchro

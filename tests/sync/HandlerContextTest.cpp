@@ -1,0 +1,64 @@
+// What every face of the session shows: log lines, their colours, the gauges.
+
+#include "sync/HandlerContext.h"
+
+#include "support/TestDatabase.h"
+#include "util/ChangeNotifications.h"
+#include "util/UserMessages.h"
+
+#include <gtest/gtest.h>
+
+using namespace synchro;
+
+namespace {
+
+TEST(HandlerContextTest, LogLinesCarryDayMonthTwoDigitYearAndTime) {
+    const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9));
+    EXPECT_EQ(LogLineText(when, QStringLiteral("Exit")), QStringLiteral("[05.03.24 07:08:09] Exit"));
+    EXPECT_EQ(LogLineText(QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)), QString()),
+              QStringLiteral("[31.12.31 23:59:58] "));
+}
+
+TEST(HandlerContextTest, EachKindHasItsColour) {
+    const struct {
+        LogKind kind;
+        LogColour colour;
+    } cases[] = {{LogKind::Normal, {255, 255, 255}},  {LogKind::Refused, {255, 128, 64}},
+                 {LogKind::Error, {255, 0, 0}},       {LogKind::ServerInfo, {255, 255, 0}},
+                 {LogKind::ServerInfo2, {0, 255, 255}}, {LogKind::Script, {208, 224, 251}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ColourOf(c.kind), c.colour) << int(c.kind);
+}
+
+TEST(HandlerContextTest, GaugesCountItemsAndKilobytes) {
+    testsupport::TempFolder folder;
+    auto database = testsupport::openSchemaDatabase(folder.path(QStringLiteral("g.fdb")));
+    accounts::TLoginUserInfo user;
+    util::RecordingUserMessages messages;
+    util::ChangeNotifications notifications;
+    RecordingHandlerContext context(*database, user, messages, notifications);
+
+    EXPECT_EQ(context.StepsText(), QStringLiteral("0/0"));
+    EXPECT_EQ(context.TransferText(), QStringLiteral("0/0 kB"));
+    context.SetStepMaximum(3);
+    context.StepProgress();
+    context.StepProgress();
+    EXPECT_EQ(context.StepsText(), QStringLiteral("2/3"));
+
+    context.TransferBegins(10 * 1024 + 500);
+    context.TransferAdvanced(2047);
+    EXPECT_EQ(context.TransferText(), QStringLiteral("1/10 kB"));
+
+    // Before the next action both gauges start again.
+    context.ResetProgress();
+    EXPECT_EQ(context.Steps().progress, 0);
+    EXPECT_EQ(context.Transfer().progress, 0);
+    EXPECT_EQ(context.StepsText(), QStringLiteral("0/0"));
+
+    context.SetActionCaption(QStringLiteral("Přihlašování..."));
+    context.SetActionCaption(QStringLiteral("Hotovo."));
+    EXPECT_EQ(context.captions,
+              (QStringList{QStringLiteral("Přihlašování..."), QStringLiteral("Hotovo.")}));
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The queue runner in real sessions with the distributor's simulator.
+
+#include "sync/QueueRunner.h"
+
+#include "protocol/RequestKinds.h"
+#include "sync/Akce.h"
+#include "sync/SessionFixture.h"
+
+using namespace synchro;
+using protocol::TIMessage;
+
+namespace {
+
+class QueueRunnerTest : public synctest::SessionTest {
+protected:
+    void queueRequest(qint32 kind, const QString& text) {
+        queue.Add(std::make_unique<TIMessage>(kind, text));
+    }
+
+    QueueRunner& makeRunner() {
+        runner = std::make_unique<QueueRunner>(context, makeSession(), queue);
+        // A handler as simple as they come: fetch the data, fail on a refusal.
+        const RequestHandler fetch = [this](HandlerContext& c, ServerSession& s, TIMessage& request) {
+            ran << request.Message().TEXT();
+            EXPECT_TRUE(runner->Running());
+            if (!s.Connected())
+                return;
+            c.SetActionCaption(request.Message().TEXT());
+            const TRetStdXMLRec result = s.RequestData(request);
+            RequireAccepted(result.Msg);
+            c.SetStepMaximum(1);
+            c.StepProgress();
+        };
+        for (qint32 kind : {protocol::Request::SystemScripts, protocol::Request::PriceList,
+                            protocol::Request::UserData, protocol::Request::Discounts})
+            runner->SetHandler(kind, fetch);
+        return *runner;
+    }
+
+    TAkce queue;
+    std::unique_ptr<QueueRunner> runner;
+    QStringList ran;
+};
+
+TEST_F(QueueRunnerTest, RunsSystemOperationsThenEveryRequestAndDeletesThem) {
+    startServer();
+    queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    queueRequest(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
+    QueueRunner& r = makeRunner();
+    EXPECT_TRUE(r.Run());
+    EXPECT_FALSE(r.Running());
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("RemoteSQL"), QStringLiteral("Akt. uživatele"),
+                                QStringLiteral("Akt. ceníku")}));
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(context.lines.back().text, QStringLiteral("Exit"));
+    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Hotovo."));
+    EXPECT_FALSE(session->Connected());
+    EXPECT_EQ(context.StepsText(), QStringLiteral("1/1"));
+}
+
+TEST_F(QueueRunnerTest, ARefusedRequestStopsTheRunAndStaysQueuedWithTheLaterOnes) {
+    // The simulator refuses the price list.
+    distributor::Options options = synctest::SimulatorOptions();
+    QString error;
+    ASSERT_TRUE(distributor::ParseFaults(QStringLiteral("refuse:7:412:Ceník není k dispozici."),
+                                         &options.faults, &error));
+    startServer(options);
+
+    queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    queueRequest(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
+    queueRequest(protocol::Request::Discounts, QStringLiteral("Akt. rabatů"));
+    QueueRunner& r = makeRunner();
+    EXPECT_FALSE(r.Run());
+
+    EXPECT_EQ(queue.Texts(), (QStringList{QStringLiteral("Akt. ceníku"), QStringLiteral("Akt. rabatů")}));
+    EXPECT_EQ(ran.last(), QStringLiteral("Akt. ceníku"));
+    // The error reaches the user once, with the server's text.
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Error);
+    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Došlo k chybě!\rCeník není k dispozici."));
+    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Hotovo."));
+    EXPECT_FALSE(r.Running());
+    EXPECT_FALSE(session->Connected());
+
+    // The session was closed with the Exit Message all the same.
+    EXPECT_EQ(context.lines.back().text, QStringLiteral("Exit"));
+    const QString log = stopServerAndReadLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("request -1 \"Exit\""))) << log.toStdString();
+}
+
+TEST_F(QueueRunnerTest, ARefusedLoginKeepsTheWholeQueue) {
+    startServer();
+    setAccount(server->port(), synctest::Login, QStringLiteral("špatné heslo"));
+    queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    queueRequest(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
+    QueueRunner& r = makeRunner();
+    EXPECT_FALSE(r.Run());
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_EQ(queue.Count(), 2);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Došlo k chybě!\rNeplatné přihlašovací jméno nebo heslo."));
+    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Hotovo."));
+    // The refused login closed the connection: there is no Exit to send.
+    EXPECT_EQ(context.find(QStringLiteral("Exit")), nullptr);
+}
+
+TEST_F(QueueRunnerTest, AnUnreachableServerWithDialUpOffersItWithoutAnErrorBox) {
+    setAccount(synctest::ClosedPort(), synctest::Login, synctest::Password);
+    dialUp.available = true;
+    queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    QueueRunner& r = makeRunner();
+    EXPECT_TRUE(r.Run());
+    EXPECT_EQ(context.dialUpOpened, 1);
+    EXPECT_EQ(queue.Count(), 1);
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Hotovo."));
+    EXPECT_EQ(dialUp.hangUps, 0);
+}
+
+TEST_F(QueueRunnerTest, AnUnreachableServerWithoutDialUpIsAnError) {
+    setAccount(synctest::ClosedPort(), synctest::Login, synctest::Password);
+    queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    QueueRunner& r = makeRunner();
+    EXPECT_FALSE(r.Run());
+    EXPECT_EQ(queue.Count(), 1);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Nelze navázat spojení.\n\r")));
+}
+
+TEST_F(QueueRunnerTest, ARequestDeletedByItsHandlerIsNotDeletedTwice) {
+    startServer();
+    queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    queueRequest(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
+    queueRequest(protocol::Request::Discounts, QStringLiteral("Akt. rabatů"));
+    QueueRunner& r = makeRunner();
+    // This handler removes its own request from the queue (as a user might while it
+    // runs); the runner must not delete the next request in its place.
+    r.SetHandler(protocol::Request::UserData, [this](HandlerContext&, ServerSession&, TIMessage& request) {
+        ran << request.Message().TEXT();
+        queue.Delete(queue.IndexOf(&request));
+    });
+    EXPECT_TRUE(r.Run());
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("RemoteSQL"), QStringLiteral("Akt. uživatele"),
+                                QStringLiteral("Akt. ceníku"), QStringLiteral("Akt. rabatů")}));
+    EXPECT_EQ(queue.Count(), 0);
+}
+
+TEST_F(QueueRunnerTest, ARequestWithoutAHandlerStopsTheRun) {
+    startServer();
+    queueRequest(protocol::Request::Statistics, QStringLiteral("Akt. statistik"));
+    queueRequest(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
+    QueueRunner& r = makeRunner();
+    EXPECT_FALSE(r.Run());
+    EXPECT_EQ(queue.Count(), 2);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("Akt. statistik")));
+    EXPECT_EQ(context.lines.back().text, QStringLiteral("Exit"));
+}
+
+} // namespace
