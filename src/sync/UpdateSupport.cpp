@@ -4,9 +4,12 @@
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
 #include "db/TransactionScope.h"
+#include "sync/DiscountsUpdate.h"
 #include "sync/HandlerContext.h"
+#include "sync/InvoicesUpdate.h"
 #include "sync/LastUpdateDate.h"
 #include "sync/ServerSession.h"
+#include "sync/StatisticsUpdate.h"
 #include "util/Windows1250.h"
 
 namespace synchro {
@@ -48,6 +51,12 @@ void StoreUpdateDate(db::Transaction& transaction, const QString& serverDate, in
                       .arg(updateKind)
                       .arg(accountId));
     update.execute();
+}
+
+void RegisterDataUpdates(QueueRunner& runner) {
+    RegisterStatisticsUpdate(runner);
+    RegisterInvoicesUpdate(runner);
+    RegisterDiscountsUpdates(runner);
 }
 
 } // namespace synchro

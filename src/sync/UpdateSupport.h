@@ -15,6 +15,7 @@ class Transaction;
 namespace synchro {
 
 class HandlerContext;
+class QueueRunner;
 class ServerSession;
 struct TRetStdXMLRec;
 
@@ -36,5 +37,9 @@ QString FittedText(HandlerContext& context, const QString& field, const QString&
 // local date of the account's update of that kind, in the given transaction.
 void StoreUpdateDate(db::Transaction& transaction, const QString& serverDate, int updateKind,
                      int accountId);
+
+// Registers the handlers of the statistics, invoices, discounts and
+// ordered-items requests.
+void RegisterDataUpdates(QueueRunner& runner);
 
 } // namespace synchro

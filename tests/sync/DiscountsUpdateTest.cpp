@@ -7,6 +7,7 @@
 #include "protocol/Objednavka.h"
 #include "protocol/RequestKinds.h"
 #include "sync/UpdateFixture.h"
+#include "sync/UpdateSupport.h"
 
 using namespace synchro;
 
@@ -207,6 +208,30 @@ TEST_F(DiscountsUpdateTest, TakesTheSimulatorsDiscountsTwiceWithoutDuplicates) {
     EXPECT_GT(actions, 0);
     ASSERT_TRUE(runDiscounts());
     EXPECT_EQ(count(QStringLiteral("R_RABAT")), actions);
+}
+
+// The four data updates queued together run in one session against the
+// simulator's demo data and leave the queue empty.
+TEST_F(DiscountsUpdateTest, AllDataUpdatesRunInOneSession) {
+    startServer();
+    for (const auto& [kind, caption] :
+         std::vector<std::pair<qint32, QString>>{{protocol::Request::Statistics, QStringLiteral("Akt. statistik")},
+                                                 {protocol::Request::Invoices, QStringLiteral("Akt. faktur")},
+                                                 {protocol::Request::Discounts, DiscountsCaption},
+                                                 {protocol::Request::RegisteredItems, ItemsCaption}}) {
+        auto message = std::make_unique<protocol::TIMessage>(kind, caption);
+        protocol::SetParam(message->Message(), QStringLiteral("datum"), QStringLiteral("null"));
+        queue.Add(std::move(message));
+    }
+    QueueRunner runner(context, makeSession(), queue);
+    RegisterDataUpdates(runner);
+    ASSERT_TRUE(runner.Run());
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_GT(count(QStringLiteral("STAT_OBRAT")), 0);
+    EXPECT_GT(count(QStringLiteral("FAKTURA")), 0);
+    EXPECT_GT(count(QStringLiteral("R_RABAT")), 0);
+    EXPECT_EQ(updateDatesAnnounced, 4);
+    EXPECT_EQ(pricesAnnounced, 1);
 }
 
 } // namespace

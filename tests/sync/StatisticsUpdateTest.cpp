@@ -181,3 +181,29 @@ TEST_F(StatisticsUpdateTest, TheNextUpdateAsksFromTheStoredDate) {
 }
 
 } // namespace
+
+namespace {
+
+// A Message in place of the data leaves nothing to store: the run fails with the
+// server's text and the request stays queued.
+TEST_F(StatisticsUpdateTest, AMessageInPlaceOfTheDataFailsTheRun) {
+    startFolderServer(QStringLiteral("message-for:20:503:Statistiky se připravují."));
+    EXPECT_FALSE(runUpdate());
+    EXPECT_EQ(queue.Texts(), QStringList{Caption});
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Došlo k chybě!\rStatistiky se připravují."));
+    EXPECT_TRUE(storedDate(protocol::UpdateKind::Statistics).isNull());
+    const auto* line = context.find(QStringLiteral("Statistiky se připravují."));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->kind, LogKind::Error);
+}
+
+TEST_F(StatisticsUpdateTest, DoesNothingWithoutAConnection) {
+    protocol::TIMessage request(protocol::Request::Statistics, Caption);
+    StatisticsUpdate(context, makeSession(), request);
+    EXPECT_TRUE(context.captions.isEmpty());
+    EXPECT_TRUE(context.lines.empty());
+    EXPECT_EQ(datumOf(request), QString());
+}
+
+} // namespace
