@@ -1,0 +1,62 @@
+#include "sync/UpdateSupport.h"
+
+#include "db/Statement.h"
+#include "db/StoredProc.h"
+#include "db/Transaction.h"
+#include "db/TransactionScope.h"
+#include "sync/DiscountsUpdate.h"
+#include "sync/HandlerContext.h"
+#include "sync/InvoicesUpdate.h"
+#include "sync/LastUpdateDate.h"
+#include "sync/ServerSession.h"
+#include "sync/StatisticsUpdate.h"
+#include "util/Windows1250.h"
+
+namespace synchro {
+
+void SetUpdateDateParam(ServerSession& session, protocol::TIMessage& request, int accountId,
+                        int updateKind) {
+    QString date;
+    {
+        db::TransactionScope scope(session.Transaction());
+        db::StoredProc procedure(session.Context().Database(), session.Transaction());
+        date = LastUpdateDate(procedure, accountId, updateKind, true);
+    }
+    protocol::SetParam(request.Message(), QStringLiteral("datum"), date);
+}
+
+void RequireData(const TRetStdXMLRec& result) {
+    RequireAccepted(result.Msg);
+    // A Message with ID 0 in place of the data still leaves nothing to store.
+    if (result.MsgCount != 1 || !result.Doc)
+        throw RefusedError(result.Msg.TEXT());
+}
+
+QString FittedText(HandlerContext& context, const QString& field, const QString& value) {
+    bool replaced = false;
+    QString fitted = util::FitToWindows1250(value, &replaced);
+    if (replaced)
+        context.LogLine(QStringLiteral("%1: \"%2\" uloženo jako \"%3\"").arg(field, value, fitted));
+    return fitted;
+}
+
+void StoreUpdateDate(db::Transaction& transaction, const QString& serverDate, int updateKind,
+                     int accountId) {
+    QString literal = serverDate;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    db::Statement update(transaction.database(), transaction);
+    update.setSql(QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now', DATUM_REMOTE='%1' "
+                                 "WHERE ID_CIS_AKT=%2 and ID_UR=%3")
+                      .arg(literal)
+                      .arg(updateKind)
+                      .arg(accountId));
+    update.execute();
+}
+
+void RegisterDataUpdates(QueueRunner& runner) {
+    RegisterStatisticsUpdate(runner);
+    RegisterInvoicesUpdate(runner);
+    RegisterDiscountsUpdates(runner);
+}
+
+} // namespace synchro
