@@ -258,6 +258,25 @@ void plainFont(QWidget* widget) {
     widget->setFont(font);
 }
 
+// The list of one part of the window: ID and login, the whole row selected.
+widgets::DBGrid* idLoginGrid(QWidget* parent, const char* objectName, int idWidth,
+                             int loginWidth, db::DataSource* source) {
+    auto* grid = new widgets::DBGrid(parent);
+    grid->setObjectName(QString::fromLatin1(objectName));
+    plainFont(grid);
+    widgets::GridColumn id;
+    id.fieldName = IdField;
+    id.width = idWidth;
+    widgets::GridColumn login;
+    login.fieldName = QStringLiteral("LOGIN");
+    login.title = QStringLiteral("Login");
+    login.width = loginWidth;
+    grid->setColumns({id, login});
+    grid->setRowSelect(true);
+    grid->setDataSource(source);
+    return grid;
+}
+
 struct CommandDef {
     const char* name;
     const char* caption;
@@ -333,21 +352,9 @@ QWidget* TFUsers::buildRemotePart() {
     box->setObjectName(QStringLiteral("GroupBoxRemote"));
     auto* layout = new QHBoxLayout(box);
 
-    m_gridRemote = new widgets::DBGrid(box);
-    m_gridRemote->setObjectName(QStringLiteral("RxDBGridRemote"));
-    plainFont(m_gridRemote);
-    widgets::GridColumn id;
-    id.fieldName = IdField;
-    id.width = 33;
-    widgets::GridColumn login;
-    login.fieldName = QStringLiteral("LOGIN");
-    login.title = QStringLiteral("Login");
-    login.width = 228;
-    m_gridRemote->setColumns({id, login});
-    m_gridRemote->setRowSelect(true);
+    m_gridRemote = idLoginGrid(box, "RxDBGridRemote", 33, 228, source);
     m_gridRemote->setReadOnly(true);
     m_gridRemote->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_gridRemote->setDataSource(source);
     m_gridRemote->setFixedWidth(33 + 228 + 40);
     layout->addWidget(m_gridRemote);
 
@@ -415,19 +422,7 @@ QWidget* TFUsers::buildLocalPart() {
     box->setObjectName(QStringLiteral("GroupBoxLocal"));
     auto* layout = new QHBoxLayout(box);
 
-    m_gridLocal = new widgets::DBGrid(box);
-    m_gridLocal->setObjectName(QStringLiteral("RxDBGridLocal"));
-    plainFont(m_gridLocal);
-    widgets::GridColumn id;
-    id.fieldName = IdField;
-    id.width = 37;
-    widgets::GridColumn login;
-    login.fieldName = QStringLiteral("LOGIN");
-    login.title = QStringLiteral("Login");
-    login.width = 221;
-    m_gridLocal->setColumns({id, login});
-    m_gridLocal->setRowSelect(true);
-    m_gridLocal->setDataSource(source);
+    m_gridLocal = idLoginGrid(box, "RxDBGridLocal", 37, 221, source);
     m_gridLocal->setFixedWidth(37 + 221 + 40);
     layout->addWidget(m_gridLocal);
 
