@@ -1,5 +1,7 @@
 #include "sync/UpdateSupport.h"
 
+#include "util/SqlText.h"
+
 #include "db/Statement.h"
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
@@ -42,14 +44,12 @@ QString FittedText(HandlerContext& context, const QString& field, const QString&
 
 void StoreUpdateDate(db::Transaction& transaction, const QString& serverDate, int updateKind,
                      int accountId) {
-    QString literal = serverDate;
-    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
     db::Statement update(transaction.database(), transaction);
-    update.setSql(QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now', DATUM_REMOTE='%1' "
+    // One substitution pass: a "%n" inside the server's text stays text.
+    update.setSql(QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now', DATUM_REMOTE=%1 "
                                  "WHERE ID_CIS_AKT=%2 and ID_UR=%3")
-                      .arg(literal)
-                      .arg(updateKind)
-                      .arg(accountId));
+                      .arg(util::SqlQuoted(serverDate), QString::number(updateKind),
+                           QString::number(accountId)));
     update.execute();
 }
 
