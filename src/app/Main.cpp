@@ -406,14 +406,9 @@ void TMainForm::connectNavigationCommands() {
     nav("DataSetEdit", [](db::DataSource& s) { s.editor()->editRow(); });
     nav("DataSetPost", [](db::DataSource& s) { s.editor()->post(); });
     nav("DataSetCancel", [](db::DataSource& s) { s.editor()->cancel(); });
-    nav("TransactionCommit", [](db::DataSource& s) {
-        s.query()->transaction().commit();
-        s.notifyStateChanged();
-    });
-    nav("TransactionRollback", [](db::DataSource& s) {
-        s.query()->transaction().rollback();
-        s.notifyStateChanged();
-    });
+    // Ending the transaction closes its queries, which tell their data sources.
+    nav("TransactionCommit", [](db::DataSource& s) { s.query()->transaction().commit(); });
+    nav("TransactionRollback", [](db::DataSource& s) { s.query()->transaction().rollback(); });
 }
 
 void TMainForm::queueAndTransfer(void (MainActions::*command)()) {

@@ -74,12 +74,7 @@ QWidget* WindowRegistry::FindOpen(const QString& command) const {
     const auto it = m_entries.constFind(command);
     if (it == m_entries.constEnd() || !it->isOfClass || !m_area)
         return nullptr;
-    for (QMdiSubWindow* sub : m_area->subWindowList()) {
-        QWidget* w = sub->widget();
-        if (w && it->isOfClass(w) && (it->spec.caption.isEmpty() || w->windowTitle() == it->spec.caption))
-            return w;
-    }
-    return nullptr;
+    return widgets::FindMdiChild(*m_area, it->isOfClass, it->spec.caption);
 }
 
 } // namespace app

@@ -30,6 +30,12 @@ QMdiSubWindow* createSubWindow(QMdiArea& area, const QString& caption,
 
 } // namespace
 
+QWidget* FindMdiChild(QMdiArea& area, const std::function<bool(const QWidget*)>& isOfClass,
+                      const QString& caption) {
+    QMdiSubWindow* subWindow = findSubWindow(area, isOfClass, caption);
+    return subWindow ? subWindow->widget() : nullptr;
+}
+
 QWidget* ShowMdiChild(QMdiArea& area, const std::function<bool(const QWidget*)>& isOfClass,
                       const QString& caption, bool restore,
                       const std::function<QWidget*()>& create) {

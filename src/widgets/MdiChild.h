@@ -16,6 +16,11 @@ namespace widgets {
 // deletes itself when closed and gets the caption when one is given. With
 // `restore` a minimised window is restored to normal. The window is shown and
 // activated. Returns the widget.
+// The first open child window (in creation order) that is of the class and, when
+// a caption is given, has exactly that caption; nullptr when there is none.
+QWidget* FindMdiChild(QMdiArea& area, const std::function<bool(const QWidget*)>& isOfClass,
+                      const QString& caption);
+
 QWidget* ShowMdiChild(QMdiArea& area, const std::function<bool(const QWidget*)>& isOfClass,
                       const QString& caption, bool restore,
                       const std::function<QWidget*()>& create);
