@@ -84,6 +84,11 @@ public:
     // no dial-up connection is active.
     virtual void OpenDialUp() = 0;
 
+    // The account's own data (name, address, points) were stored: the program's
+    // session state moves on (a first run is finished, an account that was never
+    // updated becomes usable). Nothing to do where no such state is kept.
+    virtual void UserUpdateStored() {}
+
     virtual util::UserMessages& Messages() = 0;
     virtual db::Database& Database() = 0;
     virtual const accounts::TLoginUserInfo& User() const = 0;
@@ -121,6 +126,7 @@ public:
     void ClearLog() override;
     void TransferStatus(const QString& text) override { statuses << text; }
     void OpenDialUp() override { ++dialUpOpened; }
+    void UserUpdateStored() override { ++userUpdatesStored; }
 
     util::UserMessages& Messages() override { return m_messages; }
     db::Database& Database() override { return m_database; }
@@ -130,6 +136,7 @@ public:
     std::vector<Line> lines;
     int logCleared = 0;
     int dialUpOpened = 0;
+    int userUpdatesStored = 0;
     QStringList captions; // every action caption, in order
     QStringList statuses;
     // The highest count of transferred bytes the gauge showed.
