@@ -1,12 +1,14 @@
 #include "sync/SessionHandlers.h"
 
 #include "sync/PriceListUpdate.h"
+#include "sync/SystemOperations.h"
 #include "sync/UpdateSupport.h"
 #include "sync/UserDataUpdate.h"
 
 namespace synchro {
 
 void RegisterSessionHandlers(QueueRunner& runner) {
+    RegisterSystemOperations(runner);
     RegisterDataUpdates(runner);
     RegisterPriceListUpdate(runner);
     RegisterUserDataUpdate(runner);
