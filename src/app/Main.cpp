@@ -617,8 +617,14 @@ void TMainForm::Logout() {
 }
 
 void TMainForm::UserUpdateStored() {
-    if (m_sessionState == accounts::SessionState::FirstRun)
+    if (m_sessionState == accounts::SessionState::FirstRun) {
+        // Nobody is logged in yet: the login panel comes back with Logout or the
+        // next start, now that the account's data are here.
+        util::userMessages().information(
+            QStringLiteral("Aktualizaci uživatele proběhla úspěšně. Nyní se musíte znovu přihlásit "
+                           "nebo spustit program."));
         m_sessionState = accounts::SessionState::FirstRunFinished;
+    }
     else if (m_sessionState == accounts::SessionState::AccountNotUpdated)
         m_sessionState = accounts::SessionState::Normal;
 }

@@ -160,8 +160,18 @@ TEST_F(MainFormTest, FirstRunWelcomesAndQueuesTheUserUpdate) {
     EXPECT_FALSE(enabled("OpenZbozi"));
     EXPECT_FALSE(enabled("Logout"));
 
+    messages.clear();
     main.UserUpdateStored();
     EXPECT_EQ(main.sessionState(), SessionState::FirstRunFinished);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Information);
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Aktualizaci uživatele proběhla úspěšně. Nyní se musíte znovu "
+                             "přihlásit nebo spustit program."));
+    // A second update in the finished state tells nothing more.
+    main.UserUpdateStored();
+    EXPECT_EQ(main.sessionState(), SessionState::FirstRunFinished);
+    EXPECT_EQ(messages.shown().size(), 1u);
     EXPECT_TRUE(enabled("Logout"));
     trigger("Logout");
     EXPECT_EQ(main.sessionState(), SessionState::Normal);
@@ -222,6 +232,7 @@ TEST_F(LoggedInTest, AccountNotUpdatedDemandsTheUserUpdate) {
     EXPECT_TRUE(enabled("ActionAUI"));
     main.UserUpdateStored();
     EXPECT_EQ(main.sessionState(), SessionState::Normal);
+    EXPECT_EQ(messages.shown().size(), 1u); // only the demand above
     EXPECT_TRUE(enabled("OpenZbozi"));
 }
 
