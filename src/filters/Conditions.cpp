@@ -198,12 +198,14 @@ QString TCondition::SqlText() const {
             const QString upperField = QStringLiteral("(Upper(") + Field + QStringLiteral(") ");
             const QString tail = QStringLiteral(") collate pxw_csy)");
             if (op == QStringLiteral("Na začátku"))
-                text = upperField + QStringLiteral("LIKE Upper(") + util::SqlQuoted(ValueStr() + '%') + tail;
+                text = upperField + QStringLiteral("LIKE Upper(") +
+                       util::SqlQuoted(ValueStr() + '%') + tail;
             else if (op == QStringLiteral("Kdekoliv"))
                 text = upperField + QStringLiteral("LIKE Upper(") +
                        util::SqlQuoted('%' + ValueStr() + '%') + tail;
             else
-                text = upperField + op + QStringLiteral(" Upper(") + util::SqlQuoted(ValueStr()) + tail;
+                text = upperField + op + QStringLiteral(" Upper(") + util::SqlQuoted(ValueStr()) +
+                       tail;
         } else {
             // Lookups keyed by text and any other kind: a text literal.
             text = open + util::SqlQuoted(ValueStr()) + QLatin1Char(')');
@@ -212,7 +214,8 @@ QString TCondition::SqlText() const {
     if (op.contains(QStringLiteral("NULL")))
         text = QStringLiteral("(") + Field + QStringLiteral(" IS ") + op + QLatin1Char(')');
     if (OpTyp == TOpTyp::opLogic)
-        text = QStringLiteral("(") + Field + (m_operator == 0 ? QStringLiteral("=1)") : QStringLiteral("=0)"));
+        text = QStringLiteral("(") + Field +
+               (m_operator == 0 ? QStringLiteral("=1)") : QStringLiteral("=0)"));
     if (!text.isEmpty() && !Subquery.trimmed().isEmpty())
         text = fillFormat(Subquery, text);
     return text;
@@ -232,7 +235,8 @@ TCondSet CompleteParameterised(const TCondSet& definition, const QVariant& key,
     completed.name = fillFormat(definition.nameFormat, text);
     double number = 0;
     const bool isNumber = key.typeId() == QMetaType::Int || key.typeId() == QMetaType::LongLong ||
-                          key.typeId() == QMetaType::Short || key.typeId() == QMetaType::Double
+                                  key.typeId() == QMetaType::Short ||
+                                  key.typeId() == QMetaType::Double
                               ? (number = key.toDouble(), true)
                               : util::AppFormatSettings().parseFloat(key.toString(), &number);
     completed.field = fillFormat(definition.field, isNumber && std::isfinite(number)
@@ -268,10 +272,8 @@ std::vector<std::pair<QString, QDate>> DateDefConditions(DateDef which, const QD
 // ---------------------------------------------------------------------------
 
 TConditions::TConditions(db::Database& database, int sada, QString leadingAndOr)
-    : m_database(database),
-      m_transaction(std::make_unique<db::Transaction>(database)),
-      m_sada(sada),
-      m_leading(std::move(leadingAndOr)) {}
+    : m_database(database), m_transaction(std::make_unique<db::Transaction>(database)),
+      m_sada(sada), m_leading(std::move(leadingAndOr)) {}
 
 TConditions::~TConditions() {
     m_changed = nullptr; // a view going away with us is not told
@@ -291,9 +293,10 @@ void TConditions::LoadDefinitions() {
     m_definitions.clear();
     db::TransactionScope scope(*m_transaction);
     db::Query query(m_database, *m_transaction);
-    query.setSql(QStringList{QStringLiteral("SELECT * "),
-                             QStringLiteral("FROM F_SET fs join F_SET_SADA fsd on fsd.id_set=fs.id"),
-                             QStringLiteral("where fsd.sada=:sada"), QStringLiteral("order by NAME")});
+    query.setSql(
+        QStringList{QStringLiteral("SELECT * "),
+                    QStringLiteral("FROM F_SET fs join F_SET_SADA fsd on fsd.id_set=fs.id"),
+                    QStringLiteral("where fsd.sada=:sada"), QStringLiteral("order by NAME")});
     query.setParam(QStringLiteral("sada"), m_sada);
     query.open();
     for (bool row = query.first(); row && !query.eof(); row = query.next()) {
@@ -419,7 +422,8 @@ QStringList TConditions::ReadableText() const {
     for (const TCondition& condition : m_items) {
         if (condition.ValueName.isEmpty() && condition.OpTyp != TOpTyp::opLogic)
             continue;
-        lines << QStringLiteral("%1 %2 %3").arg(condition.Name, condition.Operator(), condition.ValueName);
+        lines << QStringLiteral("%1 %2 %3")
+                     .arg(condition.Name, condition.Operator(), condition.ValueName);
         lines << QStringLiteral("  ") + condition.AndOr();
     }
     if (lines.size() > 1)
@@ -465,7 +469,8 @@ void TConditions::LoadSaved(int id) {
             // to the first entry rather than losing the whole filter.
             const int op = query.value(QStringLiteral("OP")).toInt();
             const int andOr = query.value(QStringLiteral("AND_OR")).toInt();
-            condition.SetOperatorIndex(op >= 0 && op < OperatorTexts(condition.OpTyp).size() ? op : 0);
+            condition.SetOperatorIndex(op >= 0 && op < OperatorTexts(condition.OpTyp).size() ? op
+                                                                                             : 0);
             condition.SetAndOrIndex(andOr == 1 ? 1 : 0);
             condition.LookSql = query.value(QStringLiteral("LOOK_SQL")).toString();
             condition.Subquery = query.value(QStringLiteral("SUBQUERY")).toString();

@@ -71,8 +71,8 @@ class TCondition {
 public:
     QString Name;
     QString Field;
-    QString ValueName;  // the value as the user sees it
-    QVariant ValueVar;  // invalid (null) while no value was given
+    QString ValueName; // the value as the user sees it
+    QVariant ValueVar; // invalid (null) while no value was given
     TOpTyp OpTyp = TOpTyp::opNum;
     QString TypeCode;
     QString LookSql;

@@ -65,8 +65,9 @@ class ConditionSqlTest : public ::testing::TestWithParam<SqlCase> {};
 
 TEST_P(ConditionSqlTest, GivesItsComparison) {
     const SqlCase& c = GetParam();
-    const TCondition cond = condition(QString::fromUtf8(c.typeCode), QString::fromUtf8(c.field),
-                                      QString::fromUtf8(c.op), c.value, QString::fromUtf8(c.subquery));
+    const TCondition cond =
+        condition(QString::fromUtf8(c.typeCode), QString::fromUtf8(c.field),
+                  QString::fromUtf8(c.op), c.value, QString::fromUtf8(c.subquery));
     EXPECT_EQ(cond.SqlText(), QString::fromUtf8(c.expected));
 }
 
@@ -83,7 +84,8 @@ const SqlCase sqlCases[] = {
     {"N1", "N1", "(select c.CENA from CENIK c where c.USER_REMOTE_ID=2)", ">", 10, "",
      "((select c.CENA from CENIK c where c.USER_REMOTE_ID=2)> 10)"},
     {"DateFromDate", "D", "F.DATUM_F", "=", QDate(2026, 12, 5), "", "(F.DATUM_F= '05.12.2026')"},
-    {"DateFromText", "D", "F.DATUM_F", ">=", QString("01.02.2025"), "", "(F.DATUM_F>= '01.02.2025')"},
+    {"DateFromText", "D", "F.DATUM_F", ">=", QString("01.02.2025"), "",
+     "(F.DATUM_F>= '01.02.2025')"},
     {"DateNull", "D", "F.DATUM_ZAPL", "NULL", QVariant(), "", "(F.DATUM_ZAPL IS NULL)"},
     {"LookUpBare", "LI", "z.KOD_VYR", "=", 5, "", "(z.KOD_VYR= 5)"},
     {"LookUpBareText", "LI", "z.KOD_VYR", "!=", QString("12"), "", "(z.KOD_VYR!= 12)"},
@@ -178,10 +180,14 @@ TEST(ConditionTest, OperatorAndConnectiveAcceptOnlyTheirTablesExactly) {
         }
         return QString();
     };
-    for (const QString& op : {QStringLiteral("kdekoliv"), QStringLiteral("<"), QStringLiteral("ANO")})
-        EXPECT_EQ(messageOf([&] { cond.SetOperator(op); }), "Nepřípustná hodnota operátoru!") << op.toStdString();
-    for (const QString& andOr : {QStringLiteral("and"), QStringLiteral("Or"), QStringLiteral("XOR")})
-        EXPECT_EQ(messageOf([&] { cond.SetAndOr(andOr); }), "Nepřípustná hodnota logického operátoru!");
+    for (const QString& op :
+         {QStringLiteral("kdekoliv"), QStringLiteral("<"), QStringLiteral("ANO")})
+        EXPECT_EQ(messageOf([&] { cond.SetOperator(op); }), "Nepřípustná hodnota operátoru!")
+            << op.toStdString();
+    for (const QString& andOr :
+         {QStringLiteral("and"), QStringLiteral("Or"), QStringLiteral("XOR")})
+        EXPECT_EQ(messageOf([&] { cond.SetAndOr(andOr); }),
+                  "Nepřípustná hodnota logického operátoru!");
     EXPECT_EQ(cond.Operator(), "Kdekoliv");
     EXPECT_EQ(cond.AndOr(), "OR");
 }
@@ -193,8 +199,7 @@ TEST(ConditionTest, OperatorKindFollowsTheTypeCode) {
     EXPECT_EQ(OpTypFromCode("LI"), TOpTyp::opLookUp);
     EXPECT_EQ(OpTypFromCode("S"), TOpTyp::opString);
     EXPECT_EQ(OpTypFromCode("B"), TOpTyp::opLogic);
-    EXPECT_EQ(OperatorTexts(TOpTyp::opNum),
-              QStringList({"=", "<", ">", "<=", ">=", "!=", "NULL"}));
+    EXPECT_EQ(OperatorTexts(TOpTyp::opNum), QStringList({"=", "<", ">", "<=", ">=", "!=", "NULL"}));
     EXPECT_EQ(OperatorTexts(TOpTyp::opLookUp), QStringList({"=", "!=", "NULL"}));
     EXPECT_EQ(OperatorTexts(TOpTyp::opString),
               QStringList({"=", "!=", "Na začátku", "Kdekoliv", "NULL"}));
@@ -208,7 +213,8 @@ TEST(ConditionTest, ParameterisedDefinitionIsCompletedByTheLookupRow) {
     EXPECT_EQ(byNumber.name, "Nákupní cena (Lékárna)");
     EXPECT_EQ(byNumber.field, "(select c.CENA from CENIK c where c.USER_REMOTE_ID=7)");
     const TCondSet byText = CompleteParameterised(d, QStringLiteral("x' or '1'='1"), "x");
-    EXPECT_EQ(byText.field, "(select c.CENA from CENIK c where c.USER_REMOTE_ID='x'' or ''1''=''1')");
+    EXPECT_EQ(byText.field,
+              "(select c.CENA from CENIK c where c.USER_REMOTE_ID='x'' or ''1''=''1')");
 }
 
 TEST(ConditionTest, DatePeriodsAreRelativeToToday) {
@@ -438,14 +444,18 @@ TEST_F(ConditionsTest, SavingUnderAnExistingIdReplacesItsConditions) {
     EXPECT_EQ(list->Save(id, user(), DefaultFilterName), id);
 
     EXPECT_EQ(Scalar(*database, "select count(*) from F_SAVES").toInt(), 1);
-    EXPECT_EQ(Scalar(*database, "select count(*) from F_SAVE where ID_SAVES=:id", {{"id", id}}).toInt(), 1);
-    EXPECT_EQ(SavedFilterLines(*database, SadaFaktury, user()), QStringList({"AND (F.SUMA_UHR= 0)"}));
+    EXPECT_EQ(
+        Scalar(*database, "select count(*) from F_SAVE where ID_SAVES=:id", {{"id", id}}).toInt(),
+        1);
+    EXPECT_EQ(SavedFilterLines(*database, SadaFaktury, user()),
+              QStringList({"AND (F.SUMA_UHR= 0)"}));
 }
 
 TEST_F(ConditionsTest, EmptyDefaultFilterIsStoredAndRemovesTheFilterCondition) {
     add("Cena s DPH", ">="); // removed before saving, as every caller does
     list->RemoveWithoutValue();
-    const int id = list->Save(list->FindSaved(user(), DefaultFilterName), user(), DefaultFilterName);
+    const int id =
+        list->Save(list->FindSaved(user(), DefaultFilterName), user(), DefaultFilterName);
     EXPECT_EQ(list->FindSaved(user(), DefaultFilterName), id);
     EXPECT_EQ(Scalar(*database, "select count(*) from F_SAVE").toInt(), 0);
     EXPECT_TRUE(SavedFilterLines(*database, SadaFaktury, user()).isEmpty());

@@ -51,14 +51,15 @@ public:
 
         m_title = new QLabel(this);
         m_title->setAlignment(Qt::AlignCenter);
-        const auto navigation = [this](const QString& name, const QString& text, const QString& hint,
-                                       int years, int months) {
+        const auto navigation = [this](const QString& name, const QString& text,
+                                       const QString& hint, int years, int months) {
             auto* button = new QToolButton(this);
             button->setObjectName(name);
             button->setText(text);
             button->setToolTip(hint);
             connect(button, &QToolButton::clicked, this, [this, years, months] {
-                m_calendar->setSelectedDate(m_calendar->selectedDate().addYears(years).addMonths(months));
+                m_calendar->setSelectedDate(
+                    m_calendar->selectedDate().addYears(years).addMonths(months));
             });
             return button;
         };
@@ -118,9 +119,7 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
 
 TFiltrDlg::TFiltrDlg(db::Database& database, int sada, int user, QWidget* parent,
                      const QString& leadingAndOr)
-    : QDialog(parent),
-      m_database(database),
-      m_user(user),
+    : QDialog(parent), m_database(database), m_user(user),
       m_conditions(std::make_unique<TConditions>(database, sada, leadingAndOr)) {
     setObjectName(QStringLiteral("FiltrDlg"));
     setWindowTitle(QStringLiteral("Definice filtru"));
@@ -156,22 +155,24 @@ TFiltrDlg::TFiltrDlg(db::Database& database, int sada, int user, QWidget* parent
     });
     connect(m_mezi, &QAction::triggered, this, [this] {
         util::RunGuarded([this] {
-            addForDefinition({{QStringLiteral(">="), QVariant()}, {QStringLiteral("<="), QVariant()}});
+            addForDefinition(
+                {{QStringLiteral(">="), QVariant()}, {QStringLiteral("<="), QVariant()}});
         });
     });
     connect(m_definitions, &QListWidget::itemDoubleClicked, m_pridej, &QAction::trigger);
     connect(m_definitions, &QListWidget::currentRowChanged, this, [this] { definitionChanged(); });
-    connect(m_definitions, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        if (QListWidgetItem* item = m_definitions->itemAt(position))
-            m_definitions->setCurrentItem(item);
-        m_definitionMenu->popup(m_definitions->viewport()->mapToGlobal(position));
-    });
+    connect(m_definitions, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) {
+                if (QListWidgetItem* item = m_definitions->itemAt(position))
+                    m_definitions->setCurrentItem(item);
+                m_definitionMenu->popup(m_definitions->viewport()->mapToGlobal(position));
+            });
 
     // The conditions.
     m_grid = new QTableWidget(0, ColumnCount, this);
     m_grid->setObjectName(QStringLiteral("GridConditions"));
-    m_grid->setHorizontalHeaderLabels(
-        {QStringLiteral("Pole"), QStringLiteral("Operátor"), QStringLiteral("Hodnota"), QStringLiteral("->")});
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Pole"), QStringLiteral("Operátor"),
+                                       QStringLiteral("Hodnota"), QStringLiteral("->")});
     QFont bold = m_grid->horizontalHeader()->font();
     bold.setBold(true);
     m_grid->horizontalHeader()->setFont(bold);
@@ -186,7 +187,8 @@ TFiltrDlg::TFiltrDlg(db::Database& database, int sada, int user, QWidget* parent
     m_delete->setObjectName(QStringLiteral("ActionDelete"));
     m_duplicate = m_gridMenu->addAction(QStringLiteral("Duplicate"));
     m_duplicate->setObjectName(QStringLiteral("ActionDuplicate"));
-    connect(m_delete, &QAction::triggered, this, [this] { m_conditions->Delete(m_grid->currentRow()); });
+    connect(m_delete, &QAction::triggered, this,
+            [this] { m_conditions->Delete(m_grid->currentRow()); });
     connect(m_duplicate, &QAction::triggered, this,
             [this] { m_conditions->Duplicate(m_grid->currentRow()); });
     connect(m_grid, &QWidget::customContextMenuRequested, this, &TFiltrDlg::gridMenu);
@@ -201,21 +203,26 @@ TFiltrDlg::TFiltrDlg(db::Database& database, int sada, int user, QWidget* parent
     auto* savedMenu = new QMenu(this);
     m_zrus = savedMenu->addAction(QStringLiteral("Zruš"));
     m_zrus->setObjectName(QStringLiteral("ActionZrus"));
-    connect(m_zrus, &QAction::triggered, this, [this] { util::RunGuarded([this] { removeSaved(); }); });
-    connect(m_saved, &QWidget::customContextMenuRequested, this, [this, savedMenu](const QPoint& position) {
-        savedMenu->popup(m_saved->mapToGlobal(position));
-    });
+    connect(m_zrus, &QAction::triggered, this,
+            [this] { util::RunGuarded([this] { removeSaved(); }); });
+    connect(m_saved, &QWidget::customContextMenuRequested, this,
+            [this, savedMenu](const QPoint& position) {
+                savedMenu->popup(m_saved->mapToGlobal(position));
+            });
 
     QPushButton* nacti = button(QStringLiteral("ButtonNacti"), QStringLiteral("Načti"), this);
     QPushButton* uloz = button(QStringLiteral("ButtonUloz"), QStringLiteral("Ulož"), this);
-    QPushButton* ulozNovy = button(QStringLiteral("ButtonUlozNovy"), QStringLiteral("Ulož nový"), this);
-    QPushButton* vymaz = button(QStringLiteral("ButtonVymazVse"), QStringLiteral("Vymaž vše"), this);
+    QPushButton* ulozNovy =
+        button(QStringLiteral("ButtonUlozNovy"), QStringLiteral("Ulož nový"), this);
+    QPushButton* vymaz =
+        button(QStringLiteral("ButtonVymazVse"), QStringLiteral("Vymaž vše"), this);
     QPushButton* schranka =
         button(QStringLiteral("ButtonSchranka"), QStringLiteral("Text do schránky"), this);
     QPushButton* ok = button(QStringLiteral("ButtonOK"), QStringLiteral("OK"), this);
     connect(nacti, &QPushButton::clicked, this, [this] { util::RunGuarded([this] { load(); }); });
     connect(uloz, &QPushButton::clicked, this, [this] { util::RunGuarded([this] { save(); }); });
-    connect(ulozNovy, &QPushButton::clicked, this, [this] { util::RunGuarded([this] { saveNew(); }); });
+    connect(ulozNovy, &QPushButton::clicked, this,
+            [this] { util::RunGuarded([this] { saveNew(); }); });
     connect(vymaz, &QPushButton::clicked, this, [this] { m_conditions->Clear(); });
     connect(schranka, &QPushButton::clicked, this, [this] { copyText(); });
     connect(ok, &QPushButton::clicked, this, [this] { util::RunGuarded([this] { confirm(); }); });
@@ -420,7 +427,8 @@ void TFiltrDlg::editValue(int row) {
         condition.ValueVar = calculator.doubleValue();
         condition.ValueName = condition.ValueStr();
     } else if (kind == u'D') {
-        TDateDlg picker(condition.HasValue() ? dateOf(condition.ValueVar) : QDate::currentDate(), this);
+        TDateDlg picker(condition.HasValue() ? dateOf(condition.ValueVar) : QDate::currentDate(),
+                        this);
         if (picker.exec() != QDialog::Accepted)
             return;
         condition.ValueVar = picker.date();

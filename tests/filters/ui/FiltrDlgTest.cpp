@@ -27,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <tuple>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -122,7 +123,8 @@ protected:
     QStringList row(int r) const {
         QTableWidget* grid = dialog->Grid();
         return {grid->item(r, 0)->text(), dialog->OperatorBox(r)->currentText(),
-                grid->cellWidget(r, 2)->findChild<QLabel*>()->text(), dialog->AndOrBox(r)->currentText()};
+                grid->cellWidget(r, 2)->findChild<QLabel*>()->text(),
+                dialog->AndOrBox(r)->currentText()};
     }
 
     void invoice(int id, const QString& doklad, const QDate& issued, double amount, int dobropis) {
@@ -397,6 +399,46 @@ TEST_F(FiltrDlgTest, LookupValueIsTakenHoweverTheListCloses) {
                         "/*filtr_end*/", "order by 1"},
                        dialog->SqlLines()),
               QList<int>({1, 3}));
+}
+
+TEST_F(FiltrDlgTest, ParameterisedDefinitionAsksForItsParameterThenTakesANumber) {
+    const int other = testsupport::AddAccount(*database, "Lékárna U Lva");
+    Exec(*database, "insert into ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_CEN, KOD_CSK, KOD_DPH_ACTUAL) "
+                    "select 1, 'a', 1, 'A', 'B', 21 from RDB$DATABASE union all "
+                    "select 2, 'b', 1, 'A', 'B', 21 from RDB$DATABASE");
+    for (const auto& [kod, account, cena] :
+         {std::tuple{1, 1, 50.0}, std::tuple{2, 1, 5.0}, std::tuple{1, other, 5.0}})
+        Exec(*database, "insert into CENIK (KOD_ZBO, USER_REMOTE_ID, CENA) values (:k, :u, :c)",
+             {{"k", kod}, {"u", account}, {"c", cena}});
+    create(filters::SadaKatalog);
+    show();
+
+    whenModal("", [other](QDialog* dialog) {
+        auto* lookup = qobject_cast<filters::TLookUpDlg*>(dialog);
+        ASSERT_NE(lookup, nullptr);
+        EXPECT_EQ(lookup->windowTitle(), "Nákupní cena");
+        lookup->Preselect(other);
+        lookup->OkButton()->click();
+    });
+    add("Nákupní cena");
+    ASSERT_EQ(dialog->Grid()->rowCount(), 1);
+    EXPECT_EQ(row(0)[0], "Nákupní cena (Lékárna U Lva)");
+    EXPECT_EQ(
+        dialog->Conditions().At(0).Field,
+        QString("(select c.CENA from CENIK c where c.KOD_ZBO=z.KOD_ZBO and c.USER_REMOTE_ID=%1)")
+            .arg(other));
+
+    choose(dialog->OperatorBox(0), "<=");
+    whenModal("CalculatorDlg", [](QDialog* dialog) {
+        static_cast<QInputDialog*>(dialog)->setDoubleValue(10.5);
+        dialog->accept();
+    });
+    dialog->ValueButton(0)->click();
+    EXPECT_EQ(row(0)[2], "10.5");
+    EXPECT_EQ(filtered({"select z.KOD_ZBO from ZBOZI z where 1=1", "/*filtr_start*/",
+                        "/*filtr_end*/", "order by 1"},
+                       dialog->SqlLines()),
+              QList<int>({1}));
 }
 
 } // namespace
