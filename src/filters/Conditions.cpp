@@ -30,11 +30,9 @@ QString wrongDate(const QString& name, const QString& value) {
     return QStringLiteral("Podmínka \"%1\": hodnota \"%2\" není datum!").arg(name, value);
 }
 
-// A value that goes into SQL as a number: checked, and written in the
-// program's number format. Anything else is refused.
-QString checkedNumber(const TCondition& condition) {
-    const QVariant& value = condition.ValueVar;
-    double number = 0;
+// A value read as a number: numeric types as they are, texts strictly in the
+// program's number format; infinities and NaN are no numbers.
+bool asNumber(const QVariant& value, double* number) {
     bool ok = false;
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -45,13 +43,20 @@ QString checkedNumber(const TCondition& condition) {
     case QMetaType::UShort:
     case QMetaType::Double:
     case QMetaType::Float:
-        number = value.toDouble(&ok);
+        *number = value.toDouble(&ok);
         break;
     default:
-        ok = util::AppFormatSettings().parseFloat(value.toString(), &number);
+        ok = util::AppFormatSettings().parseFloat(value.toString(), number);
         break;
     }
-    if (!ok || !std::isfinite(number))
+    return ok && std::isfinite(*number);
+}
+
+// A value that goes into SQL as a number: checked, and written in the
+// program's number format. Anything else is refused.
+QString checkedNumber(const TCondition& condition) {
+    double number = 0;
+    if (!asNumber(condition.ValueVar, &number))
         throw FilterError(wrongNumber(condition.Name, condition.ValueStr()));
     return util::FloatToSqlText(false, number);
 }
@@ -234,14 +239,9 @@ TCondSet CompleteParameterised(const TCondSet& definition, const QVariant& key,
     TCondSet completed = definition;
     completed.name = fillFormat(definition.nameFormat, text);
     double number = 0;
-    const bool isNumber = key.typeId() == QMetaType::Int || key.typeId() == QMetaType::LongLong ||
-                                  key.typeId() == QMetaType::Short ||
-                                  key.typeId() == QMetaType::Double
-                              ? (number = key.toDouble(), true)
-                              : util::AppFormatSettings().parseFloat(key.toString(), &number);
-    completed.field = fillFormat(definition.field, isNumber && std::isfinite(number)
-                                                       ? util::FloatToSqlText(false, number)
-                                                       : util::SqlQuoted(key.toString()));
+    completed.field =
+        fillFormat(definition.field, asNumber(key, &number) ? util::FloatToSqlText(false, number)
+                                                            : util::SqlQuoted(key.toString()));
     return completed;
 }
 
