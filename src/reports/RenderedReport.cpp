@@ -45,8 +45,8 @@ QFont edgeFont() {
 void writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(QStringLiteral("The file %1 cannot be written: %2")
-                              .arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
 }
 
 QString csvField(const QString& text) {
@@ -75,8 +75,9 @@ void appendFrameText(QTextFrame* frame, QString& out) {
                         QTextCursor cursor = cell.firstCursorPosition();
                         cursor.setPosition(cell.lastCursorPosition().position(),
                                            QTextCursor::KeepAnchor);
-                        cells.append(cursor.selectedText().replace(QChar::ParagraphSeparator,
-                                                                   QLatin1Char(' ')).trimmed());
+                        cells.append(cursor.selectedText()
+                                         .replace(QChar::ParagraphSeparator, QLatin1Char(' '))
+                                         .trimmed());
                     }
                     while (!cells.isEmpty() && cells.last().isEmpty())
                         cells.removeLast();

@@ -34,7 +34,7 @@ public:
     struct PageTexts {
         QString headerTemplate;
         QString footerTemplate;
-        std::map<QString, QString> values;                                  // {{name}}
+        std::map<QString, QString> values;                                    // {{name}}
         std::map<QString, std::vector<std::map<QString, QString>>> firstRows; // {{#query}}
     };
 

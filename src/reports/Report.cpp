@@ -50,8 +50,8 @@ Report Report::load(const QString& name) {
 const TemplateVariable& Report::declared(const QString& name) const {
     const TemplateVariable* v = m_template.variable(name);
     if (!v)
-        throw ReportError(QStringLiteral("The report %1 has no variable %2.")
-                              .arg(m_template.source, name));
+        throw ReportError(
+            QStringLiteral("The report %1 has no variable %2.").arg(m_template.source, name));
     return *v;
 }
 

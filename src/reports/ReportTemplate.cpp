@@ -16,8 +16,8 @@ namespace reports {
 namespace {
 
 const QRegularExpression& sectionPattern() {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\[\s*([A-Za-z]+)(?:\s+([A-Za-z_][A-Za-z0-9_]*))?((?:\s+[A-Za-z]+\s*=\s*\S+)*)\s*\]\s*$)"));
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\[\s*([A-Za-z]+)(?:\s+([A-Za-z_][A-Za-z0-9_]*))?((?:\s+[A-Za-z]+\s*=\s*\S+)*)\s*\]\s*$)"));
     return re;
 }
 
@@ -69,7 +69,8 @@ public:
                     if (seen)
                         fail(lineNo, QStringLiteral("a second [%1] section").arg(kind));
                     seen = true;
-                    section = kind == QLatin1String("report") ? Section::Report : Section::Variables;
+                    section =
+                        kind == QLatin1String("report") ? Section::Report : Section::Variables;
                     continue;
                 }
                 if (kind == QLatin1String("query")) {
@@ -138,7 +139,8 @@ private:
             else if (value.compare(QLatin1String("landscape"), Qt::CaseInsensitive) == 0)
                 m_result.landscape = true;
             else
-                fail(line, QStringLiteral("orientation is portrait or landscape, not \"%1\"").arg(value));
+                fail(line,
+                     QStringLiteral("orientation is portrait or landscape, not \"%1\"").arg(value));
         } else
             fail(line, QStringLiteral("unknown report setting \"%1\"").arg(key));
     }
@@ -282,7 +284,8 @@ QString SubstituteFragments(const QString& sql,
             i = skip.end;
             continue;
         }
-        if (sql.at(i) == QLatin1Char('$') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('{')) {
+        if (sql.at(i) == QLatin1Char('$') && i + 1 < sql.size() &&
+            sql.at(i + 1) == QLatin1Char('{')) {
             const qsizetype close = sql.indexOf(QLatin1Char('}'), i + 2);
             if (close > 0) {
                 out += fragment(sql.mid(i + 2, close - i - 2).trimmed());
@@ -324,8 +327,9 @@ ReportTemplate LoadReportTemplate(const QString& name) {
     if (path.isEmpty())
         throw ReportError(
             QStringLiteral("The report template Report/%1 is neither in %2 nor in %3.")
-                .arg(name, util::UserDataDir().isEmpty() ? QStringLiteral("(no data folder)")
-                                                         : util::UserDataDir(),
+                .arg(name,
+                     util::UserDataDir().isEmpty() ? QStringLiteral("(no data folder)")
+                                                   : util::UserDataDir(),
                      util::ProgramDir()));
     return LoadReportTemplateFile(path);
 }

@@ -66,7 +66,8 @@ QString MoneyText(const QString& number) {
     for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
         whole.insert(i, QLatin1Char(' '));
     const bool negative = value < 0 && fixed != QLatin1String("0.00");
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + fixed.mid(dot + 1);
+    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') +
+           fixed.mid(dot + 1);
 }
 
 QString CsvText(const QVariant& value) {

@@ -58,7 +58,8 @@ protected:
         db::Database& d = *m_db;
         using testsupport::Exec;
         Exec(d, QStringLiteral("insert into CIS_DRUH (ID) values (1)"));
-        Exec(d, QStringLiteral("insert into VYROBCE (KOD_VYR, NAZEV) values (10, 'Žluťoučký kůň a.s.')"));
+        Exec(d, QStringLiteral(
+                    "insert into VYROBCE (KOD_VYR, NAZEV) values (10, 'Žluťoučký kůň a.s.')"));
         Exec(d, QStringLiteral("insert into VYROBCE (KOD_VYR, NAZEV) values (20, 'Alfa Pharma')"));
         m_ruId = testsupport::AddAccount(d, QStringLiteral("Lékárna U Zlatého hada"));
     }
@@ -103,8 +104,8 @@ inline QByteArray RunTool(const QString& program, const QStringList& arguments) 
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
         return QByteArray();
     }
     return process.readAllStandardOutput();

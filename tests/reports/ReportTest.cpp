@@ -139,16 +139,15 @@ TEST(ReportTemplateTest, MalformedTemplatesNameTheLine) {
 
 TEST(ReportTemplateTest, FragmentsAreInsertedOutsideQuotesAndComments) {
     const QString sql = QStringLiteral("select '${a}' from t /* ${a} */ where x ${a} -- ${a}\n");
-    const QString out = SubstituteFragments(sql, [](const QString& name) {
-        return QStringLiteral("<%1>").arg(name);
-    });
+    const QString out = SubstituteFragments(
+        sql, [](const QString& name) { return QStringLiteral("<%1>").arg(name); });
     EXPECT_EQ(out, QStringLiteral("select '${a}' from t /* ${a} */ where x <a> -- ${a}\n"));
 }
 
 TEST(ReportValuesTest, MoneyAndDisplayTexts) {
     const std::pair<const char*, const char*> money[] = {
-        {"0", "0,00"},          {"1234.5", "1 234,50"}, {"1234567.899", "1 234 567,90"},
-        {"-1500", "-1 500,00"}, {"12,3", "12,30"},      {"", ""},
+        {"0", "0,00"},          {"1234.5", "1 234,50"},  {"1234567.899", "1 234 567,90"},
+        {"-1500", "-1 500,00"}, {"12,3", "12,30"},       {"", ""},
         {"abc", "abc"},         {"999.999", "1 000,00"}, {"-0.001", "0,00"},
     };
     for (const auto& [in, out] : money)
@@ -197,7 +196,8 @@ TEST_F(ReportTest, VariablesAreCheckedBeforeTheyReachSql) {
         report.run(*m_db);
         FAIL() << "a query ran without its variable";
     } catch (const ReportError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("variable od"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("variable od")))
+            << e.message().toStdString();
     }
     report.setVariable(QStringLiteral("od"), 0);
     report.clearVariables();
@@ -212,11 +212,10 @@ TEST_F(ReportTest, RendersGroupsSectionsAndPageTexts) {
     report.setVariable(QStringLiteral("nazev"), QStringLiteral("Alfa Pharma"));
     report.setTitle(QStringLiteral("Seznam"));
     const RenderedReport r = report.run(*m_db);
-    const QString expected = QStringLiteral(
-        "<h1>Seznam</h1>\n"
-        "<h2>A (1)</h2>[10:Žluťoučký kůň a.s.]\n"
-        "<h2>B (1)</h2>[20:Alfa Pharma]\n"
-        "nalezen Alfa Pharma\n");
+    const QString expected = QStringLiteral("<h1>Seznam</h1>\n"
+                                            "<h2>A (1)</h2>[10:Žluťoučký kůň a.s.]\n"
+                                            "<h2>B (1)</h2>[20:Alfa Pharma]\n"
+                                            "nalezen Alfa Pharma\n");
     EXPECT_EQ(r.html(), expected);
     EXPECT_EQ(r.title(), QStringLiteral("Seznam"));
     EXPECT_EQ(r.headerText(1, 2), QStringLiteral("Seznam / Alfa Pharma"));
@@ -229,14 +228,14 @@ TEST_F(ReportTest, RendersGroupsSectionsAndPageTexts) {
 TEST_F(ReportTest, TableReportExportsCsvHtmlAndText) {
     addGoods(1, QStringLiteral("Mast; 50 g \"extra\""), 10, 1234.5, 21, 1, QStringLiteral("M-1"));
     addGoods(2, QStringLiteral("Čaj heřmánkový"), 20, 45, 12, 1);
-    Report report(ParseReportTemplate(QStringLiteral(
-                                          "[query zbozi]\n"
-                                          "select NAZEV, KOD_PRI, CENA from ZBOZI order by KOD_ZBO\n"
-                                          "[body]\n"
-                                          "<table><tr><th>Název</th><th>Cena</th></tr>\n"
-                                          "{{#zbozi}}<tr><td>{{NAZEV}}</td><td>{{#money}}{{CENA}}"
-                                          "{{/money}}</td></tr>\n{{/zbozi}}</table>\n"),
-                                      "t.frf"));
+    Report report(ParseReportTemplate(
+        QStringLiteral("[query zbozi]\n"
+                       "select NAZEV, KOD_PRI, CENA from ZBOZI order by KOD_ZBO\n"
+                       "[body]\n"
+                       "<table><tr><th>Název</th><th>Cena</th></tr>\n"
+                       "{{#zbozi}}<tr><td>{{NAZEV}}</td><td>{{#money}}{{CENA}}"
+                       "{{/money}}</td></tr>\n{{/zbozi}}</table>\n"),
+        "t.frf"));
     const RenderedReport r = report.run(*m_db);
 
     const QString csvPath = folder(QStringLiteral("zbozi.csv"));
@@ -267,8 +266,10 @@ TEST_F(ReportTest, DatabaseErrorsNameTheQuery) {
         report.run(*m_db);
         FAIL() << "the query ran";
     } catch (const db::DbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("query spatne"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("NEEXISTUJE"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("query spatne")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NEEXISTUJE")))
+            << e.message().toStdString();
     }
 }
 
@@ -295,11 +296,12 @@ protected:
         CatalogFixture::SetUp();
         addGoods(101, QStringLiteral("Paralen 500 mg tbl. 24"), 10, 1234.5, 10, 1,
                  QStringLiteral("PAR500"), 24);
-        addGoods(102, QStringLiteral("Heřmánková mast 50 g"), 20, 80, 21, 1,
-                 QStringLiteral("HM50"), 1);
+        addGoods(102, QStringLiteral("Heřmánková mast 50 g"), 20, 80, 21, 1, QStringLiteral("HM50"),
+                 1);
         addGoods(103, QStringLiteral("Skrytý přípravek"), 20, 99, 21, 0); // VOLNE below the user's
-        testsupport::Exec(*m_db, QStringLiteral("insert into CENIK (KOD_ZBO, USER_REMOTE_ID, CENA) "
-                                                "values (101, :ru, 1000)"),
+        testsupport::Exec(*m_db,
+                          QStringLiteral("insert into CENIK (KOD_ZBO, USER_REMOTE_ID, CENA) "
+                                         "values (101, :ru, 1000)"),
                           {{"ru", m_ruId}});
     }
 
@@ -319,7 +321,8 @@ TEST_F(PriceListTest, ConditionIsTheCatalogQueryWithoutItsSort) {
     const QString podm = PriceListCondition(sql);
     EXPECT_TRUE(podm.endsWith(QStringLiteral("/*from_end*/\n\n")));
     EXPECT_FALSE(podm.contains(QStringLiteral("order"), Qt::CaseInsensitive));
-    EXPECT_EQ(PriceListCondition(QStringLiteral("select 1 ORDER BY x")), QStringLiteral("select 1 "));
+    EXPECT_EQ(PriceListCondition(QStringLiteral("select 1 ORDER BY x")),
+              QStringLiteral("select 1 "));
 }
 
 TEST_F(PriceListTest, PdfHoldsTheGoodsGroupedWithTheirPrices) {
@@ -329,9 +332,8 @@ TEST_F(PriceListTest, PdfHoldsTheGoodsGroupedWithTheirPrices) {
 
     const QString pdf = folder(QStringLiteral("cenik.pdf"));
     r.exportPdf(pdf);
-    const QString text = QString::fromUtf8(
-        reporttest::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf,
-                                                          QStringLiteral("-")}));
+    const QString text = QString::fromUtf8(reporttest::RunTool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
     const auto has = [&](const QString& what) {
         EXPECT_TRUE(text.contains(what)) << what.toStdString() << "\n" << text.toStdString();
     };
@@ -354,8 +356,10 @@ TEST_F(PriceListTest, PdfHoldsTheGoodsGroupedWithTheirPrices) {
     has(QStringLiteral("Strana 1 z 1"));
     EXPECT_FALSE(text.contains(QStringLiteral("Skrytý přípravek")));
     // Manufacturers in alphabetical order, each heading its goods.
-    EXPECT_LT(text.indexOf(QStringLiteral("Alfa Pharma")), text.indexOf(QStringLiteral("Heřmánková")));
-    EXPECT_LT(text.indexOf(QStringLiteral("Heřmánková")), text.indexOf(QStringLiteral("Žluťoučký")));
+    EXPECT_LT(text.indexOf(QStringLiteral("Alfa Pharma")),
+              text.indexOf(QStringLiteral("Heřmánková")));
+    EXPECT_LT(text.indexOf(QStringLiteral("Heřmánková")),
+              text.indexOf(QStringLiteral("Žluťoučký")));
     EXPECT_LT(text.indexOf(QStringLiteral("Žluťoučký")), text.indexOf(QStringLiteral("Paralen")));
 
     // The first page drawn by a PDF reader is not blank, nor is the page picture.

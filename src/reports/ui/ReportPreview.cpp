@@ -26,8 +26,7 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     m_preview = new QPrintPreviewWidget(&m_printer, this);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter* printer) { util::RunGuarded([&] { m_report.print(*printer); }); });
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, this,
-            &ReportPreview::updatePageLabel);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updatePageLabel);
 
     m_toolBar = new QToolBar(this);
     auto add = [this](const QString& name, const QString& text, const QKeySequence& key,
@@ -39,8 +38,7 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add(QStringLiteral("Print"), QStringLiteral("Tisk"), QKeySequence::Print,
-        [this] { print(); });
+    add(QStringLiteral("Print"), QStringLiteral("Tisk"), QKeySequence::Print, [this] { print(); });
     add(QStringLiteral("Export"), QStringLiteral("Export"), QKeySequence::SaveAs,
         [this] { exportFile(); });
     m_toolBar->addSeparator();
@@ -95,8 +93,7 @@ QString ReportPreview::pageText() const {
 }
 
 void ReportPreview::updatePageLabel() {
-    m_pageLabel->setText(
-        QStringLiteral(" Strana %1 z %2 ").arg(currentPage()).arg(pageCount()));
+    m_pageLabel->setText(QStringLiteral(" Strana %1 z %2 ").arg(currentPage()).arg(pageCount()));
 }
 
 void ReportPreview::print() {
@@ -127,8 +124,10 @@ void ReportPreview::exportTo(const QString& path) const {
 
 void ReportPreview::exportFile() {
     static const QStringList filters = {
-        QStringLiteral("PDF (*.pdf)"),           QStringLiteral("CSV, středník (*.csv)"),
-        QStringLiteral("HTML (*.html *.htm)"),   QStringLiteral("Text (*.txt)"),
+        QStringLiteral("PDF (*.pdf)"),
+        QStringLiteral("CSV, středník (*.csv)"),
+        QStringLiteral("HTML (*.html *.htm)"),
+        QStringLiteral("Text (*.txt)"),
         QStringLiteral("Obrázek stránky PNG (*.png)"),
         QStringLiteral("Obrázek stránky JPEG (*.jpg *.jpeg)"),
     };
@@ -137,13 +136,14 @@ void ReportPreview::exportFile() {
         QStringLiteral("txt"), QStringLiteral("png"), QStringLiteral("jpg"),
     };
     QString selected = filters.first();
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export – %1").arg(m_report.title()),
-                                                m_report.title(), filters.join(QStringLiteral(";;")),
-                                                &selected);
+    QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export – %1").arg(m_report.title()), m_report.title(),
+        filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + suffixes.value(std::max<qsizetype>(0, filters.indexOf(selected)));
+        path +=
+            QLatin1Char('.') + suffixes.value(std::max<qsizetype>(0, filters.indexOf(selected)));
     util::RunGuarded([&] { exportTo(path); });
 }
 

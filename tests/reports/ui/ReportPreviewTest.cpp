@@ -51,8 +51,8 @@ TEST_F(ReportPreviewTest, OpensAsChildWindowWithTitleAndPages) {
     preview->setCurrentPage(pages + 5);
     EXPECT_EQ(preview->currentPage(), pages);
     // The navigation and zoom commands are on the tool bar.
-    for (const char* name : {"Print", "Export", "ZoomIn", "ZoomOut", "FirstPage", "PriorPage",
-                             "NextPage", "LastPage"})
+    for (const char* name :
+         {"Print", "Export", "ZoomIn", "ZoomOut", "FirstPage", "PriorPage", "NextPage", "LastPage"})
         EXPECT_TRUE(preview->findChild<QAction*>(QString::fromLatin1(name))) << name;
     preview->findChild<QAction*>(QStringLiteral("FirstPage"))->trigger();
     EXPECT_EQ(preview->currentPage(), 1);
