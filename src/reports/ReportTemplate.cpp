@@ -150,6 +150,7 @@ private:
             fail(line, QStringLiteral("\"%1\" is not a variable name").arg(name));
         if (m_result.variable(name))
             fail(line, QStringLiteral("variable %1 is declared twice").arg(name));
+        checkFreeName(line, name);
         static const QHash<QString, VariableKind> kinds = {
             {QStringLiteral("text"), VariableKind::Text},
             {QStringLiteral("integer"), VariableKind::Integer},
@@ -165,12 +166,31 @@ private:
         m_result.variables.push_back({name, *it, line});
     }
 
+    // The body sees variables and queries by name next to the names the report
+    // itself provides; none may hide another.
+    void checkFreeName(int line, const QString& name) const {
+        static const QStringList reserved = {
+            QStringLiteral("title"), QStringLiteral("printed"), QStringLiteral("money"),
+            QStringLiteral("page"),  QStringLiteral("pages"),   QStringLiteral("rows"),
+            QStringLiteral("count"),
+        };
+        if (reserved.contains(name, Qt::CaseInsensitive) ||
+            name.endsWith(QLatin1String("_groups"), Qt::CaseInsensitive))
+            fail(line, QStringLiteral("the name %1 is the report's own").arg(name));
+        for (const auto& q : m_result.queries)
+            if (q.name.compare(name, Qt::CaseInsensitive) == 0)
+                fail(line, QStringLiteral("variable %1 has the name of a query").arg(name));
+    }
+
     void startQuery(int line, const QString& name, const QString& options) {
         if (name.isEmpty())
             fail(line, QStringLiteral("a query needs a name: [query NAME]"));
         for (const auto& q : m_result.queries)
             if (q.name.compare(name, Qt::CaseInsensitive) == 0)
                 fail(line, QStringLiteral("query %1 is defined twice").arg(name));
+        if (m_result.variable(name))
+            fail(line, QStringLiteral("query %1 has the name of a variable").arg(name));
+        checkFreeName(line, name);
         TemplateQuery query;
         query.name = name;
         query.line = line;
