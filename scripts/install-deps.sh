@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libsodium-dev libzip-dev libpugixml-dev
+  libkainjow-mustache-dev poppler-utils
   libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev
 )

@@ -1,0 +1,301 @@
+#include "RenderedReport.h"
+
+#include "ReportError.h"
+#include "ReportValues.h"
+#include "util/ProgramValues.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <kainjow/mustache.hpp>
+
+namespace reports {
+
+namespace mstch = kainjow::mustache;
+
+namespace {
+
+constexpr qreal MarginMm = 15.0;
+constexpr qreal BodyPointSize = 9.0;
+constexpr qreal EdgePointSize = 8.0;
+
+QFont bodyFont() {
+    QFont font;
+    font.setPointSizeF(BodyPointSize);
+    return font;
+}
+
+QFont edgeFont() {
+    QFont font;
+    font.setPointSizeF(EdgePointSize);
+    return font;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ReportError(
+            QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The text of a frame: paragraphs as lines, table rows as lines with the cells
+// separated by tabulators.
+void appendFrameText(QTextFrame* frame, QString& out) {
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* table = qobject_cast<QTextTable*>(child)) {
+                for (int r = 0; r < table->rows(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < table->columns(); ++c) {
+                        const QTextTableCell cell = table->cellAt(r, c);
+                        if (cell.row() != r || cell.column() != c) {
+                            cells.append(QString()); // spanned
+                            continue;
+                        }
+                        QTextCursor cursor = cell.firstCursorPosition();
+                        cursor.setPosition(cell.lastCursorPosition().position(),
+                                           QTextCursor::KeepAnchor);
+                        cells.append(cursor.selectedText()
+                                         .replace(QChar::ParagraphSeparator, QLatin1Char(' '))
+                                         .trimmed());
+                    }
+                    while (!cells.isEmpty() && cells.last().isEmpty())
+                        cells.removeLast();
+                    out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+                }
+            } else {
+                appendFrameText(child, out);
+            }
+        } else {
+            const QTextBlock block = it.currentBlock();
+            if (block.isValid())
+                out += block.text().replace(QChar::Nbsp, QLatin1Char(' ')) + QLatin1Char('\n');
+        }
+    }
+}
+
+} // namespace
+
+struct RenderedReport::Layout {
+    std::unique_ptr<QTextDocument> document; // laid out for the device
+    QRectF header;
+    QRectF body;
+    QRectF footer;
+    QFont edgeFont;
+    int pages = 0;
+};
+
+RenderedReport::RenderedReport(QString title, QString html, PageTexts pageTexts, bool landscape,
+                               std::vector<QueryRows> queries)
+    : m_title(std::move(title)), m_html(std::move(html)), m_pageTexts(std::move(pageTexts)),
+      m_landscape(landscape), m_queries(std::move(queries)),
+      m_document(std::make_unique<QTextDocument>()) {
+    m_document->setDefaultFont(bodyFont());
+    m_document->setDocumentMargin(0);
+    m_document->setHtml(m_html);
+    m_document->setMetaInformation(QTextDocument::DocumentTitle, m_title);
+}
+
+RenderedReport::~RenderedReport() = default;
+RenderedReport::RenderedReport(RenderedReport&&) noexcept = default;
+RenderedReport& RenderedReport::operator=(RenderedReport&&) noexcept = default;
+
+QPageLayout RenderedReport::pageLayout() const {
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
+}
+
+QString RenderedReport::pageText(const QString& tmpl, int page, int pages) const {
+    mstch::data data(mstch::data::type::object);
+    for (const auto& [name, value] : m_pageTexts.values)
+        data.set(name.toStdString(), value.toStdString());
+    for (const auto& [name, rows] : m_pageTexts.firstRows) {
+        mstch::data list(mstch::data::type::list);
+        for (const auto& row : rows) {
+            mstch::data object(mstch::data::type::object);
+            for (const auto& [field, value] : row)
+                object.set(field.toStdString(), value.toStdString());
+            list.push_back(object);
+        }
+        data.set(name.toStdString(), list);
+    }
+    data.set("page", std::to_string(page));
+    data.set("pages", std::to_string(pages));
+    mstch::mustache text(tmpl.toStdString());
+    // Drawn as plain text: nothing to escape.
+    text.set_custom_escape([](const std::string& s) { return s; });
+    return QString::fromStdString(text.render(data));
+}
+
+QString RenderedReport::headerText(int page, int pages) const {
+    return pageText(m_pageTexts.headerTemplate, page, pages);
+}
+
+QString RenderedReport::footerText(int page, int pages) const {
+    return pageText(m_pageTexts.footerTemplate, page, pages);
+}
+
+RenderedReport::Layout RenderedReport::layoutFor(QPaintDevice& device, QSizeF area) const {
+    Layout layout;
+    layout.edgeFont = edgeFont();
+    const QFontMetricsF metrics(layout.edgeFont, &device);
+    const qreal edge = metrics.height() * 2.0;
+    layout.header = QRectF(0, 0, area.width(), edge);
+    layout.footer = QRectF(0, area.height() - edge, area.width(), edge);
+    layout.body = QRectF(0, edge, area.width(), area.height() - 2 * edge);
+
+    layout.document.reset(m_document->clone());
+    layout.document->documentLayout()->setPaintDevice(&device);
+    layout.document->setDefaultFont(bodyFont());
+    layout.document->setDocumentMargin(0);
+    layout.document->setPageSize(layout.body.size());
+    layout.pages = std::max(1, layout.document->pageCount());
+    return layout;
+}
+
+void RenderedReport::paintPage(QPainter& painter, const Layout& layout, int page) const {
+    painter.save();
+    painter.setFont(layout.edgeFont);
+    painter.setPen(Qt::black);
+    const QString header = headerText(page, layout.pages);
+    painter.drawText(layout.header, Qt::AlignLeft | Qt::AlignTop, header);
+    const qreal rule = layout.header.bottom() - layout.header.height() * 0.25;
+    painter.drawLine(QPointF(layout.header.left(), rule), QPointF(layout.header.right(), rule));
+    const qreal footerRule = layout.footer.top() + layout.footer.height() * 0.25;
+    painter.drawLine(QPointF(layout.footer.left(), footerRule),
+                     QPointF(layout.footer.right(), footerRule));
+    painter.drawText(layout.footer, Qt::AlignHCenter | Qt::AlignBottom,
+                     footerText(page, layout.pages));
+
+    // The part of the body that falls on this page.
+    const qreal height = layout.body.height();
+    const QRectF slice(0, (page - 1) * height, layout.body.width(), height);
+    painter.translate(layout.body.left(), layout.body.top() - slice.top());
+    painter.setClipRect(slice);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = slice;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    layout.document->documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+int RenderedReport::pageCount(QPaintDevice& device) const {
+    return layoutFor(device, QSizeF(device.width(), device.height())).pages;
+}
+
+void RenderedReport::print(QPagedPaintDevice& device, QPainter& painter) const {
+    const Layout layout = layoutFor(device, QSizeF(device.width(), device.height()));
+    for (int page = 1; page <= layout.pages; ++page) {
+        if (page > 1)
+            device.newPage();
+        paintPage(painter, layout, page);
+    }
+}
+
+void RenderedReport::print(QPagedPaintDevice& device) const {
+    QPainter painter(&device);
+    if (!painter.isActive())
+        throw ReportError(QStringLiteral("The report %1 cannot be printed.").arg(m_title));
+    print(device, painter);
+}
+
+void RenderedReport::exportPdf(const QString& path) const {
+    {
+        QPdfWriter writer(path);
+        writer.setPageLayout(pageLayout());
+        writer.setResolution(300);
+        writer.setTitle(m_title);
+        writer.setCreator(util::ProductCaption());
+        QPainter painter(&writer);
+        if (!painter.isActive())
+            throw ReportError(QStringLiteral("The file %1 cannot be written.").arg(path));
+        print(writer, painter);
+    }
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+        throw ReportError(QStringLiteral("The file %1 cannot be written.").arg(path));
+}
+
+void RenderedReport::exportHtml(const QString& path) const {
+    writeFile(path, m_document->toHtml().toUtf8());
+}
+
+QString RenderedReport::plainText() const {
+    QString text;
+    appendFrameText(m_document->rootFrame(), text);
+    return text;
+}
+
+void RenderedReport::exportText(const QString& path) const {
+    writeFile(path, plainText().toUtf8());
+}
+
+QString RenderedReport::csvText() const {
+    if (m_queries.empty())
+        return QString();
+    const QueryRows& q = m_queries.front();
+    QString out;
+    QStringList cells;
+    for (const QString& field : q.fields)
+        cells.append(csvField(field));
+    out += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    for (const auto& row : q.rows) {
+        cells.clear();
+        for (const QVariant& value : row)
+            cells.append(csvField(CsvText(value)));
+        out += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+void RenderedReport::exportCsv(const QString& path) const {
+    writeFile(path, QByteArray("\xEF\xBB\xBF") + csvText().toUtf8());
+}
+
+QImage RenderedReport::pageImage(int page, int dpi) const {
+    const QPageLayout pl = pageLayout();
+    const QRect full = pl.fullRectPixels(dpi);
+    const QRect paint = pl.paintRectPixels(dpi);
+    QImage image(full.size(), QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    const Layout layout = layoutFor(image, QSizeF(paint.size()));
+    if (page < 1 || page > layout.pages)
+        throw ReportError(QStringLiteral("The report %1 has no page %2.").arg(m_title).arg(page));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(paint.topLeft());
+    paintPage(painter, layout, page);
+    return image;
+}
+
+void RenderedReport::exportImage(const QString& path, int page, int dpi) const {
+    const QImage image = pageImage(page, dpi);
+    if (!image.save(path))
+        throw ReportError(QStringLiteral("The file %1 cannot be written.").arg(path));
+}
+
+} // namespace reports
