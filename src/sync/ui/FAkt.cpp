@@ -410,7 +410,12 @@ util::ChangeNotifications& TFAkt::Notifications() {
 void TFAkt::ProgressChanged() {
     m_labelAkce->setText(ActionCaption());
     ShowGauge(m_gauge1, Transfer());
-    m_labelKB->setText(TransferText());
+    // The byte count follows the data as it moves; a Message that begins after
+    // it (the Exit) resets the gauge's maximum but leaves the count of the data.
+    if (Transfer().progress != m_shownTransfer && Transfer().progress > 0) {
+        m_shownTransfer = Transfer().progress;
+        m_labelKB->setText(TransferText());
+    }
     ShowGauge(m_gauge2, Steps());
     m_labelPocet->setText(StepsText());
     followQueue();

@@ -110,6 +110,7 @@ private:
     std::function<void(const QUrl&)> m_openUrl;
     bool m_running = false;
     bool m_activationHooked = false;
+    qint64 m_shownTransfer = 0; // the byte count LabelKB shows
 
     QToolBar* m_toolBar = nullptr;
     QAction* m_actionRun = nullptr;

@@ -240,6 +240,7 @@ TEST_F(FAktTest, ARunWorksOffTheQueueAndShowsTheSessionInTheLog) {
     startServer();
     queueStatisticsAndInvoices();
     TFAkt& w = open();
+    w.LogLine(QStringLiteral("Z minulého spuštění")); // each session starts a fresh log
     w.RunButton()->click();
 
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
@@ -283,7 +284,10 @@ TEST_F(FAktTest, ARunWorksOffTheQueueAndShowsTheSessionInTheLog) {
 
     const QRegularExpressionMatch kb =
         QRegularExpression(QStringLiteral(R"(^(\d+)/(\d+) kB$)")).match(w.LabelKB()->text());
-    EXPECT_TRUE(kb.hasMatch()) << w.LabelKB()->text().toStdString();
+    ASSERT_TRUE(kb.hasMatch()) << w.LabelKB()->text().toStdString();
+    // The count of the last data document, as far as it had come.
+    EXPECT_LE(kb.captured(1).toInt(), kb.captured(2).toInt());
+    EXPECT_GT(kb.captured(2).toInt(), 0);
     const QRegularExpressionMatch steps =
         QRegularExpression(QStringLiteral(R"(^(\d+)/(\d+)$)")).match(w.LabelPocet()->text());
     ASSERT_TRUE(steps.hasMatch()) << w.LabelPocet()->text().toStdString();
