@@ -49,10 +49,11 @@ QFont LogFont() {
     return font;
 }
 
-// Addresses a reader may want to open from the log: web and mail addresses.
+// Addresses a reader may want to open from the log: web and mail addresses. The
+// texts come from the server, so local files and other schemes are never links.
 const QRegularExpression& LinkPattern() {
     static const QRegularExpression pattern(
-        QStringLiteral(R"((?:(?:https?|ftp|file)://|mailto:|www\.)[^\s<>"']+[^\s<>"'.,;:!?)\]])"),
+        QStringLiteral(R"((?:(?:https?|ftp)://|mailto:|www\.)[^\s<>"']+[^\s<>"'.,;:!?)\]])"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }

@@ -452,6 +452,10 @@ TEST_F(FAktTest, AddressesInTheLogOpenOnALeftClick) {
     }
     EXPECT_EQ(hrefs, (QStringList{QStringLiteral("http://www.example.cz/novinky"),
                                   QStringLiteral("https://example.com/c?r=1")}));
+    // A local file named by the server is plain text, never something to open.
+    w.LogLine(QStringLiteral("Soubor file:///etc/passwd"));
+    for (QTextBlock::iterator it = log->document()->lastBlock().begin(); !it.atEnd(); ++it)
+        EXPECT_FALSE(it.fragment().charFormat().isAnchor());
 
     auto press = [&](int position, Qt::MouseButton button) {
         QTextCursor cursor(log->document());
