@@ -151,6 +151,8 @@ widgets::WindowContext TMainForm::makeContext() {
     context.runCommand = [this](const QString& name) { return Execute(name); };
     context.openWindow = [this](const QString& name) { return m_windows->Open(name); };
     context.setFilterIndicator = [this](const QString& text) { SetFilterIndicator(text); };
+    context.dialUp = m_dialUp;
+    context.userUpdateStored = [this] { UserUpdateStored(); };
     return context;
 }
 
@@ -418,6 +420,10 @@ void TMainForm::queueAndTransfer(void (MainActions::*command)()) {
 
 void TMainForm::OpenTransfer() {
     Execute(QStringLiteral("Transfer"));
+    // The window may have been open already: it shows the requests just queued.
+    if (QWidget* window = m_windows->FindOpen(QStringLiteral("Transfer")))
+        if (window->metaObject()->indexOfSlot("FormActivate()") >= 0)
+            QMetaObject::invokeMethod(window, "FormActivate");
 }
 
 QString TMainForm::LastUpdateDate(int kind, bool quoted) {

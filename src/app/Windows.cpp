@@ -1,6 +1,7 @@
 #include "app/WindowRegistry.h"
 
 #include "accounts/ui/FUsers.h"
+#include "sync/ui/FAkt.h"
 
 namespace app {
 
@@ -17,7 +18,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
         s.modal = modal;
         return s;
     };
-    registry.Declare(QStringLiteral("Transfer"), spec("TFAkt", "", true));
+    registry.Register<synchro::TFAkt>(
+        QStringLiteral("Transfer"), spec("TFAkt", "", true),
+        [](const widgets::WindowContext& context) { return new synchro::TFAkt(context); });
     registry.Register<accounts::TFUsers>(
         QStringLiteral("Users"), spec("TFUsers", "", true),
         [](const widgets::WindowContext& context) { return new accounts::TFUsers(context); });

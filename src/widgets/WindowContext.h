@@ -11,6 +11,9 @@ struct TLoginUserInfo;
 namespace db {
 class Database;
 }
+namespace platform {
+class DialUpService;
+}
 namespace synchro {
 class TAkce;
 }
@@ -36,6 +39,12 @@ struct WindowContext {
     std::function<QWidget*(const QString& command)> openWindow;
     // Status bar: "Filtr aktivní" while a list is filtered, empty otherwise.
     std::function<void(const QString& text)> setFilterIndicator;
+    // The machine's dial-up networking, which the server session hangs up after
+    // a run; none: unavailable.
+    platform::DialUpService* dialUp = nullptr;
+    // The account's own data were downloaded: the program's session state moves
+    // on (a first run is finished, a new account becomes usable).
+    std::function<void()> userUpdateStored;
 };
 
 } // namespace widgets
