@@ -346,6 +346,13 @@ QString CatalogQuery::searchField() const {
                : QStringLiteral("NAZEV");
 }
 
+int CatalogQuery::searchLineLocateOptions() const {
+    int options = db::LocateCaseInsensitive | db::LocatePartialKey;
+    if (m_accentInsensitive)
+        options |= db::LocateAccentInsensitive;
+    return options;
+}
+
 QString CatalogQuery::ownPriceSql() const {
     QStringList lines;
     lines << QStringLiteral("UPDATE ZBOZI zb set "

@@ -119,7 +119,8 @@ public:
     db::Query& IBQKat() { return m_kat; }
     db::DataSource& DS_kat() { return m_katSource; }
 
-    // Quick search compares names without regard to diacritics (on by default).
+    // Quick search and the search line compare names without regard to
+    // diacritics (on by default).
     void setAccentInsensitiveSearch(bool on) { m_accentInsensitive = on; }
     bool accentInsensitiveSearch() const { return m_accentInsensitive; }
 
@@ -174,6 +175,9 @@ public:
     bool sortDescending() const { return m_sortDescending; }
     // The field the search line searches: KOD_PRI while sorted by it, else NAZEV.
     QString searchField() const;
+    // How the search line locates its row (db::LocateOption flags): a prefix
+    // match ignoring case and, with the accent-insensitive search, diacritics.
+    int searchLineLocateOptions() const;
 
     // ---- the own prices and the price list ----
 

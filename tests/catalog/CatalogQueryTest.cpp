@@ -386,6 +386,37 @@ TEST_F(CatalogQueryTest, SortingByAColumnReplacesTheLastLineAndKeepsTheCurrentGo
     EXPECT_EQ(currentCode(), 42);
 }
 
+TEST_F(CatalogQueryTest, SearchLineFindsNamesTypedWithoutDiacriticsOrInAnotherCase) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        int found; // 0: none
+    };
+    const std::vector<Case> cases = {
+        {"NAZEV", "zubni p", 7},  {"NAZEV", "ZUBNÍ K", 8}, {"NAZEV", "kartacek zub", 9},
+        {"NAZEV", "caj herm", 11}, {"NAZEV", "sampon", 12}, {"NAZEV", "zubni x", 0},
+        {"KOD_PRI", "k185", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        query->DS_zbozi().first();
+        const bool found = query->DS_zbozi().locate(QString::fromLatin1(c.field),
+                                                    QString::fromUtf8(c.typed),
+                                                    query->searchLineLocateOptions());
+        EXPECT_EQ(found, c.found != 0);
+        if (c.found) {
+            EXPECT_EQ(currentCode(), c.found);
+        }
+    }
+    // Switched off, only the case is ignored.
+    query->setAccentInsensitiveSearch(false);
+    EXPECT_FALSE(query->DS_zbozi().locate(QStringLiteral("NAZEV"), QStringLiteral("zubni p"),
+                                          query->searchLineLocateOptions()));
+    EXPECT_TRUE(query->DS_zbozi().locate(QStringLiteral("NAZEV"), QStringLiteral("zubní p"),
+                                         query->searchLineLocateOptions()));
+    EXPECT_EQ(currentCode(), 7);
+}
+
 TEST_F(CatalogQueryTest, SectionsStayAboveTheSortLine) {
     ASSERT_TRUE(query->sortByColumn(QStringLiteral("KOD_ZBO")));
     query->setFavorites(true);
