@@ -25,6 +25,18 @@ QStringList SplitRuns(const QString& text, QChar separator) {
     return text.split(separator, Qt::SkipEmptyParts);
 }
 
+// A text as a string literal that can never look like a section marker: the
+// sections are found by their marker comments, so a typed "/*tree_start*/"
+// must not become one. "/*" and "*/" are written as two joined literals.
+QString MarkerSafeLiteral(const QString& text) {
+    QString literal = util::SqlQuoted(text);
+    if (!literal.contains(QLatin1String("/*")) && !literal.contains(QLatin1String("*/")))
+        return literal;
+    literal.replace(QLatin1String("/*"), QLatin1String("/' || '*"));
+    literal.replace(QLatin1String("*/"), QLatin1String("*' || '/"));
+    return QLatin1Char('(') + literal + QLatin1Char(')');
+}
+
 } // namespace
 
 const std::vector<CatalogColumn>& CatalogColumns() {
@@ -94,7 +106,7 @@ QString QuickSearchCondition(const QString& text, bool accentInsensitive) {
     for (const QString& group : SplitRuns(text, QLatin1Char('+'))) {
         QString condition;
         for (const QString& word : SplitRuns(group, QLatin1Char(' '))) {
-            const QString pattern = util::SqlQuoted(QLatin1Char('%') + word + QLatin1Char('%'));
+            const QString pattern = MarkerSafeLiteral(QLatin1Char('%') + word + QLatin1Char('%'));
             if (!condition.isEmpty())
                 condition += QStringLiteral(" OR ");
             if (accentInsensitive)
@@ -147,7 +159,7 @@ QString QuickFilterCondition(const QString& field, const QVariant& value) {
         default:
             text = value.toString();
         }
-        return QStringLiteral("and %1=%2").arg(name, util::SqlQuoted(text));
+        return QStringLiteral("and %1=%2").arg(name, MarkerSafeLiteral(text));
     }
     }
 }

@@ -187,6 +187,22 @@ TEST_F(CatalogQueryTest, QuickSearchFindsTheNamesOfEveryGroup) {
     }
 }
 
+TEST_F(CatalogQueryTest, TypedMarkersDoNotBecomeSections) {
+    ASSERT_TRUE(query->setQuickSearch(QStringLiteral("/*tree_start*/ /*fast_filtr_end*/")));
+    query->setAccentInsensitiveSearch(false);
+    ASSERT_TRUE(query->setQuickSearch(QStringLiteral("/*tree_start*/ /*fast_filtr_end*/")));
+    EXPECT_TRUE(codes().empty());
+    query->setCategory(QStringLiteral("11"));
+    EXPECT_EQ(sectionLines(catalog::section::tree).size(), 1);
+    EXPECT_EQ(sectionLines(catalog::section::qsearch).size(), 1);
+    query->clearQuickSearch();
+    EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) {
+                  return std::find(g.nodes.begin(), g.nodes.end(), 11) != g.nodes.end();
+              }));
+    EXPECT_EQ(catalog::QuickFilterCondition(QStringLiteral("NAZEV"), QStringLiteral("a/*b*/c")),
+              QStringLiteral("and z.NAZEV=('a/' || '*b*' || '/c')"));
+}
+
 TEST_F(CatalogQueryTest, QuickSearchWithoutWordsChangesNothingAndSwitchingOffClears) {
     ASSERT_TRUE(query->setQuickSearch(QStringLiteral("calibra")));
     const QStringList before = query->IBQ_zbozi().sql();
