@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -56,6 +57,16 @@ QString Shape(const std::vector<TreeBuildNode>& nodes, int parent = -1) {
                                      : nodes[i].text + QLatin1Char('(') + children + QLatin1Char(')'));
     }
     return parts.join(parent < 0 ? QLatin1Char(';') : QLatin1Char(','));
+}
+
+void click(TDBTreeView& tree, QTreeWidgetItem* item) {
+    const QPoint at = tree.visualItemRect(item).center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, tree.viewport()->mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, tree.viewport()->mapToGlobal(at), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &up);
 }
 
 void press(QWidget* widget, int key, const QString& text = QString()) {
@@ -378,6 +389,21 @@ TEST_F(DBTreeViewTest, SettingAFieldOfAnotherTypeOrTheSameFieldKeepsTheOldOne) {
     EXPECT_EQ(Shape(*tree), FixtureShape(0));
 }
 
+TEST_F(DBTreeViewTest, ClickingTheSelectedNodeOfAReadOnlyTreeChangesNothing) {
+    useCatalogTree();
+    source->open();
+    tree->show();
+    tree->expandAll();
+    std::vector<int> changes;
+    QObject::connect(tree.get(), &TDBTreeView::OnChange,
+                     [&](QTreeWidgetItem* node) { changes.push_back(TDBTreeView::NodeID(node)); });
+    click(*tree, tree->FindNode(12));
+    EXPECT_EQ(changes, std::vector<int>{12});
+    EXPECT_EQ(currentId(), 12);
+    click(*tree, tree->FindNode(12));
+    EXPECT_EQ(changes, std::vector<int>{12});
+}
+
 // ---- an editable tree ----
 
 TEST_F(DBTreeViewTest, ReadOnlyTreeIgnoresTheEditingKeys) {
@@ -441,6 +467,60 @@ TEST_F(EditableTreeTest, SpaceEditsTheNodesTextAndWritesItToTheRow) {
     ASSERT_NE(tree->FindNode(21), nullptr);
     EXPECT_EQ(tree->FindNode(21)->text(0), QStringLiteral("Multivitamíny pro děti"));
     EXPECT_EQ(tree->currentItem(), tree->FindNode(21));
+}
+
+TEST_F(EditableTreeTest, ALeftClickAnnouncesTheSelectedNodeAgain) {
+    tree->expandAll();
+    std::vector<int> changes;
+    QObject::connect(tree.get(), &TDBTreeView::OnChange,
+                     [&](QTreeWidgetItem* node) { changes.push_back(TDBTreeView::NodeID(node)); });
+    click(*tree, tree->FindNode(12));
+    click(*tree, tree->FindNode(12));
+    EXPECT_EQ(changes, (std::vector<int>{12, 12, 12}));
+}
+
+TEST_F(EditableTreeTest, InsertAddsAChildRowUnderTheSelectedNode) {
+    std::vector<std::pair<int, QString>> inserted;
+    source->setRowWriter([&](db::RowAction action, const db::RowValues&, const db::RowValues& row) {
+        ASSERT_EQ(action, db::RowAction::Insert);
+        inserted.emplace_back(row.value(QStringLiteral("ID_PARENT")).toInt(),
+                              row.value(QStringLiteral("NAZEV")).toString());
+        testsupport::Exec(*database, QStringLiteral("insert into E_KATEGORIE (ID, NAZEV, PORADI) "
+                                                    "values (600, :n, 99)"),
+                          {{"n", row.value(QStringLiteral("NAZEV"))}});
+        testsupport::Exec(*database, QStringLiteral("insert into E_KAT_STROM (ID, ID_PARENT, "
+                                                    "ID_KATEGORIE) values (60, :p, 600)"),
+                          {{"p", row.value(QStringLiteral("ID_PARENT"))}});
+    });
+    bool allow = false;
+    tree->OnInsertingNode = [&](QTreeWidgetItem*) { return allow; };
+    tree->setCurrentItem(tree->FindNode(2));
+    press(tree.get(), Qt::Key_Insert);
+    EXPECT_EQ(tree->findChild<QLineEdit*>(), nullptr);
+
+    // Escape drops the new node.
+    allow = true;
+    const QString before = Shape(*tree);
+    press(tree.get(), Qt::Key_Insert);
+    QLineEdit* editor = tree->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    press(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Shape(*tree), before);
+    EXPECT_TRUE(inserted.empty());
+
+    tree->setCurrentItem(tree->FindNode(2));
+    press(tree.get(), Qt::Key_Insert);
+    editor = tree->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Opalovací krémy"));
+    press(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_EQ(inserted.front(), std::make_pair(2, QStringLiteral("Opalovací krémy")));
+    ASSERT_NE(tree->FindNode(60), nullptr);
+    EXPECT_EQ(tree->FindNode(60)->parent(), tree->FindNode(2));
+    EXPECT_EQ(tree->FindNode(60)->text(0), QStringLiteral("Opalovací krémy"));
 }
 
 TEST_F(EditableTreeTest, DeleteRemovesTheNodesRowUnlessTheHookRefuses) {
