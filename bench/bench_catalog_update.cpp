@@ -80,22 +80,37 @@ public:
 };
 
 // A window's context as the handler sees it: events are processed at every
-// progress step; the longest time between two such moments is kept.
+// progress step and transfer step; the longest time between two such moments is
+// kept, overall and for the part of the run that follows the first progress
+// step (the handler's own work on the received document, up to its commit).
+// The resident memory is sampled along the handler's steps.
 class BenchContext : public synchro::RecordingHandlerContext {
 public:
     using RecordingHandlerContext::RecordingHandlerContext;
     void LogLine(const QString&, synchro::LogKind, synchro::LogStyle) override {}
 
     double longestGapMs = 0;
+    double longestWorkGapMs = 0; // gaps that began at or after the first step
+    qint64 residentAtFirstStep = 0;
+    qint64 residentPeakInSteps = 0;
 
 protected:
     void ProcessPendingEvents() override {
         if (m_clock.isValid()) {
             const double gap = m_clock.nsecsElapsed() / 1e6;
             longestGapMs = std::max(longestGapMs, gap);
+            if (m_stepsBegun)
+                longestWorkGapMs = std::max(longestWorkGapMs, gap);
             if (std::getenv("BENCH_GAPS") && gap > 50)
                 std::printf("  gap %.0f ms before step %lld/%lld, transfer %lld/%lld\n", gap,
                             Steps().progress, Steps().maximum, Transfer().progress, Transfer().maximum);
+        }
+        if (Steps().progress > 0) {
+            if (!m_stepsBegun)
+                residentAtFirstStep = memoryFigure("VmRSS:");
+            m_stepsBegun = true;
+            if (Steps().progress % 1000 == 0 || Steps().progress == Steps().maximum)
+                residentPeakInSteps = std::max(residentPeakInSteps, memoryFigure("VmRSS:"));
         }
         QCoreApplication::processEvents();
         m_clock.start();
@@ -103,6 +118,7 @@ protected:
 
 private:
     QElapsedTimer m_clock;
+    bool m_stepsBegun = false;
 };
 
 QString makeTemplate(const QString& file) {
@@ -170,6 +186,8 @@ struct ProgramFigures {
     double seconds = 0;
     qint64 peakGrowth = 0;
     double longestGapMs = 0;
+    double longestWorkGapMs = 0;
+    qint64 stepsGrowth = 0;
     int goods = 0;
 };
 
@@ -188,6 +206,8 @@ ProgramFigures runProgram(Side& side) {
     figures.seconds = timer.nsecsElapsed() / 1e9;
     figures.peakGrowth = memoryFigure("VmHWM:") - before;
     figures.longestGapMs = side.context->longestGapMs;
+    figures.longestWorkGapMs = side.context->longestWorkGapMs;
+    figures.stepsGrowth = side.context->residentPeakInSteps - side.context->residentAtFirstStep;
     if (!ok || !side.messages.shown().empty()) {
         std::fprintf(stderr, "the update failed: %s\n", qPrintable(side.messages.texts().join('\n')));
         std::exit(1);
@@ -390,6 +410,11 @@ int main(int argc, char** argv) {
             std::printf("ratio %.3f\n", ours.seconds / floor);
             std::printf("peak memory %.2f x XML\n", memory);
             std::printf("longest event gap %.0f ms\n", ours.longestGapMs);
+            // What of it is the handler's: memory added while it walked the
+            // received document, and gaps from its first step to the run's end.
+            std::printf("memory added during the handler's steps %.2f x XML\n",
+                        double(ours.stepsGrowth) / double(xmlBytes));
+            std::printf("longest event gap from the first step on %.0f ms\n", ours.longestWorkGapMs);
             std::fflush(stdout);
             worstGap = std::max(worstGap, ours.longestGapMs);
             worstMemory = std::max(worstMemory, memory);
