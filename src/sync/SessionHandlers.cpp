@@ -1,5 +1,6 @@
 #include "sync/SessionHandlers.h"
 
+#include "sync/CatalogUpdate.h"
 #include "sync/PriceListUpdate.h"
 #include "sync/SystemOperations.h"
 #include "sync/UpdateSupport.h"
@@ -9,6 +10,7 @@ namespace synchro {
 
 void RegisterSessionHandlers(QueueRunner& runner) {
     RegisterSystemOperations(runner);
+    RegisterCatalogUpdate(runner);
     RegisterDataUpdates(runner);
     RegisterPriceListUpdate(runner);
     RegisterUserDataUpdate(runner);

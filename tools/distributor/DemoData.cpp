@@ -241,7 +241,8 @@ private:
             goods.kodVyr = 1 + m_random.below(manufacturerCount);
             goods.kodCen = catalog.priceListCodes[size_t(m_random.below(5))].kodCen;
             goods.kodDru = 1 + m_random.below(int(catalog.goodsKinds.size()));
-            goods.kodCsk = QStringLiteral("CSK%1").arg(100000 + m_random.below(900000));
+            // Two characters, as the client's goods table holds the code.
+            goods.kodCsk = QString::number(10 + m_random.below(90));
             goods.dph = m_random.chance(85) ? 1 : 2;
             goods.volne = m_random.chance(90) ? 1 : 0;
             goods.baleni1 = m_random.chance(70) ? 1 : m_random.between(2, 12);

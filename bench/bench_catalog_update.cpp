@@ -1,0 +1,437 @@
+// A full catalog of 100 000 goods (a tenth of them with pictures) from the
+// distributor's simulator (in this process, demo data) over loopback into an
+// embedded database through the real catalog update handler, against the floor:
+// the same document requested, received and parsed the same way, and the same
+// ZBOZI_IU calls from a bare loop over the Firebird client's prepared statement
+// with values read straight from the parsed document.
+//
+// Both sides log in, run and log out on fresh copies of one schema database, in
+// turns (see Rounds.h). Printed: both times, "ratio R", "peak memory M x XML"
+// (the growth of the peak resident memory over the handler's run, over the size
+// of the XML text) and "longest event gap N ms" (the longest time the handler
+// went without letting the window process its events).
+//
+// Arguments: [--rounds N] [--quick] [goods].
+
+#include "Rounds.h"
+#include "accounts/RemoteAccount.h"
+#include "db/Database.h"
+#include "db/FbApi.h"
+#include "db/SchemaUpgrade.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "db/TransactionScope.h"
+#include "distributor/Server.h"
+#include "platform/DialUp.h"
+#include "platform/Secrets.h"
+#include "protocol/Aktualizace.h"
+#include "protocol/RequestKinds.h"
+#include "sync/Akce.h"
+#include "sync/CatalogUpdate.h"
+#include "sync/HandlerContext.h"
+#include "sync/QueueRunner.h"
+#include "sync/ServerSession.h"
+#include "util/ChangeNotifications.h"
+#include "util/UserMessages.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr double RatioGoal = 1.3;
+constexpr double MemoryGoal = 3.0;
+constexpr double GapGoalMs = 200;
+
+const QByteArray ClientId = "VITRANT-DESK-09";
+const QString Login = QStringLiteral("bench");
+const QString Password = QStringLiteral("heslo");
+
+// VmRSS or VmHWM of this process in bytes.
+qint64 memoryFigure(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t keyLength = std::strlen(key);
+    while (std::getline(status, line))
+        if (line.compare(0, keyLength, key) == 0)
+            return std::atoll(line.c_str() + keyLength + 1) * 1024;
+    return 0;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the current VmRSS.
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+class NoDialUp : public platform::DialUpService {
+public:
+    bool IsAvailable() const override { return false; }
+    QStringList Entries() override { return {}; }
+    QStringList ActiveConnections() override { return {}; }
+    void HangUpAll() override {}
+};
+
+// A window's context as the handler sees it: events are processed at every
+// progress step and transfer step; the longest time between two such moments is
+// kept, overall and for the part of the run that follows the first progress
+// step (the handler's own work on the received document, up to its commit).
+// The resident memory is sampled along the handler's steps.
+class BenchContext : public synchro::RecordingHandlerContext {
+public:
+    using RecordingHandlerContext::RecordingHandlerContext;
+    void LogLine(const QString&, synchro::LogKind, synchro::LogStyle) override {}
+
+    double longestGapMs = 0;
+    double longestWorkGapMs = 0; // gaps that began at or after the first step
+    qint64 residentAtFirstStep = 0;
+    qint64 residentPeakInSteps = 0;
+
+protected:
+    void ProcessPendingEvents() override {
+        if (m_clock.isValid()) {
+            const double gap = m_clock.nsecsElapsed() / 1e6;
+            longestGapMs = std::max(longestGapMs, gap);
+            if (m_stepsBegun)
+                longestWorkGapMs = std::max(longestWorkGapMs, gap);
+            if (std::getenv("BENCH_GAPS") && gap > 50)
+                std::printf("  gap %.0f ms before step %lld/%lld, transfer %lld/%lld\n", gap,
+                            Steps().progress, Steps().maximum, Transfer().progress, Transfer().maximum);
+        }
+        if (Steps().progress > 0) {
+            if (!m_stepsBegun)
+                residentAtFirstStep = memoryFigure("VmRSS:");
+            m_stepsBegun = true;
+            if (Steps().progress % 1000 == 0 || Steps().progress == Steps().maximum)
+                residentPeakInSteps = std::max(residentPeakInSteps, memoryFigure("VmRSS:"));
+        }
+        QCoreApplication::processEvents();
+        m_clock.start();
+    }
+
+private:
+    QElapsedTimer m_clock;
+    bool m_stepsBegun = false;
+};
+
+QString makeTemplate(const QString& file) {
+    db::Database database;
+    db::ConnectParams params;
+    params.databaseName = file;
+    database.create(params);
+    util::RecordingUserMessages messages;
+    db::UpgradeSchema(database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(), messages);
+    if (!database.isOpen()) {
+        std::fprintf(stderr, "schema failed: %s\n", qPrintable(messages.texts().join('\n')));
+        std::exit(1);
+    }
+    database.forceClose();
+    return file;
+}
+
+// A copy of the template whose account logs in at the simulator.
+std::unique_ptr<db::Database> freshDatabase(const QString& templateFile, const QString& file, int port,
+                                            const platform::SecretVault& vault) {
+    QFile::remove(file);
+    if (!QFile::copy(templateFile, file)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(templateFile));
+        std::exit(1);
+    }
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    auto database = std::make_unique<db::Database>();
+    db::ConnectParams params;
+    params.databaseName = file;
+    database->open(params);
+    db::Transaction transaction(*database);
+    db::TransactionScope scope(transaction);
+    db::Statement update(*database, transaction);
+    update.setSql(QStringLiteral("update USER_REMOTE set LOGIN = :login, REMOTE_SERVER = '127.0.0.1', "
+                                 "REMOTE_PORT = :port where ID = 1"));
+    update.setParam(QStringLiteral("login"), Login);
+    update.setParam(QStringLiteral("port"), port);
+    update.execute();
+    accounts::StoreRemotePassword(transaction, 1, Password, vault);
+    return database;
+}
+
+struct Side {
+    std::unique_ptr<db::Database> database;
+    accounts::TLoginUserInfo user;
+    util::RecordingUserMessages messages;
+    util::ChangeNotifications notifications;
+    std::unique_ptr<BenchContext> context;
+    NoDialUp dialUp;
+    std::unique_ptr<synchro::ServerSession> session;
+
+    Side(std::unique_ptr<db::Database> db, const platform::SecretVault& vault) : database(std::move(db)) {
+        user.Logged = true;
+        user.RuId = 1;
+        context = std::make_unique<BenchContext>(*database, user, messages, notifications);
+        synchro::SessionSettings settings;
+        settings.clientId = ClientId;
+        settings.fileVersion = QStringLiteral("9.0.0.0");
+        settings.vault = vault;
+        session = std::make_unique<synchro::ServerSession>(*context, dialUp, settings);
+    }
+};
+
+struct ProgramFigures {
+    double seconds = 0;
+    qint64 peakGrowth = 0;
+    double longestGapMs = 0;
+    double longestWorkGapMs = 0;
+    qint64 stepsGrowth = 0;
+    int goods = 0;
+};
+
+// The program: the catalog request queued and run by the queue runner.
+ProgramFigures runProgram(Side& side) {
+    synchro::TAkce queue;
+    queue.Add(std::make_unique<protocol::TIMessage>(protocol::Request::Catalog, QStringLiteral("Akt. sortimentu")));
+    synchro::QueueRunner runner(*side.context, *side.session, queue);
+    runner.SetHandler(protocol::Request::Catalog, &synchro::CatalogUpdate);
+    ProgramFigures figures;
+    resetPeak();
+    const qint64 before = memoryFigure("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = runner.Run();
+    figures.seconds = timer.nsecsElapsed() / 1e9;
+    figures.peakGrowth = memoryFigure("VmHWM:") - before;
+    figures.longestGapMs = side.context->longestGapMs;
+    figures.longestWorkGapMs = side.context->longestWorkGapMs;
+    figures.stepsGrowth = side.context->residentPeakInSteps - side.context->residentAtFirstStep;
+    if (!ok || !side.messages.shown().empty()) {
+        std::fprintf(stderr, "the update failed: %s\n", qPrintable(side.messages.texts().join('\n')));
+        std::exit(1);
+    }
+    db::Transaction transaction(*side.database);
+    db::TransactionScope scope(transaction);
+    db::Statement count(*side.database, transaction);
+    count.setSql(QStringLiteral("select count(*) from ZBOZI"));
+    count.execute();
+    figures.goods = count.value(0).toInt();
+    return figures;
+}
+
+// The floor's ZBOZI_IU: a message buffer filled straight from the document's
+// elements (texts converted to Windows-1250 as the program must).
+class BareGoodsWriter {
+public:
+    BareGoodsWriter(db::Database& database, db::Transaction& transaction)
+        : m_attachment(database.attachment()), m_st(db::fb::master()->getStatus()) {
+        using namespace Firebird;
+        m_tra = transaction.handle();
+        const char* sql = "execute procedure ZBOZI_IU(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+        m_stmt = m_attachment->prepare(&m_st, m_tra, 0, sql, 1, IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* in = m_stmt->getInputMetadata(&m_st);
+        IMetadataBuilder* b = in->getBuilder(&m_st);
+        for (unsigned i = 0; i < in->getCount(&m_st); ++i) {
+            const unsigned t = in->getType(&m_st, i) & ~1u;
+            b->setType(&m_st, i, (t == SQL_TEXT ? SQL_VARYING : t) + 1);
+        }
+        m_meta = b->getMetadata(&m_st);
+        b->release();
+        in->release();
+        m_buf.assign(m_meta->getMessageLength(&m_st), 0);
+        for (unsigned i = 0; i < m_meta->getCount(&m_st); ++i) {
+            m_off.push_back(m_meta->getOffset(&m_st, i));
+            m_nul.push_back(m_meta->getNullOffset(&m_st, i));
+            m_typ.push_back(m_meta->getType(&m_st, i) & ~1u);
+        }
+    }
+    ~BareGoodsWriter() {
+        m_meta->release();
+        m_stmt->free(&m_st);
+        m_st.dispose();
+    }
+
+    void write(const pugi::xml_node card) {
+        setInt(0, card.attribute("KOD_ZBO").as_int());
+        setText(1, card.child("NAZEV"));
+        setText(2, card.child("NAZEV_DOPL"));
+        setInt(3, card.child("KOD_VYR").text().as_int());
+        setText(4, card.child("KOD_OBJTYP"));
+        setInt(5, card.child("KOD_DRU").text().as_int());
+        setText(6, card.child("KOD_CEN"));
+        setText(7, card.child("KOD_CSK"));
+        setInt(8, card.child("BALENI1").text().as_int());
+        setInt(9, card.child("AKTIV").text().as_int());
+        setInt(10, card.child("VOLNE").text().as_int());
+        setInt(11, card.child("VOLNO").text().as_int());
+        setDouble(12, card.child("CENA").text().as_double());
+        setInt(13, card.child("DPH").text().as_int());
+        const int isFoto = card.child("IS_FOTO").text().as_int();
+        setInt(14, isFoto);
+        setText(15, card.child("KOD_PRI"));
+        if (isFoto == 1)
+            setBlob(16, QByteArray::fromBase64(QByteArray(card.child("FOTO").child_value())));
+        else
+            setNull(16);
+        m_stmt->execute(&m_st, m_tra, m_meta, m_buf.data(), nullptr, nullptr);
+    }
+
+private:
+    void notNull(unsigned i) { std::memset(&m_buf[m_nul[i]], 0, 2); }
+    void setNull(unsigned i) {
+        const short minus = -1;
+        std::memcpy(&m_buf[m_nul[i]], &minus, 2);
+    }
+    void setInt(unsigned i, int v) {
+        notNull(i);
+        if (m_typ[i] == SQL_SHORT) {
+            const short s = short(v);
+            std::memcpy(&m_buf[m_off[i]], &s, 2);
+        } else {
+            std::memcpy(&m_buf[m_off[i]], &v, 4);
+        }
+    }
+    void setDouble(unsigned i, double v) {
+        notNull(i);
+        std::memcpy(&m_buf[m_off[i]], &v, 8);
+    }
+    void setText(unsigned i, const pugi::xml_node element) {
+        const QByteArray w = db::fb::toWire(QString::fromUtf8(element.child_value()));
+        notNull(i);
+        const auto len = static_cast<unsigned short>(w.size());
+        std::memcpy(&m_buf[m_off[i]], &len, 2);
+        std::memcpy(&m_buf[m_off[i] + 2], w.constData(), len);
+    }
+    void setBlob(unsigned i, const QByteArray& data) {
+        ISC_QUAD id{};
+        Firebird::IBlob* blob = m_attachment->createBlob(&m_st, m_tra, &id, 0, nullptr);
+        for (qsizetype at = 0; at < data.size(); at += 32768) {
+            const unsigned length = unsigned(std::min<qsizetype>(32768, data.size() - at));
+            blob->putSegment(&m_st, length, data.constData() + at);
+        }
+        blob->close(&m_st);
+        notNull(i);
+        std::memcpy(&m_buf[m_off[i]], &id, sizeof id);
+    }
+
+    Firebird::IAttachment* m_attachment;
+    Firebird::ThrowStatusWrapper m_st;
+    Firebird::ITransaction* m_tra = nullptr;
+    Firebird::IStatement* m_stmt = nullptr;
+    Firebird::IMessageMetadata* m_meta = nullptr;
+    std::vector<unsigned char> m_buf;
+    std::vector<unsigned> m_off, m_nul, m_typ;
+};
+
+// The floor: the same request received and parsed by the session, then the
+// goods cards through the bare loop in one transaction. xmlBytes gets the size
+// of the document's text (measured after the clock stopped).
+double runFloor(Side& side, qint64* xmlBytes) {
+    QElapsedTimer timer;
+    timer.start();
+    if (!side.session->ServerLogin()) {
+        std::fprintf(stderr, "the floor's login failed\n");
+        std::exit(1);
+    }
+    protocol::TIMessage request(protocol::Request::Catalog, QStringLiteral("Akt. sortimentu"));
+    protocol::SetParam(request.Message(), QStringLiteral("datum"), QStringLiteral("null"));
+    protocol::SetParam(request.Message(), QStringLiteral("datum_kat"), QStringLiteral("null"));
+    synchro::TRetStdXMLRec result = side.session->RequestData(request);
+    if (!result.Doc) {
+        std::fprintf(stderr, "the floor received no document\n");
+        std::exit(1);
+    }
+    {
+        db::Transaction transaction(*side.database);
+        transaction.start();
+        {
+            BareGoodsWriter writer(*side.database, transaction);
+            const pugi::xml_node karty =
+                protocol::BindAktualizace(result.Doc).Zbozi().Karty().node();
+            for (pugi::xml_node card = karty.child("IKarta"); card; card = card.next_sibling("IKarta"))
+                writer.write(card);
+        }
+        transaction.commit();
+    }
+    side.session->ServerLogout();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *xmlBytes = qint64(result.Doc->toText().size());
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bench::RoundOptions options = bench::takeRoundOptions(argc, argv, 1);
+    QCoreApplication app(argc, argv);
+    int goods = options.quick ? 5000 : 100000;
+    if (argc > 1)
+        goods = std::max(100, atoi(argv[1]));
+
+    distributor::Options serverOptions;
+    serverOptions.clientId = ClientId;
+    serverOptions.accounts = {distributor::Account{Login, Password, QStringLiteral("Bench")}};
+    serverOptions.demoGoods = goods;
+    serverOptions.seed = 3;
+
+    std::printf("catalog update of %d demo goods (a tenth with pictures) over loopback, %d round%s\n", goods,
+                options.rounds, options.rounds == 1 ? "" : "s");
+    std::fflush(stdout);
+    bench::RoundTable table("handler", "received + parsed + bare ZBOZI_IU loop (floor)");
+    double worstGap = 0, worstMemory = 0;
+    try {
+        QTemporaryDir dir;
+        std::FILE* serverLog = std::fopen("/dev/null", "w");
+        distributor::Server server(serverOptions, serverLog);
+        server.start();
+        const platform::SecretVault vault(dir.filePath(QStringLiteral("secret.key")));
+        const QString templateFile = makeTemplate(dir.filePath(QStringLiteral("empty.fdb")));
+        for (int round = 0; round < options.rounds; ++round) {
+            Side program(freshDatabase(templateFile, dir.filePath(QStringLiteral("program.fdb")), server.port(), vault),
+                         vault);
+            Side floorSide(freshDatabase(templateFile, dir.filePath(QStringLiteral("floor.fdb")), server.port(), vault),
+                           vault);
+            ProgramFigures ours;
+            double floor = 0;
+            qint64 xmlBytes = 0;
+            if (bench::programFirst(round)) {
+                ours = runProgram(program);
+                floor = runFloor(floorSide, &xmlBytes);
+            } else {
+                floor = runFloor(floorSide, &xmlBytes);
+                ours = runProgram(program);
+            }
+            const double memory = double(ours.peakGrowth) / double(xmlBytes);
+            std::printf("handler %.3f s (%d goods stored), floor %.3f s, XML %.1f MB, peak growth %.1f MB\n",
+                        ours.seconds, ours.goods, floor, xmlBytes / 1048576.0, ours.peakGrowth / 1048576.0);
+            table.add(ours.seconds, floor);
+            std::printf("ratio %.3f\n", ours.seconds / floor);
+            std::printf("peak memory %.2f x XML\n", memory);
+            std::printf("longest event gap %.0f ms\n", ours.longestGapMs);
+            // What of it is the handler's: memory added while it walked the
+            // received document, and gaps from its first step to the run's end.
+            std::printf("memory added during the handler's steps %.2f x XML\n",
+                        double(ours.stepsGrowth) / double(xmlBytes));
+            std::printf("longest event gap from the first step on %.0f ms\n", ours.longestWorkGapMs);
+            std::fflush(stdout);
+            worstGap = std::max(worstGap, ours.longestGapMs);
+            worstMemory = std::max(worstMemory, memory);
+        }
+        server.stop();
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const Firebird::FbException& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(db::fb::toDbError(e.getStatus()).message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    table.printSummary(RatioGoal);
+    std::printf("peak memory goal <= %.1f x XML: %s; event gap goal <= %.0f ms: %s\n", MemoryGoal,
+                worstMemory <= MemoryGoal ? "met" : "NOT met", GapGoalMs, worstGap <= GapGoalMs ? "met" : "NOT met");
+    return 0;
+}

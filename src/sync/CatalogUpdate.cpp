@@ -1,0 +1,325 @@
+#include "sync/CatalogUpdate.h"
+
+#include "db/Statement.h"
+#include "db/StoredProc.h"
+#include "db/Transaction.h"
+#include "db/TransactionScope.h"
+#include "protocol/Aktualizace.h"
+#include "protocol/RequestKinds.h"
+#include "sync/HandlerContext.h"
+#include "sync/LastUpdateDate.h"
+#include "sync/QueueRunner.h"
+#include "sync/ServerSession.h"
+#include "sync/UpdateSupport.h"
+#include "util/ChangeNotifications.h"
+#include "util/ErrorBoundary.h"
+#include "util/SqlText.h"
+#include "util/UserMessages.h"
+
+namespace synchro {
+
+namespace {
+
+using protocol::TXMLItemList;
+
+// The items of a list are counted and walked in the document itself: a catalog
+// of 100 000 goods is not copied or indexed on the way into the database.
+template <class Item> qint64 countOf(const TXMLItemList<Item>& list) {
+    qint64 count = 0;
+    for (pugi::xml_node item = list.node().child(Item::ElementName); item;
+         item = item.next_sibling(Item::ElementName))
+        ++count;
+    return count;
+}
+
+void executeSql(db::Transaction& transaction, const QString& sql) {
+    db::Statement statement(transaction.database(), transaction);
+    statement.setSql(sql);
+    statement.execute();
+}
+
+// Applies the lists of one document through the run's procedure object. The
+// object is pointed at each step's procedure once (prepared once per procedure)
+// and then called for every entry; when something fails, it still names the
+// procedure of the failing step and holds the failing entry's parameters.
+class CatalogWriter {
+public:
+    CatalogWriter(HandlerContext& context, db::StoredProc& procedure)
+        : m_context(context), m_procedure(procedure) {}
+
+    // One progress step per entry, then the procedure with the entry's parameters.
+    template <class Item, class SetParams>
+    void apply(const char* procedureName, const TXMLItemList<Item>& list, SetParams setParams) {
+        m_procedure.setProcedureName(QLatin1String(procedureName));
+        const protocol::XmlDocumentPtr& document = list.ownerDocument();
+        for (pugi::xml_node node = list.node().child(Item::ElementName); node;
+             node = node.next_sibling(Item::ElementName)) {
+            m_context.StepProgress();
+            m_procedure.clearParams();
+            setParams(m_procedure, Item(document, node));
+            m_procedure.execProc();
+        }
+    }
+
+    QString text(const QString& field, const QString& value) const {
+        return FittedText(m_context, field, value);
+    }
+
+private:
+    HandlerContext& m_context;
+    db::StoredProc& m_procedure;
+};
+
+void applyCodeLists(CatalogWriter& w, const protocol::TXMLCiselnikyTyp& lists,
+                    const protocol::TXMLVyrobciTyp& makers) {
+    using namespace protocol;
+    w.apply("CIS_CENIK_IU", lists.Cis_cenik().ICis_cenik(), [&](db::StoredProc& p, const TXMLICis_cenik& e) {
+        p.setParam(QStringLiteral("KOD_CEN"), w.text(QStringLiteral("KOD_CEN"), e.KOD_CEN()));
+        p.setParam(QStringLiteral("POPIS"), w.text(QStringLiteral("POPIS"), e.POPIS()));
+    });
+    w.apply("CIS_DZ_IU", lists.Cis_dz().ICis_dz(), [&](db::StoredProc& p, const TXMLICis_dz& e) {
+        p.setParam(QStringLiteral("ID"), e.KOD_DZ());
+        p.setParam(QStringLiteral("POPIS"), w.text(QStringLiteral("POPIS"), e.POPIS()));
+        p.setParam(QStringLiteral("SKUPINA"), e.SKUPINA());
+        p.setParam(QStringLiteral("PORADI"), e.PORADI());
+    });
+    w.apply("CIS_DRUH_IU", lists.Cis_druh().ICis_druh(), [](db::StoredProc& p, const TXMLICis_druh& e) {
+        p.setParam(QStringLiteral("ID"), e.KOD_DRU());
+        p.setParam(QStringLiteral("DZ1_ID"), e.DZ1());
+        p.setParam(QStringLiteral("DZ2_ID"), e.DZ2());
+        p.setParam(QStringLiteral("DZ3_ID"), e.DZ3());
+        p.setParam(QStringLiteral("DZ4_ID"), e.DZ4());
+    });
+    w.apply("CIS_OBJTYP_IU", lists.Cis_objtyp().ICis_objtyp(),
+            [&](db::StoredProc& p, const TXMLICis_objtyp& e) {
+                p.setParam(QStringLiteral("KOD_OBJTYP"), w.text(QStringLiteral("KOD_OBJTYP"), e.KOD_OBJTYP()));
+                p.setParam(QStringLiteral("TYPOBJ"), w.text(QStringLiteral("TYP_OBJ"), e.TYP_OBJ()));
+            });
+    w.apply("VYROBCE_IU", makers.IVyrobce(), [&](db::StoredProc& p, const TXMLIVyrobce& e) {
+        p.setParam(QStringLiteral("KOD_VYR"), e.KOD_VYR());
+        p.setParam(QStringLiteral("NAZEV"), w.text(QStringLiteral("NAZEV"), e.NAZEV()));
+        p.setParam(QStringLiteral("AKTIVA"), e.AKTIVA());
+    });
+    w.apply("E_KATEGORIE_IU", lists.E_KATEGORIE().IE_KATEGORIE(),
+            [&](db::StoredProc& p, const TXMLIE_KATEGORIE& e) {
+                p.setParam(QStringLiteral("ID"), e.ID());
+                p.setParam(QStringLiteral("NAZEV"), w.text(QStringLiteral("POPIS"), e.POPIS()));
+                p.setParam(QStringLiteral("PORADI"), e.PORADI());
+            });
+    w.apply("E_KAT_STROM_IU", lists.E_KAT_STROM().IE_KAT_STROM(),
+            [](db::StoredProc& p, const TXMLIE_KAT_STROM& e) {
+                p.setParam(QStringLiteral("ID"), e.ID());
+                p.setParam(QStringLiteral("ID_PARENT"), e.ID_PARENT());
+                p.setParam(QStringLiteral("ID_KATEGORIE"), e.ID_KATEGORIE());
+            });
+}
+
+// The goods card in the order of the procedure's parameters; the key goes first,
+// so that a card whose values do not convert is named by its key.
+void setGoodsParams(const CatalogWriter& w, db::StoredProc& p, const protocol::TXMLIKarta& e) {
+    p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
+    p.setParam(QStringLiteral("NAZEV"), w.text(QStringLiteral("NAZEV"), e.NAZEV()));
+    p.setParam(QStringLiteral("NAZEV_DOPL"), w.text(QStringLiteral("NAZEV_DOPL"), e.NAZEV_DOPL()));
+    p.setParam(QStringLiteral("KOD_VYR"), e.KOD_VYR());
+    p.setParam(QStringLiteral("KOD_OBJTYP"), w.text(QStringLiteral("KOD_OBJTYP"), e.KOD_OBJTYP()));
+    p.setParam(QStringLiteral("KOD_DRU"), e.KOD_DRU());
+    p.setParam(QStringLiteral("KOD_CEN"), w.text(QStringLiteral("KOD_CEN"), e.KOD_CEN()));
+    p.setParam(QStringLiteral("KOD_CSK"), w.text(QStringLiteral("KOD_CSK"), e.KOD_CSK()));
+    p.setParam(QStringLiteral("BALENI1"), e.BALENI1());
+    p.setParam(QStringLiteral("AKTIVA"), e.AKTIV());
+    p.setParam(QStringLiteral("VOLNE"), e.VOLNE());
+    p.setParam(QStringLiteral("VOLNO"), e.VOLNO());
+    // "." is the only decimal separator: "12,50" fails the update.
+    p.setParam(QStringLiteral("CENA"), protocol::ToDecimal(e.CENA(), QStringLiteral("CENA")));
+    p.setParam(QStringLiteral("KOD_DPH"), e.DPH());
+    const quint16 isFoto = e.IS_FOTO();
+    p.setParam(QStringLiteral("IS_FOTO"), isFoto);
+    p.setParam(QStringLiteral("KOD_PRI"), w.text(QStringLiteral("KOD_PRI"), e.KOD_PRI()));
+    // The picture is MIME Base64 (line breaks skipped); without IS_FOTO = 1 the
+    // element is not even read.
+    p.setParam(QStringLiteral("FOTO"), isFoto == 1 ? QVariant(QByteArray::fromBase64(e.FOTO().toLatin1()))
+                                                   : QVariant());
+}
+
+void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::TXMLAktualizace& update) {
+    using namespace protocol;
+    const TXMLCiselnikyTyp lists = update.Ciselniky();
+    const TXMLVyrobciTyp makers = update.Vyrobci();
+    const TXMLZboziTyp goods = update.Zbozi();
+
+    applyCodeLists(w, lists, makers);
+
+    // Only the rows this run writes are marked as changed.
+    executeSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
+    w.apply("ZBOZI_IU", goods.Karty().IKarta(),
+            [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
+
+    // Deletions follow the inserts of their table: what one document both inserts
+    // and deletes ends deleted.
+    w.apply("ZBOZI_D", goods.Karty().DKarta(), [](db::StoredProc& p, const TXMLDKarta& e) {
+        p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
+    });
+    w.apply("VYROBCE_D", makers.DVyrobce(), [](db::StoredProc& p, const TXMLDVyrobce& e) {
+        p.setParam(QStringLiteral("KOD_VYR"), e.KOD_VYR());
+    });
+    w.apply("CIS_OBJTYP_D", lists.Cis_objtyp().DCis_objtyp(),
+            [&](db::StoredProc& p, const TXMLDCis_objtyp& e) {
+                p.setParam(QStringLiteral("KOD_OBJTYP"), w.text(QStringLiteral("KOD_OBJTYP"), e.KOD_OBJTYP()));
+            });
+    w.apply("CIS_DRUH_D", lists.Cis_druh().DCis_druh(), [](db::StoredProc& p, const TXMLDCis_druh& e) {
+        p.setParam(QStringLiteral("ID"), e.KOD_DRU());
+    });
+    w.apply("CIS_DZ_D", lists.Cis_dz().DCis_dz(), [](db::StoredProc& p, const TXMLDCis_dz& e) {
+        p.setParam(QStringLiteral("ID"), e.KOD_DZ());
+    });
+    w.apply("CIS_CENIK_D", lists.Cis_cenik().DCis_cenik(), [&](db::StoredProc& p, const TXMLDCis_cenik& e) {
+        p.setParam(QStringLiteral("KOD_CEN"), w.text(QStringLiteral("KOD_CEN"), e.KOD_CEN()));
+    });
+    w.apply("E_KATEGORIE_D", lists.E_KATEGORIE().DE_KATEGORIE(),
+            [](db::StoredProc& p, const TXMLDE_KATEGORIE& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
+    w.apply("E_KAT_STROM_D", lists.E_KAT_STROM().DE_KAT_STROM(),
+            [](db::StoredProc& p, const TXMLDE_KAT_STROM& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
+
+    w.apply("ZBOZI_NAHR_IU", goods.Nahrady().INahrada(), [&](db::StoredProc& p, const TXMLINahrada& e) {
+        p.setParam(QStringLiteral("ID"), e.ID());
+        p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
+        p.setParam(QStringLiteral("KOD_ZBO_NAHR"), e.KOD_ZBO_NAHR());
+        p.setParam(QStringLiteral("POZNAMKA"), w.text(QStringLiteral("POZN_NAHR"), e.POZN_NAHR()));
+    });
+    w.apply("ZBOZI_NAHR_D", goods.Nahrady().DNahrada(),
+            [](db::StoredProc& p, const TXMLDNahrada& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
+
+    // Placements are the exception: a key the document deletes and inserts again
+    // stays placed.
+    w.apply("E_ZBOZI_KATEGORIE_D", goods.Kategorie().DKategorie(),
+            [&](db::StoredProc& p, const TXMLDKategorie& e) {
+                p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
+            });
+    w.apply("E_ZBOZI_KATEGORIE_IU", goods.Kategorie().IKategorie(),
+            [&](db::StoredProc& p, const TXMLIKategorie& e) {
+                p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
+                p.setParam(QStringLiteral("ID_ZBOZI"), e.KOD_ZBO());
+                p.setParam(QStringLiteral("ID_KAT_STROM"), e.ID_KAT_STROM());
+                p.setParam(QStringLiteral("IS_LAST"), 1);
+            });
+}
+
+// The snapshot is complete: goods it does not list have no free stock.
+void applyStock(HandlerContext& context, db::Transaction& transaction, const protocol::TXMLStavyTyp& stock) {
+    executeSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
+    db::Statement update(transaction.database(), transaction);
+    update.setSql(QStringLiteral("UPDATE ZBOZI SET VOLNO=:volno, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:kod_zbo"));
+    update.prepare();
+    const protocol::XmlDocumentPtr& document = stock.ownerDocument();
+    for (pugi::xml_node node = stock.node().child(protocol::TXMLStavZbozi::ElementName); node;
+         node = node.next_sibling(protocol::TXMLStavZbozi::ElementName)) {
+        context.StepProgress();
+        const protocol::TXMLStavZbozi entry(document, node);
+        update.setParam(QStringLiteral("kod_zbo"), entry.KOD_ZBO());
+        update.setParam(QStringLiteral("volno"), entry.VOLNO());
+        update.execute();
+    }
+    executeSql(transaction, QStringLiteral("UPDATE ZBOZI SET VOLNO=0 WHERE ZMENENO_VOLNO=0 and VOLNO!=0"));
+}
+
+void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TIMessage& request,
+                      db::StoredProc& procedure) {
+    const int accountId = context.User().RuId;
+    context.SetActionCaption(QStringLiteral("Aktualizace sortimentu..."));
+
+    QString datum, datumKat;
+    {
+        db::TransactionScope scope(session.Transaction());
+        db::StoredProc dates(context.Database(), session.Transaction());
+        datum = LastUpdateDate(dates, accountId, protocol::UpdateKind::Catalog, true);
+        datumKat = LastUpdateDate(dates, accountId, protocol::UpdateKind::Categories, true);
+    }
+    protocol::SetParam(request.Message(), QStringLiteral("datum"), datum);
+    protocol::SetParam(request.Message(), QStringLiteral("datum_kat"), datumKat);
+    const TRetStdXMLRec result = session.RequestData(request);
+    RequireData(result);
+
+    const protocol::TXMLAktualizace update = protocol::BindAktualizace(result.Doc);
+    const protocol::TXMLCiselnikyTyp lists = update.Ciselniky();
+    const protocol::TXMLVyrobciTyp makers = update.Vyrobci();
+    const protocol::TXMLZboziTyp goods = update.Zbozi();
+    context.SetStepMaximum(
+        countOf(goods.Karty().IKarta()) + countOf(goods.Karty().DKarta()) +
+        countOf(goods.Nahrady().INahrada()) + countOf(goods.Nahrady().DNahrada()) +
+        countOf(makers.IVyrobce()) + countOf(makers.DVyrobce()) +
+        countOf(lists.Cis_cenik().ICis_cenik()) + countOf(lists.Cis_cenik().DCis_cenik()) +
+        countOf(lists.Cis_druh().ICis_druh()) + countOf(lists.Cis_druh().DCis_druh()) +
+        countOf(lists.Cis_dz().ICis_dz()) + countOf(lists.Cis_dz().DCis_dz()) +
+        countOf(lists.Cis_objtyp().ICis_objtyp()) + countOf(lists.Cis_objtyp().DCis_objtyp()) +
+        countOf(goods.Kategorie().IKategorie()) + countOf(goods.Kategorie().DKategorie()) +
+        countOf(lists.E_KATEGORIE().IE_KATEGORIE()) + countOf(lists.E_KATEGORIE().DE_KATEGORIE()) +
+        countOf(lists.E_KAT_STROM().IE_KAT_STROM()) + countOf(lists.E_KAT_STROM().DE_KAT_STROM()) +
+        countOf(goods.Stavy()));
+
+    db::Transaction& transaction = session.Transaction();
+    {
+        db::TransactionScope scope(transaction);
+        CatalogWriter writer(context, procedure);
+        applyGoods(writer, transaction, update);
+        applyStock(context, transaction, goods.Stavy());
+        // The catalog and its categories come in one document for all accounts:
+        // every account's dates of both kinds move. One substitution pass, so a
+        // "%n" in the server's text stays text.
+        executeSql(transaction,
+                   QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now', DATUM_REMOTE=%1 "
+                                  "WHERE ID_CIS_AKT in (%2,%3)")
+                       .arg(util::SqlQuoted(update.Datum()),
+                            QString::number(protocol::UpdateKind::Catalog),
+                            QString::number(protocol::UpdateKind::Categories)));
+    }
+    emit context.Notifications().updateDatesChanged();
+    emit context.Notifications().catalogChanged();
+}
+
+// The failure's text, then the procedure of the failing step with its first
+// parameter, the key of the entry it was called for: "ZBOZI_IU(ID:4711)". A
+// failure before the first procedure of the run (the request refused, a Message
+// in place of the data, a broken transfer) has no procedure to name: the dialog
+// then shows the failure's text alone, which is already complete.
+QString failureText(const QString& message, const db::StoredProc& procedure) {
+    if (procedure.procedureName().isEmpty())
+        return message;
+    const QStringList& inputs = procedure.inputNames();
+    const QString firstValue = inputs.isEmpty() ? QString() : procedure.param(inputs.first()).toString();
+    return message + QLatin1Char('\r') + procedure.procedureName() + QStringLiteral("(ID:") + firstValue +
+           QLatin1Char(')');
+}
+
+} // namespace
+
+void CatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TIMessage& request) {
+    if (!session.Connected())
+        return;
+    db::Transaction& transaction = session.Transaction();
+    db::StoredProc procedure(context.Database(), transaction);
+    QString message;
+    try {
+        runCatalogUpdate(context, session, request, procedure);
+        return;
+    } catch (const std::exception& error) {
+        message = util::ErrorText(error);
+    } catch (...) {
+        message = QStringLiteral("Neočekávaná chyba.");
+    }
+    // The transaction scope has rolled back already; a transaction some other
+    // failure left open does not keep any of the run either.
+    if (transaction.isActive()) {
+        try {
+            transaction.rollback();
+        } catch (const std::exception&) {
+            // The failure of the update is the one the user needs to read.
+        }
+    }
+    context.Messages().error(failureText(message, procedure));
+}
+
+void RegisterCatalogUpdate(QueueRunner& runner) {
+    runner.SetHandler(protocol::Request::Catalog, &CatalogUpdate);
+}
+
+} // namespace synchro
