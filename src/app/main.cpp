@@ -132,10 +132,10 @@ int runConsole(int argc, char* argv[]) {
          QStringLiteral("Read a password from standard input and print its encrypted form "
                         "for the FBPassword setting.")});
     args.addOption({QStringLiteral("sync"),
-                    QStringLiteral("Synchronise without a window (see below).")});
+                    QStringLiteral("Synchronise without a window (see above).")});
     args.addOption({QStringLiteral("user"), QStringLiteral("Local user of --sync."),
                     QStringLiteral("LOGIN")});
-    args.addOption({QStringLiteral("request"), QStringLiteral("What --sync updates (see below)."),
+    args.addOption({QStringLiteral("request"), QStringLiteral("What --sync updates (see above)."),
                     QStringLiteral("KIND")});
     args.addPositionalArgument(QStringLiteral("database"),
                                QStringLiteral("Database name (opens the program on it)."));

@@ -13,6 +13,7 @@
 #include "support/TestDatabase.h"
 #include "sync/Akce.h"
 #include "sync/SessionFixture.h"
+#include "util/ChangeNotifications.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -159,6 +160,60 @@ TEST_F(HeadlessQueueTest, SendingOrdersQueuesEveryUnfinishedOrderOrSaysThereIsNo
     EXPECT_EQ(queued({SyncCommand::ActionSendAllObj}),
               (QStringList{QStringLiteral("Odeslání objednávky č.%1").arg(order),
                            QStringLiteral("Potvrzení objednávky č.%1").arg(order)}));
+}
+
+// ---- the log on a stream ----
+
+QString readBack(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray text;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, qsizetype(read));
+    return QString::fromUtf8(text);
+}
+
+TEST_F(HeadlessQueueTest, TheLogIsColouredOnlyWhenAsked) {
+    util::ChangeNotifications notifications;
+    const QRegularExpression stamp(QStringLiteral(R"(\[\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d\] )"));
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour);
+        std::FILE* file = std::tmpfile();
+        app::StreamHandlerContext context(file, colour, *database, user, messages, notifications);
+        context.LogLine(QStringLiteral("Vítejte"));
+        context.LogLine(QStringLiteral("Ceník není k dispozici."), synchro::LogKind::Refused);
+        context.LogLine(QStringLiteral("Exit"), synchro::LogKind::Normal, synchro::LogStyle::Bold);
+        context.SetActionCaption(QStringLiteral("Aktualizace faktur..."));
+        context.SetStepMaximum(2);
+        context.StepProgress();
+        context.ProgressLine(false);
+        QString text = readBack(file);
+        std::fclose(file);
+        text.remove(stamp);
+        if (colour)
+            EXPECT_EQ(text, QStringLiteral("Vítejte\n"
+                                           "\x1b[38;2;255;128;64mCeník není k dispozici.\x1b[0m\n"
+                                           "\x1b[1mExit\x1b[0m\n"
+                                           "Aktualizace faktur...: 1/2 failed\n"));
+        else
+            EXPECT_EQ(text, QStringLiteral("Vítejte\nCeník není k dispozici.\nExit\n"
+                                           "Aktualizace faktur...: 1/2 failed\n"));
+    }
+}
+
+TEST(HeadlessMessages, GoToTheStreamAndAnswerNo) {
+    std::FILE* file = std::tmpfile();
+    app::StreamUserMessages messages(file);
+    messages.information(QStringLiteral("Nemáte žádné\rneodeslané objednávky."));
+    EXPECT_FALSE(messages.confirm(QStringLiteral("Přejete si ukončit aplikaci?")));
+    messages.error(QStringLiteral("Došlo k chybě!\rCeník není."));
+    EXPECT_EQ(messages.errors(), 1);
+    EXPECT_EQ(readBack(file), QStringLiteral("Nemáte žádné\nneodeslané objednávky.\n"
+                                             "Přejete si ukončit aplikaci? [No]\n"
+                                             "error: Došlo k chybě!\nCeník není.\n"));
+    std::fclose(file);
 }
 
 // ---- the program as a process ----
