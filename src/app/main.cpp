@@ -1,5 +1,6 @@
 // The VITRANT DUO client. With --create-database it makes a new local database
-// without opening any window; otherwise it opens the main window.
+// and with --sync it runs an unattended synchronisation, both without opening
+// any window; otherwise it opens the main window.
 
 #include "db/Database.h"
 #include "db/NewDatabase.h"
@@ -8,6 +9,7 @@
 #include "platform/TerminationSignals.h"
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
+#include "app/HeadlessSync.h"
 #include "app/Main.h"
 #include "app/MessageBoxes.h"
 #include "app/Splash.h"
@@ -112,7 +114,8 @@ int runConsole(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(util::FileVersionText());
 
     QCommandLineParser args;
-    args.setApplicationDescription(util::ProductCaption());
+    args.setApplicationDescription(util::ProductCaption() + QStringLiteral("\n\n") +
+                                   app::SyncHelpText());
     args.addHelpOption();
     args.addVersionOption();
     args.addOption({QStringLiteral("create-database"),
@@ -128,6 +131,12 @@ int runConsole(int argc, char* argv[]) {
         {QStringLiteral("encrypt-password"),
          QStringLiteral("Read a password from standard input and print its encrypted form "
                         "for the FBPassword setting.")});
+    args.addOption({QStringLiteral("sync"),
+                    QStringLiteral("Synchronise without a window (see above).")});
+    args.addOption({QStringLiteral("user"), QStringLiteral("Local user of --sync."),
+                    QStringLiteral("LOGIN")});
+    args.addOption({QStringLiteral("request"), QStringLiteral("What --sync updates (see above)."),
+                    QStringLiteral("KIND")});
     args.addPositionalArgument(QStringLiteral("database"),
                                QStringLiteral("Database name (opens the program on it)."));
     args.process(app);
@@ -144,6 +153,33 @@ int runConsole(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+}
+
+// An unattended synchronisation: no window and no display; the session log goes
+// to standard output, messages to standard error.
+int runSync(int argc, char* argv[]) {
+    util::AppFormatSettings();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(util::ProductName());
+    QCoreApplication::setApplicationVersion(util::FileVersionText());
+
+    const app::SyncArguments args = app::ParseSyncArguments(QCoreApplication::arguments().mid(1));
+    if (args.help) {
+        std::printf("%s", app::SyncHelpText().toUtf8().constData());
+        return 0;
+    }
+    if (!args.error.isEmpty()) {
+        std::fprintf(stderr, "%s\nSee --help.\n", args.error.toUtf8().constData());
+        return int(app::SyncExit::Usage);
+    }
+    const QString password = readPassword("Password of the local user: ");
+
+    app::SyncEnvironment environment;
+    environment.iniPath = util::IniFilePath();
+    environment.programDir = util::ProgramDir();
+    environment.userDataDir = util::UserDataDir();
+    environment.colour = isatty(STDOUT_FILENO);
+    return int(app::RunHeadlessSync(args.plan, password, environment));
 }
 
 // The program: splash, main window (which opens the database), message loop.
@@ -217,5 +253,8 @@ int main(int argc, char* argv[]) {
     // fixed threshold makes their buffers come from and go back to the system at
     // once, instead of staying in the heap after the first large one.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--sync")
+            return runSync(argc, argv);
     return consoleMode(argc, argv) ? runConsole(argc, argv) : runProgram(argc, argv);
 }

@@ -18,6 +18,7 @@ void QueueRunner::SetHandler(qint32 kind, RequestHandler handler) {
 
 bool QueueRunner::Run() {
     m_running = true;
+    m_failure = RunFailure::None;
     bool failed = false;
     QString errorText;
     const auto fail = [&](const QString& text) {
@@ -34,8 +35,11 @@ bool QueueRunner::Run() {
     } catch (...) {
         fail(QStringLiteral("Neočekávaná chyba."));
     }
+    if (failed && m_failure == RunFailure::None)
+        m_failure = RunFailure::HandlerFailed;
 
     // The session never stays open after a run, whatever happened in it.
+    const bool failedBefore = failed;
     try {
         m_session.ServerLogout();
     } catch (const std::exception& error) {
@@ -43,6 +47,8 @@ bool QueueRunner::Run() {
     } catch (...) {
         fail(QStringLiteral("Neočekávaná chyba."));
     }
+    if (failed && !failedBefore && m_failure == RunFailure::None)
+        m_failure = RunFailure::LogoutFailed;
     m_context.SetActionCaption(QStringLiteral("Hotovo."));
     m_running = false;
 
@@ -52,13 +58,32 @@ bool QueueRunner::Run() {
 }
 
 void QueueRunner::runQueue() {
-    if (!m_session.ServerLogin())
+    bool loggedIn = false;
+    try {
+        loggedIn = m_session.ServerLogin();
+    } catch (...) {
+        switch (m_session.LastLogin()) {
+        case ServerSession::LoginOutcome::Unreachable:
+            m_failure = RunFailure::Unreachable;
+            break;
+        case ServerSession::LoginOutcome::Refused:
+            m_failure = RunFailure::LoginRefused;
+            break;
+        default:
+            m_failure = RunFailure::LoginFailed;
+            break;
+        }
+        throw;
+    }
+    if (!loggedIn) {
+        m_failure = RunFailure::Unreachable;
         return;
+    }
 
     const auto system = m_handlers.find(protocol::Request::SystemScripts);
     if (system != m_handlers.end()) {
         protocol::TIMessage request(protocol::Request::SystemScripts, QStringLiteral("RemoteSQL"));
-        system->second(m_context, m_session, request);
+        runHandler(system->second, request);
     }
 
     // Only the requests queued when the run began; each is deleted by identity, so
@@ -69,14 +94,29 @@ void QueueRunner::runQueue() {
         protocol::TIMessage* request = &m_queue.Item(0);
         const qint32 kind = request->Message().ID();
         const auto handler = m_handlers.find(kind);
-        if (handler == m_handlers.end())
+        if (handler == m_handlers.end()) {
+            m_failure = RunFailure::HandlerFailed;
             throw SessionError(
                 QStringLiteral("Požadavek \"%1\" nelze zpracovat.").arg(request->Message().TEXT()));
-        handler->second(m_context, m_session, *request);
+        }
+        runHandler(handler->second, *request);
         const int index = m_queue.IndexOf(request);
         if (index >= 0)
             m_queue.Delete(index);
     }
+}
+
+void QueueRunner::runHandler(const RequestHandler& handler, protocol::TIMessage& request) {
+    try {
+        handler(m_context, m_session, request);
+    } catch (...) {
+        m_failure = RunFailure::HandlerFailed;
+        if (m_observer)
+            m_observer(request, false);
+        throw;
+    }
+    if (m_observer)
+        m_observer(request, true);
 }
 
 } // namespace synchro

@@ -19,6 +19,21 @@ class TAkce;
 using RequestHandler =
     std::function<void(HandlerContext& context, ServerSession& session, protocol::TIMessage& request)>;
 
+// Where a run stopped, told by the session and the runner themselves.
+enum class RunFailure {
+    None,          // logged in, every request handled, logged out
+    Unreachable,   // the server could not be reached; nothing was handled
+    LoginRefused,  // the server refused the account's login
+    LoginFailed,   // the login broke off otherwise (account data, a broken or silent server)
+    HandlerFailed, // a handler (or the system operations) failed, or a request had none
+    LogoutFailed,  // everything was handled, but the session did not close cleanly
+};
+
+// Told after each handler has run (the system operations included): the request
+// and whether the handler returned normally. The action caption and the gauges
+// still show what the handler left there.
+using ActionObserver = std::function<void(const protocol::TIMessage& request, bool succeeded)>;
+
 class QueueRunner {
 public:
     QueueRunner(HandlerContext& context, ServerSession& session, TAkce& queue);
@@ -33,17 +48,27 @@ public:
     // returned. The first error ends the run: the failing request and the later
     // ones stay queued, the session is closed, and the error is shown to the user
     // once. Returns true when the run ended without an error.
+    // A run that could not reach the server and offered the dial-up connections
+    // instead returns true as well (nothing was shown to the user as an error);
+    // Failure() tells it apart.
     bool Run();
     bool Running() const { return m_running; }
+    // How the last run ended.
+    RunFailure Failure() const { return m_failure; }
+
+    void SetActionObserver(ActionObserver observer) { m_observer = std::move(observer); }
 
 private:
     void runQueue();
+    void runHandler(const RequestHandler& handler, protocol::TIMessage& request);
 
     HandlerContext& m_context;
     ServerSession& m_session;
     TAkce& m_queue;
     std::map<qint32, RequestHandler> m_handlers;
+    ActionObserver m_observer;
     bool m_running = false;
+    RunFailure m_failure = RunFailure::None;
 };
 
 } // namespace synchro

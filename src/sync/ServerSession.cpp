@@ -89,8 +89,12 @@ ServerSession::~ServerSession() {
 
 bool ServerSession::ServerLogin() {
     m_hangUpOnLogout = true;
-    if (m_connection.connected())
+    if (m_connection.connected()) {
+        m_lastLogin = LoginOutcome::LoggedIn;
         return true;
+    }
+    // Until it is known better, whatever ends this login early is a failure.
+    m_lastLogin = LoginOutcome::Failed;
     m_context.SetActionCaption(QStringLiteral("Přihlašování..."));
 
     if (!IsClientIdValid(m_settings.clientId))
@@ -125,6 +129,7 @@ bool ServerSession::ServerLogin() {
         const TXMLMessage reply = SendRequest(request);
         if (reply.ID() != 0) {
             m_connection.disconnect();
+            m_lastLogin = LoginOutcome::Refused;
             throw RefusedError(reply.TEXT());
         }
         const protocol::TXMLParamList params = reply.Param();
@@ -139,8 +144,10 @@ bool ServerSession::ServerLogin() {
                 m_context.LogLine(params[i].VALUE(), LogKind::ServerInfo2);
         }
     } catch (const protocol::SocketError& error) {
+        m_lastLogin = LoginOutcome::Unreachable;
         return unreachable(error.message());
     }
+    m_lastLogin = LoginOutcome::LoggedIn;
     return true;
 }
 

@@ -100,6 +100,17 @@ public:
     // As RequestData, sending the document right after the message.
     TRetStdXMLRec ExchangeData(protocol::TIMessage& message, const protocol::XmlDocumentPtr& document);
 
+    // How the last ServerLogin ended, so that a caller can tell an unreachable
+    // server from a refused login without reading the error's text.
+    enum class LoginOutcome {
+        NotTried,
+        LoggedIn,
+        Unreachable, // no connection (also when the dial-up connections were offered)
+        Refused,     // the server answered the Login Message with a refusal
+        Failed,      // anything else: account data, greeting, a broken or silent server
+    };
+    LoginOutcome LastLogin() const { return m_lastLogin; }
+
     bool Connected() const { return m_connection.connected(); }
     bool HangUpOnLogout() const { return m_hangUpOnLogout; }
     void SetHangUpOnLogout(bool value) { m_hangUpOnLogout = value; }
@@ -119,6 +130,7 @@ private:
     protocol::TcpConnection m_connection;
     db::Transaction m_transaction;
     bool m_hangUpOnLogout = true;
+    LoginOutcome m_lastLogin = LoginOutcome::NotTried;
 };
 
 } // namespace synchro

@@ -57,6 +57,7 @@ TEST_F(QueueRunnerTest, RunsSystemOperationsThenEveryRequestAndDeletesThem) {
     EXPECT_EQ(context.ActionCaption(), QStringLiteral("Hotovo."));
     EXPECT_FALSE(session->Connected());
     EXPECT_EQ(context.StepsText(), QStringLiteral("1/1"));
+    EXPECT_EQ(r.Failure(), RunFailure::None);
 }
 
 TEST_F(QueueRunnerTest, ARefusedRequestStopsTheRunAndStaysQueuedWithTheLaterOnes) {
@@ -75,6 +76,7 @@ TEST_F(QueueRunnerTest, ARefusedRequestStopsTheRunAndStaysQueuedWithTheLaterOnes
 
     EXPECT_EQ(queue.Texts(), (QStringList{QStringLiteral("Akt. ceníku"), QStringLiteral("Akt. rabatů")}));
     EXPECT_EQ(ran.last(), QStringLiteral("Akt. ceníku"));
+    EXPECT_EQ(r.Failure(), RunFailure::HandlerFailed);
     // The error reaches the user once, with the server's text.
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Error);
@@ -98,6 +100,7 @@ TEST_F(QueueRunnerTest, ARefusedLoginKeepsTheWholeQueue) {
     EXPECT_FALSE(r.Run());
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_EQ(queue.Count(), 2);
+    EXPECT_EQ(r.Failure(), RunFailure::LoginRefused);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].text,
               QStringLiteral("Došlo k chybě!\rNeplatné přihlašovací jméno nebo heslo."));
@@ -112,6 +115,7 @@ TEST_F(QueueRunnerTest, AnUnreachableServerWithDialUpOffersItWithoutAnErrorBox) 
     queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
     QueueRunner& r = makeRunner();
     EXPECT_TRUE(r.Run());
+    EXPECT_EQ(r.Failure(), RunFailure::Unreachable); // no error box, but nothing was done
     EXPECT_EQ(context.dialUpOpened, 1);
     EXPECT_EQ(queue.Count(), 1);
     EXPECT_TRUE(messages.shown().empty());
@@ -124,6 +128,7 @@ TEST_F(QueueRunnerTest, AnUnreachableServerWithoutDialUpIsAnError) {
     queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
     QueueRunner& r = makeRunner();
     EXPECT_FALSE(r.Run());
+    EXPECT_EQ(r.Failure(), RunFailure::Unreachable);
     EXPECT_EQ(queue.Count(), 1);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Nelze navázat spojení.\n\r")));
@@ -153,10 +158,50 @@ TEST_F(QueueRunnerTest, ARequestWithoutAHandlerStopsTheRun) {
     queueRequest(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
     QueueRunner& r = makeRunner();
     EXPECT_FALSE(r.Run());
+    EXPECT_EQ(r.Failure(), RunFailure::HandlerFailed);
     EXPECT_EQ(queue.Count(), 2);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("Akt. statistik")));
     EXPECT_EQ(context.lines.back().text, QStringLiteral("Exit"));
+}
+
+// A login that breaks off before reaching the server for another reason than
+// the network is neither an unreachable server nor a refusal.
+TEST_F(QueueRunnerTest, ALoginThatCannotStartIsALoginFailure) {
+    startServer();
+    queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    runner = std::make_unique<QueueRunner>(context, makeSession("TOO-SHORT"), queue);
+    EXPECT_FALSE(runner->Run());
+    EXPECT_EQ(session->LastLogin(), ServerSession::LoginOutcome::Failed);
+    EXPECT_EQ(runner->Failure(), RunFailure::LoginFailed);
+    EXPECT_EQ(queue.Count(), 1);
+    EXPECT_FALSE(stopServerAndReadLog().contains(QStringLiteral("connected")));
+}
+
+// The observer hears of every handler once it has run, with what the handler
+// left on the gauges; a failing handler is reported as failed before the run ends.
+TEST_F(QueueRunnerTest, TheObserverHearsEveryHandlerWithItsOutcome) {
+    distributor::Options options = synctest::SimulatorOptions();
+    QString error;
+    ASSERT_TRUE(distributor::ParseFaults(QStringLiteral("refuse:16:412:Rabaty nejsou."),
+                                         &options.faults, &error));
+    startServer(options);
+    queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    queueRequest(protocol::Request::Discounts, QStringLiteral("Akt. rabatů"));
+    queueRequest(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
+    QueueRunner& r = makeRunner();
+    QStringList heard;
+    r.SetActionObserver([&](const TIMessage& request, bool succeeded) {
+        heard << QStringLiteral("%1 %2 %3")
+                     .arg(request.Message().TEXT(), context.StepsText(),
+                          succeeded ? QStringLiteral("ok") : QStringLiteral("failed"));
+    });
+    EXPECT_FALSE(r.Run());
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("RemoteSQL 1/1 ok"),
+                                  QStringLiteral("Akt. uživatele 1/1 ok"),
+                                  QStringLiteral("Akt. rabatů 0/0 failed")}));
+    EXPECT_EQ(r.Failure(), RunFailure::HandlerFailed);
+    EXPECT_EQ(session->LastLogin(), ServerSession::LoginOutcome::LoggedIn);
 }
 
 } // namespace

@@ -1,0 +1,448 @@
+// The unattended synchronisation: its command line, the requests it starts
+// with, and the program run as a real process against the distributor's
+// simulator on 127.0.0.1.
+
+#include "app/HeadlessSync.h"
+
+#include "accounts/RemoteAccount.h"
+#include "db/Statement.h"
+#include "db/TransactionScope.h"
+#include "distributor/Server.h"
+#include "protocol/RequestKinds.h"
+#include "support/AppFixtures.h"
+#include "support/TestDatabase.h"
+#include "sync/Akce.h"
+#include "sync/SessionFixture.h"
+#include "util/ChangeNotifications.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using app::SyncCommand;
+using app::SyncExit;
+
+namespace {
+
+// ---- the command line ----
+
+TEST(HeadlessSyncArguments, KindsByNumberAndNameInTheOrderGiven) {
+    struct Case {
+        QStringList args;
+        QString database;
+        std::vector<SyncCommand> commands;
+    };
+    const QString login = QStringLiteral("novak");
+    const std::vector<Case> cases = {
+        {{"--sync", "--user", "novak"}, QString(), {SyncCommand::ActionAktAll}},
+        {{"--sync", "/data/OFF.fbd", "--user=novak"}, "/data/OFF.fbd", {SyncCommand::ActionAktAll}},
+        {{"--user", "novak", "localhost:/data/OFF.fbd", "--sync", "--request", "20"},
+         "localhost:/data/OFF.fbd",
+         {SyncCommand::ActionAktStats}},
+        {{"--sync", "--user", "novak", "--request", "7", "--request", "10", "--request", "16",
+          "--request=17", "--request", "20", "--request", "24", "--request", "30"},
+         QString(),
+         {SyncCommand::ActionCenikAkt, SyncCommand::ActionBase, SyncCommand::ActionRabaty,
+          SyncCommand::ActionEvidPol, SyncCommand::ActionAktStats, SyncCommand::ActionAUI,
+          SyncCommand::ActionFaktury}},
+        {{"--sync", "--user", "novak", "--request", "ActionA", "--request", "actioncenikakt",
+          "--request", "ActionAktAll", "--request", "ActionSendAllObj"},
+         QString(),
+         {SyncCommand::ActionA, SyncCommand::ActionCenikAkt, SyncCommand::ActionAktAll,
+          SyncCommand::ActionSendAllObj}},
+        {{"--sync", "--user", "novak", "--request", "30,ActionAktStats, 16"},
+         QString(),
+         {SyncCommand::ActionFaktury, SyncCommand::ActionAktStats, SyncCommand::ActionRabaty}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_TRUE(app::IsSyncRequest(c.args));
+        const app::SyncArguments parsed = app::ParseSyncArguments(c.args);
+        EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+        EXPECT_FALSE(parsed.help);
+        EXPECT_EQ(parsed.plan.database, c.database);
+        EXPECT_EQ(parsed.plan.login, login);
+        EXPECT_EQ(parsed.plan.commands, c.commands);
+    }
+}
+
+TEST(HeadlessSyncArguments, UsageErrors) {
+    const std::vector<QStringList> cases = {
+        {"--sync"},                                       // no user
+        {"--sync", "--user"},                             // user without a login
+        {"--sync", "--user="},                            // empty login
+        {"--sync", "--user", "a", "--user", "b"},         // two users
+        {"--sync", "--user", "novak", "--request"},       // request without a kind
+        {"--sync", "--user", "novak", "--request", "12"}, // program version: not headless
+        {"--sync", "--user", "novak", "--request", "50"}, // an order needs its number
+        {"--sync", "--user", "novak", "--request", "ActionAktPrg"},
+        {"--sync", "--user", "novak", "--request", "Transfer"},
+        {"--sync", "--user", "novak", "--request", "20,"},
+        {"--sync", "--user", "novak", "a.fbd", "b.fbd"}, // two databases
+        {"--sync", "--user", "novak", "--verbose"},
+        {"--user", "novak"}, // not a sync at all
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_FALSE(app::ParseSyncArguments(args).error.isEmpty());
+    }
+    EXPECT_FALSE(app::IsSyncRequest({QStringLiteral("--user"), QStringLiteral("novak")}));
+    EXPECT_TRUE(app::ParseSyncArguments({QStringLiteral("--sync"), QStringLiteral("--help")}).help);
+}
+
+TEST(HeadlessSyncArguments, HelpListsEveryExitCodeAndKind) {
+    const QString help = app::SyncHelpText();
+    for (SyncExit code : {SyncExit::Success, SyncExit::Usage, SyncExit::Database, SyncExit::LocalLogin,
+                          SyncExit::Unreachable, SyncExit::ServerLogin, SyncExit::HandlerFailed,
+                          SyncExit::SessionFailed})
+        EXPECT_TRUE(help.contains(QStringLiteral("\n  %1  ").arg(int(code)))) << int(code);
+    for (const char* kind : {"ActionA", "ActionBase", "ActionCenikAkt", "ActionAktStats", "ActionFaktury",
+                             "ActionRabaty", "ActionEvidPol", "ActionAUI", "ActionAktAll",
+                             "ActionSendAllObj"}) {
+        const auto command = app::SyncCommandOf(QLatin1String(kind));
+        ASSERT_TRUE(command.has_value()) << kind;
+        EXPECT_EQ(app::SyncCommandName(*command), QLatin1String(kind));
+        EXPECT_TRUE(help.contains(QLatin1String(kind))) << kind;
+    }
+}
+
+// ---- the requests a run starts with ----
+
+class HeadlessQueueTest : public ::testing::Test {
+protected:
+    HeadlessQueueTest() : database(testsupport::openSchemaDatabase(folder.path(QStringLiteral("q.fdb")))) {
+        user.Logged = true;
+        user.RuId = 1;
+    }
+
+    QStringList queued(const std::vector<SyncCommand>& commands) {
+        synchro::TAkce queue;
+        app::QueuePlanRequests(*database, user, commands, queue, messages);
+        return queue.Texts();
+    }
+
+    testsupport::TempFolder folder;
+    std::unique_ptr<db::Database> database;
+    accounts::TLoginUserInfo user;
+    util::RecordingUserMessages messages;
+};
+
+TEST_F(HeadlessQueueTest, ANeverUpdatedAccountGetsItsUserUpdateFirst) {
+    testsupport::SetFirstAkt(*database, 1, 0);
+    EXPECT_EQ(queued({SyncCommand::ActionAktStats, SyncCommand::ActionFaktury}),
+              (QStringList{QStringLiteral("Akt. uživatele"), QStringLiteral("Akt. statistik"),
+                           QStringLiteral("Akt. faktur")}));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Vzdálený uživatel ješte nebyl")));
+
+    testsupport::SetFirstAkt(*database, 1, 1);
+    messages.clear();
+    EXPECT_EQ(queued({SyncCommand::ActionAktStats}), QStringList{QStringLiteral("Akt. statistik")});
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(HeadlessQueueTest, EverythingIsWhatTheMainWindowQueues) {
+    testsupport::SetFirstAkt(*database, 1, 1);
+    EXPECT_EQ(queued({SyncCommand::ActionAktAll}),
+              (QStringList{QStringLiteral("Akt. sortimentu"), QStringLiteral("Akt. rabatů"),
+                           QStringLiteral("Akt. obj. položek"), QStringLiteral("Akt. faktur"),
+                           QStringLiteral("Akt. ceníku"), QStringLiteral("Akt. statistik"),
+                           QStringLiteral("Akt. uživatele")}));
+}
+
+TEST_F(HeadlessQueueTest, SendingOrdersQueuesEveryUnfinishedOrderOrSaysThereIsNone) {
+    testsupport::SetFirstAkt(*database, 1, 1);
+    EXPECT_TRUE(queued({SyncCommand::ActionSendAllObj}).isEmpty());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Nemáte žádné neodeslané objednávky."));
+
+    const int order = testsupport::AddOrder(*database, 1);
+    EXPECT_EQ(queued({SyncCommand::ActionSendAllObj}),
+              (QStringList{QStringLiteral("Odeslání objednávky č.%1").arg(order),
+                           QStringLiteral("Potvrzení objednávky č.%1").arg(order)}));
+}
+
+// ---- the log on a stream ----
+
+QString readBack(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray text;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, qsizetype(read));
+    return QString::fromUtf8(text);
+}
+
+TEST_F(HeadlessQueueTest, TheLogIsColouredOnlyWhenAsked) {
+    util::ChangeNotifications notifications;
+    const QRegularExpression stamp(QStringLiteral(R"(\[\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d\] )"));
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour);
+        std::FILE* file = std::tmpfile();
+        app::StreamHandlerContext context(file, colour, *database, user, messages, notifications);
+        context.LogLine(QStringLiteral("Vítejte"));
+        context.LogLine(QStringLiteral("Ceník není k dispozici."), synchro::LogKind::Refused);
+        context.LogLine(QStringLiteral("Exit"), synchro::LogKind::Normal, synchro::LogStyle::Bold);
+        context.SetActionCaption(QStringLiteral("Aktualizace faktur..."));
+        context.SetStepMaximum(2);
+        context.StepProgress();
+        context.ProgressLine(false);
+        QString text = readBack(file);
+        std::fclose(file);
+        text.remove(stamp);
+        if (colour)
+            EXPECT_EQ(text, QStringLiteral("Vítejte\n"
+                                           "\x1b[38;2;255;128;64mCeník není k dispozici.\x1b[0m\n"
+                                           "\x1b[1mExit\x1b[0m\n"
+                                           "Aktualizace faktur...: 1/2 failed\n"));
+        else
+            EXPECT_EQ(text, QStringLiteral("Vítejte\nCeník není k dispozici.\nExit\n"
+                                           "Aktualizace faktur...: 1/2 failed\n"));
+    }
+}
+
+TEST(HeadlessMessages, GoToTheStreamAndAnswerNo) {
+    std::FILE* file = std::tmpfile();
+    app::StreamUserMessages messages(file);
+    messages.information(QStringLiteral("Nemáte žádné\rneodeslané objednávky."));
+    EXPECT_FALSE(messages.confirm(QStringLiteral("Přejete si ukončit aplikaci?")));
+    messages.error(QStringLiteral("Došlo k chybě!\rCeník není."));
+    EXPECT_EQ(messages.errors(), 1);
+    EXPECT_EQ(readBack(file), QStringLiteral("Nemáte žádné\nneodeslané objednávky.\n"
+                                             "Přejete si ukončit aplikaci? [No]\n"
+                                             "error: Došlo k chybě!\nCeník není.\n"));
+    std::fclose(file);
+}
+
+// ---- the program as a process ----
+
+const QString LocalLogin = QStringLiteral("novak");
+const QString LocalPassword = QStringLiteral("Heslo-123");
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class HeadlessRunTest : public ::testing::Test {
+protected:
+    HeadlessRunTest()
+        : databaseFile(folder.path(QStringLiteral("OFF.fdb"))),
+          configHome(folder.path(QStringLiteral("config"))),
+          vault(configHome + QStringLiteral("/VITRANT/secret.key")) {
+        auto database = testsupport::openSchemaDatabase(databaseFile);
+        testsupport::AddLocalUser(*database, 1, LocalLogin, LocalPassword, QStringLiteral("Jan Novák"));
+        testsupport::SetFirstAkt(*database, 1, 1);
+    }
+
+    ~HeadlessRunTest() override {
+        if (server)
+            server->stop();
+        if (serverLog)
+            std::fclose(serverLog);
+    }
+
+    void startServer(const QString& faults = QString()) {
+        distributor::Options options = synctest::SimulatorOptions();
+        QString error;
+        if (!faults.isEmpty()) {
+            ASSERT_TRUE(distributor::ParseFaults(faults, &options.faults, &error)) << error.toStdString();
+        }
+        serverLog = std::tmpfile();
+        server = std::make_unique<distributor::Server>(options, serverLog);
+        server->start();
+        pointAccountAt(server->port(), synctest::Password);
+    }
+
+    // The default account's server and its password, stored under the key the
+    // program will use.
+    void pointAccountAt(int port, const QString& password) {
+        db::Database database;
+        database.open(testsupport::embedded(databaseFile));
+        db::Transaction transaction(database);
+        {
+            db::TransactionScope scope(transaction);
+            db::Statement update(database, transaction);
+            update.setSql(QStringLiteral("update USER_REMOTE set LOGIN = :login, "
+                                         "REMOTE_SERVER = '127.0.0.1', REMOTE_PORT = :port where ID = 1"));
+            update.setParam(QStringLiteral("login"), synctest::Login);
+            update.setParam(QStringLiteral("port"), port);
+            update.execute();
+            accounts::StoreRemotePassword(transaction, 1, password, vault);
+        }
+    }
+
+    ProgramRun run(const QStringList& extra, const QByteArray& input = LocalPassword.toUtf8() + "\n") {
+        return runProgram(QStringList{QStringLiteral("--sync"), databaseFile} + extra, input);
+    }
+
+    ProgramRun runProgram(const QStringList& arguments, const QByteArray& input) {
+        QProcess process;
+        process.setProgram(QStringLiteral(VITRANT_EXE));
+        process.setArguments(arguments);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY")); // no window, no display needed
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        process.setProcessEnvironment(env);
+        process.start();
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(180000));
+        ProgramRun result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QVariant scalar(const QString& sql) {
+        db::Database database;
+        database.open(testsupport::embedded(databaseFile));
+        return testsupport::Scalar(database, sql);
+    }
+
+    QString serverLogText() {
+        if (server)
+            server->stop();
+        std::fflush(serverLog);
+        std::rewind(serverLog);
+        QByteArray text;
+        char buffer[4096];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof buffer, serverLog)) > 0)
+            text.append(buffer, qsizetype(read));
+        return QString::fromUtf8(text);
+    }
+
+    testsupport::TempFolder folder;
+    QString databaseFile;
+    QString configHome;
+    platform::SecretVault vault;
+    std::FILE* serverLog = nullptr;
+    std::unique_ptr<distributor::Server> server;
+};
+
+std::string describe(const ProgramRun& run) {
+    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
+        .arg(run.exitCode)
+        .arg(run.out, run.err)
+        .toStdString();
+}
+
+TEST_F(HeadlessRunTest, StoresStatisticsAndInvoicesAndLogsPlainLines) {
+    startServer();
+    const ProgramRun result =
+        run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"), QStringLiteral("20"),
+             QStringLiteral("--request"), QStringLiteral("ActionFaktury")});
+    ASSERT_EQ(result.exitCode, int(SyncExit::Success)) << describe(result);
+
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from STAT_OBRAT where USER_REMOTE_ID = 1")).toInt(), 0);
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from FAKTURA")).toInt(), 0);
+
+    // Standard output is not a terminal here: no colour codes, every log line
+    // stamped, one progress line per handler, the session closed.
+    EXPECT_FALSE(result.out.contains(QChar(0x1b))) << describe(result);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QRegularExpression stamped(QStringLiteral(R"(^\[\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d\] .+)"));
+    QStringList progress;
+    for (const QString& line : lines)
+        if (!stamped.match(line).hasMatch())
+            progress << line;
+    ASSERT_EQ(progress.size(), 2) << describe(result);
+    EXPECT_TRUE(progress[0].startsWith(QStringLiteral("Aktualizace statistik...: "))) << describe(result);
+    EXPECT_TRUE(progress[1].startsWith(QStringLiteral("Aktualizace faktur...: "))) << describe(result);
+    // Each handler got through all of its items.
+    const QRegularExpression complete(QStringLiteral(R"(: (\d+)/\1$)"));
+    for (const QString& line : progress)
+        EXPECT_TRUE(complete.match(line).hasMatch()) << line.toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Exit"))) << describe(result);
+    EXPECT_TRUE(result.out.contains(QStringLiteral("] Welcome ") + synctest::DisplayName)) << describe(result);
+    EXPECT_TRUE(result.err.isEmpty()) << describe(result);
+
+    const QString log = serverLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("request 20 "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("request 30 "))) << log.toStdString();
+}
+
+// A refused local login never reaches out to the server.
+TEST_F(HeadlessRunTest, ARefusedLocalLoginNeverConnects) {
+    startServer();
+    struct Case {
+        const char* name;
+        QString login;
+        QByteArray input;
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", LocalLogin, "heslo-123\n"},
+        {"no password given", LocalLogin, ""},
+        {"user without a stored password", QStringLiteral("admin"), "\n"},
+        {"user without a stored password, some password given", QStringLiteral("admin"), "admin\n"},
+        {"unknown user", QStringLiteral("nikdo"), "Heslo-123\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun result = run({QStringLiteral("--user"), c.login}, c.input);
+        EXPECT_EQ(result.exitCode, int(SyncExit::LocalLogin)) << describe(result);
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Špatný login!"))) << describe(result);
+        EXPECT_TRUE(result.out.isEmpty()) << describe(result);
+    }
+    EXPECT_FALSE(serverLogText().contains(QStringLiteral("connected")));
+}
+
+TEST_F(HeadlessRunTest, AnUnreachableServer) {
+    pointAccountAt(synctest::ClosedPort(), synctest::Password);
+    const ProgramRun result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+                                   QStringLiteral("20")});
+    EXPECT_EQ(result.exitCode, int(SyncExit::Unreachable)) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Nelze navázat spojení."))) << describe(result);
+}
+
+TEST_F(HeadlessRunTest, ARefusedServerLogin) {
+    startServer();
+    pointAccountAt(server->port(), QStringLiteral("špatné heslo"));
+    const ProgramRun result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+                                   QStringLiteral("20")});
+    EXPECT_EQ(result.exitCode, int(SyncExit::ServerLogin)) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Došlo k chybě!"))) << describe(result);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from STAT_OBRAT")).toInt(), 0);
+}
+
+// The invoices fail half-way: what came before them is stored, they store
+// nothing, and the run says a request failed.
+TEST_F(HeadlessRunTest, AFailingHandlerStoresNothingOfItsOwn) {
+    startServer(QStringLiteral("damage:30"));
+    const ProgramRun result =
+        run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"), QStringLiteral("20,30")});
+    EXPECT_EQ(result.exitCode, int(SyncExit::HandlerFailed)) << describe(result);
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from STAT_OBRAT where USER_REMOTE_ID = 1")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from FAKTURA")).toInt(), 0);
+    EXPECT_TRUE(scalar(QStringLiteral("select DATUM_REMOTE from AKTUALIZACE where ID_UR = 1 and "
+                                      "ID_CIS_AKT = %1")
+                           .arg(protocol::UpdateKind::Invoices))
+                    .isNull());
+    EXPECT_TRUE(result.out.contains(QStringLiteral("Aktualizace faktur...: ")) &&
+                result.out.contains(QStringLiteral(" failed\n")))
+        << describe(result);
+    EXPECT_TRUE(result.err.startsWith(QStringLiteral("error: "))) << describe(result);
+}
+
+TEST_F(HeadlessRunTest, UsageAndDatabaseErrors) {
+    ProgramRun result = run({QStringLiteral("--request"), QStringLiteral("20")});
+    EXPECT_EQ(result.exitCode, int(SyncExit::Usage)) << describe(result);
+    result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"), QStringLiteral("99")});
+    EXPECT_EQ(result.exitCode, int(SyncExit::Usage)) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("99"))) << describe(result);
+
+    result = runProgram({QStringLiteral("--sync"), folder.path(QStringLiteral("missing/OFF.fdb")),
+                         QStringLiteral("--user"), LocalLogin},
+                        "Heslo-123\n");
+    EXPECT_EQ(result.exitCode, int(SyncExit::Database)) << describe(result);
+}
+
+} // namespace
