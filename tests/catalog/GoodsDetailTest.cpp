@@ -232,6 +232,26 @@ TEST_F(GoodsDetailTest, SavedOwnValuesAreCommittedAndReloaded) {
     EXPECT_NEAR(committedOwnPrice(6).toDouble(), *CatalogData().byCode(6).cenaDphOwn, 1e-9);
 }
 
+TEST_F(GoodsDetailTest, ASaveThatFailsKeepsTheEditPending) {
+    const int kod = 1;
+    detail->load(kod);
+    detail->setOwnPrice(77.5);
+    {
+        // Another writer holds the row: the save cannot wait for it.
+        db::Transaction other(*database);
+        db::Statement lock(*database, other);
+        lock.setSql(QStringLiteral("update ZBOZI set CENA_DPH_OWN = 1 where KOD_ZBO = 1"));
+        lock.execute();
+        EXPECT_THROW(detail->save(), db::DbError);
+        EXPECT_TRUE(detail->isEditing());
+        EXPECT_NEAR(detail->value(QStringLiteral("CENA_DPH_OWN")).toDouble(), 77.5, 1e-9);
+        other.rollback();
+    }
+    detail->save();
+    EXPECT_FALSE(detail->isEditing());
+    EXPECT_NEAR(committedOwnPrice(kod).toDouble(), 77.5, 1e-9);
+}
+
 TEST_F(GoodsDetailTest, RefusesAVatRateThatIsNoWholeNumber) {
     detail->load(1);
     for (const QVariant& bad : {QVariant(QStringLiteral("x")), QVariant(100), QVariant(-1),

@@ -186,9 +186,12 @@ TFZboziDetail::TFZboziDetail(CatalogQuery& catalog, QWidget* parent)
 TFZboziDetail::~TFZboziDetail() {
     if (m_watchingKeys)
         qApp->removeEventFilter(this);
-    // The grids let go of the detail's data sources before those go away.
+    // The grids and the fields let go of the detail's data before it goes away.
     for (widgets::DBGrid* grid : {m_gridRab, m_gridNahr, m_gridRabats, m_gridZa, m_gridCo})
         grid->setDataSource(nullptr);
+    QObject::disconnect(&m_detail->DS_zboziD(), nullptr, this, nullptr);
+    QObject::disconnect(m_detail.get(), nullptr, this, nullptr);
+    m_detail.reset();
 }
 
 QLineEdit* TFZboziDetail::addValue(const QString& fieldName) {
@@ -549,7 +552,7 @@ bool TFZboziDetail::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || (widget != this && !isAncestorOf(widget)))
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & Qt::ShiftModifier)
+    if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
         return QDialog::eventFilter(watched, event);
     if (key->key() == Qt::Key_PageUp) {
         Previous();

@@ -6,6 +6,7 @@
 
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,33 @@ TEST_F(FZboziDetailTest, TypedOwnValuesAreSaved) {
     EXPECT_FALSE(window->detail().isEditing());
     EXPECT_NEAR(committedOwnPrice(kod).toDouble(), 123.5, 1e-9);
     EXPECT_EQ(window->EditOwnVat()->text(), QStringLiteral("15"));
+}
+
+TEST_F(FZboziDetailTest, ASaveThatFailsIsReportedAndTheEditStays) {
+    util::RecordingUserMessages messages;
+    util::setUserMessages(&messages);
+    const int kod = 1;
+    window->Prepare(kod, TFZboziDetail::PageInformace);
+    window->ButtonCopyPrice()->click();
+    {
+        db::Transaction other(*database);
+        db::Statement lock(*database, other);
+        lock.setSql(QStringLiteral("update ZBOZI set CENA_DPH_OWN = 1 where KOD_ZBO = 1"));
+        lock.execute();
+        window->ButtonSave()->click();
+        other.rollback();
+    }
+    util::setUserMessages(nullptr);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Error);
+    EXPECT_TRUE(window->detail().isEditing());
+    EXPECT_FALSE(window->EditOwnPrice()->text().isEmpty());
+    EXPECT_TRUE(committedOwnPrice(kod).isNull());
+
+    // Closing drops it.
+    window->ButtonBack()->click();
+    EXPECT_FALSE(window->detail().isEditing());
+    EXPECT_TRUE(committedOwnPrice(kod).isNull());
 }
 
 QByteArray Encoded(const QImage& image, const char* format) {
