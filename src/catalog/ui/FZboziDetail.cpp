@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -46,6 +47,19 @@ public:
         option.initFrom(m_grid);
         initStyleOption(&option, index);
         return option;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if ((opt.state & QStyle::State_Selected) && opt.backgroundBrush.style() != Qt::NoBrush) {
+            // A cell with a colour of its own keeps it on the selected row.
+            opt.state &= ~QStyle::State_Selected;
+        }
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     }
 
 protected:
@@ -346,14 +360,14 @@ QWidget* TFZboziDetail::buildActionsPage() {
     auto* split = new QSplitter(Qt::Vertical, page);
 
     const QString dateFormat = QStringLiteral("dd.mm.yyyy");
-    widgets::GridColumn aktual = Column(QStringLiteral("AKTUAL"), QStringLiteral("Aktualní"), 55);
+    widgets::GridColumn aktual = Column(QStringLiteral("AKTUAL"), QStringLiteral("Aktualní"), 62);
     aktual.alignment = Qt::AlignHCenter;
     m_gridRabats = MakeGrid(QStringLiteral("GridRabats"), m_detail->DS_Rabats(),
-                            {Column(QStringLiteral("DATUM_OD"), QStringLiteral("Od"), 75, dateFormat),
-                             Column(QStringLiteral("DATUM_DO"), QStringLiteral("Do"), 75, dateFormat),
-                             Column(QStringLiteral("POPIS"), QStringLiteral("Popis akce"), 250),
+                            {Column(QStringLiteral("DATUM_OD"), QStringLiteral("Od"), 88, dateFormat),
+                             Column(QStringLiteral("DATUM_DO"), QStringLiteral("Do"), 88, dateFormat),
+                             Column(QStringLiteral("POPIS"), QStringLiteral("Popis akce"), 230),
                              aktual,
-                             Column(QStringLiteral("ZA_POCET"), QStringLiteral("Suma pro rabat"), 90)},
+                             Column(QStringLiteral("ZA_POCET"), QStringLiteral("Suma pro rabat"), 105)},
                             split);
     m_gridRabats->setWordWrap(true);
     m_gridRabats->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
