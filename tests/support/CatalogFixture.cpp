@@ -126,6 +126,7 @@ void Fill(db::Database& database, CatalogFixtureData& data) {
     };
     for (int id = 1; id <= 5; ++id)
         exec(QStringLiteral("insert into CIS_DRUH (ID, DZ1_ID) values (%1, %1)").arg(id));
+    exec(QStringLiteral("insert into CIS_CENIK (KOD_CEN, POPIS) values ('A01', 'Základní')"));
     exec(QStringLiteral("insert into CIS_OBJTYP (KOD_OBJTYP, TYPOBJ, NA_OBJEDNAVKU) "
                         "values ('SK', 'Skladem', 0)"));
     exec(QStringLiteral("insert into CIS_OBJTYP (KOD_OBJTYP, TYPOBJ, NA_OBJEDNAVKU) "
