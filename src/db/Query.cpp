@@ -240,14 +240,28 @@ QStringList Query::fieldNames() const {
 }
 
 namespace {
+QString withoutDiacritics(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString letters;
+    letters.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            letters += c;
+    return letters;
+}
+
 bool matches(const QVariant& field, const QVariant& wanted, int options) {
     if (!field.isValid() || !wanted.isValid())
         return !field.isValid() && !wanted.isValid();
     const bool textual =
         field.typeId() == QMetaType::QString || wanted.typeId() == QMetaType::QString;
     if (textual) {
-        const QString a = field.toString();
-        const QString b = wanted.toString();
+        QString a = field.toString();
+        QString b = wanted.toString();
+        if (options & LocateAccentInsensitive) {
+            a = withoutDiacritics(a);
+            b = withoutDiacritics(b);
+        }
         const Qt::CaseSensitivity cs =
             (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return (options & LocatePartialKey) ? a.startsWith(b, cs) : a.compare(b, cs) == 0;

@@ -10,7 +10,11 @@
 namespace db {
 
 // Options of Query::locate.
-enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
+enum LocateOption {
+    LocateCaseInsensitive = 1,
+    LocatePartialKey = 2,
+    LocateAccentInsensitive = 4, // letters match with or without diacritics ("zubni", "Zubní")
+};
 
 // What a query tells the data sources bound to it. Several data sources (and
 // so several grids) may show one query: each of them hears every change, by

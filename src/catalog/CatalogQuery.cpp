@@ -1,0 +1,417 @@
+#include "CatalogQuery.h"
+
+#include "db/Database.h"
+#include "db/StoredProc.h"
+#include "db/TransactionScope.h"
+#include "util/SqlText.h"
+
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace catalog {
+
+namespace {
+
+const QString KeyField = QStringLiteral("KOD_ZBO");
+
+// Field names reach the SQL text only when they are plain identifiers.
+bool IsPlainIdentifier(const QString& name) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    return identifier.match(name).hasMatch();
+}
+
+// Splits at any run of the separator, ignoring leading and trailing ones.
+QStringList SplitRuns(const QString& text, QChar separator) {
+    return text.split(separator, Qt::SkipEmptyParts);
+}
+
+// A text as a string literal that can never look like a section marker: the
+// sections are found by their marker comments, so a typed "/*tree_start*/"
+// must not become one. "/*" and "*/" are written as two joined literals.
+QString MarkerSafeLiteral(const QString& text) {
+    QString literal = util::SqlQuoted(text);
+    if (!literal.contains(QLatin1String("/*")) && !literal.contains(QLatin1String("*/")))
+        return literal;
+    literal.replace(QLatin1String("/*"), QLatin1String("/' || '*"));
+    literal.replace(QLatin1String("*/"), QLatin1String("*' || '/"));
+    return QLatin1Char('(') + literal + QLatin1Char(')');
+}
+
+} // namespace
+
+const std::vector<CatalogColumn>& CatalogColumns() {
+    static const std::vector<CatalogColumn> columns = {
+        {QStringLiteral("NAZEV"), QStringLiteral("Položka"), 410, ColumnKind::Data, 0},
+        {QStringLiteral("CENA"), QStringLiteral("Katalog.cena"), 75, ColumnKind::Data, 10},
+        {QStringLiteral("CENA_DPH"), QStringLiteral("Katalog.cena DPH"), 0, ColumnKind::Data, -1},
+        {QStringLiteral("CENA_NAKUP"), QStringLiteral("Nákup.cena"), 72, ColumnKind::SubSelect, 10},
+        {QStringLiteral("cena_nakup_dph"), QStringLiteral("Nákup.cena DPH"), 0,
+         ColumnKind::Calculated, 0},
+        {QStringLiteral("cena_prodej"), QStringLiteral("Prodej.cena"), 75, ColumnKind::Calculated, 0},
+        {QStringLiteral("cena_prodej_dph"), QStringLiteral("Prodej.cena DPH"), 0,
+         ColumnKind::Calculated, 0},
+        {QStringLiteral("s"), QStringLiteral("Na obj."), 0, ColumnKind::Calculated, 2},
+        {QStringLiteral("rbt"), QStringLiteral("Rabat,akce?"), 0, ColumnKind::Calculated, 1},
+        {QStringLiteral("KOD_ZBO"), QStringLiteral("ID"), 38, ColumnKind::Data, 0},
+        {QStringLiteral("cena_own"), QStringLiteral("Vlastní cena"), 71, ColumnKind::Calculated, 0},
+        {QStringLiteral("CENA_DPH_OWN"), QStringLiteral("Vlastní cena s DPH"), 0, ColumnKind::Data, 0},
+        {QStringLiteral("KOD_PRI"), QStringLiteral("Kod"), 0, ColumnKind::Data, 0},
+    };
+    return columns;
+}
+
+const CatalogColumn* FindCatalogColumn(const QString& field) {
+    for (const CatalogColumn& column : CatalogColumns())
+        if (column.field.compare(field, Qt::CaseInsensitive) == 0)
+            return &column;
+    return nullptr;
+}
+
+QStringList InitialCatalogSql() {
+    QStringList sql = {
+        QStringLiteral("select AKTIVA, BALENI1, CENA, CENA_DPH, DRUH_ID, KOD_CEN, KOD_CSK, KOD_DPH, "
+                       "KOD_OBJTYP, KOD_VYR, KOD_PRI, MA_RABAT,KOD_ZBO, NAZEV, SKLADEM, VOLNE, "
+                       "VOLNO, ZMENENO, KOD_DPH_ACTUAL, CENA_DPH_OWN,"),
+        QStringLiteral("/*cena_start*/"),
+        QStringLiteral("/*cena_end*/ CENA_NAKUP, "),
+        QStringLiteral("(select co.na_objednavku from  CIS_OBJTYP CO where "
+                       "z.kod_objtyp=co.KOD_OBJTYP) NA_OBJEDNAVKU"),
+        QStringLiteral("/*from_start*/"),
+        QStringLiteral("from ZBOZI Z"),
+        QStringLiteral("join cis_druh cd on z.druh_id=cd.id and z.aktiva=1 and z.volne>=:volne"),
+    };
+    for (const QString& name :
+         {section::fav, section::qsearch, section::filtr, section::tree, section::fast_filtr}) {
+        sql << QStringLiteral("/*%1_start*/").arg(name) << QStringLiteral("/*%1_end*/").arg(name);
+    }
+    sql << QStringLiteral("/*from_end*/") << QStringLiteral(" order by nazev");
+    return sql;
+}
+
+QStringList CategoryTreeSql() {
+    return {
+        QStringLiteral("SELECT pp.idkey,pp.depth,eks.id,ek.nazev"),
+        QStringLiteral("from P_GET_E_STROM_DEPTH(null,null,null) pp"),
+        QStringLiteral("join e_kat_strom eks on eks.id=pp.id_kat_strom"),
+        QStringLiteral(" join e_kategorie ek on eks.id_kategorie=ek.id"),
+        QStringLiteral("union"),
+        QStringLiteral("select 0,0,cast(0 as integer), cast('Všechny kategorie' as varchar(50))"),
+        QStringLiteral("from rdb$database"),
+        QStringLiteral("order by 1"),
+    };
+}
+
+QString QuickSearchCondition(const QString& text, bool accentInsensitive) {
+    QStringList groups;
+    for (const QString& group : SplitRuns(text, QLatin1Char('+'))) {
+        QString condition;
+        for (const QString& word : SplitRuns(group, QLatin1Char(' '))) {
+            const QString pattern = MarkerSafeLiteral(QLatin1Char('%') + word + QLatin1Char('%'));
+            if (!condition.isEmpty())
+                condition += QStringLiteral(" OR ");
+            if (accentInsensitive)
+                condition += QStringLiteral("z.nazev collate WIN_CZ_CI_AI LIKE %1").arg(pattern);
+            else
+                condition +=
+                    QStringLiteral("Upper(z.nazev) LIKE Upper(%1 collate pxw_csy)").arg(pattern);
+        }
+        if (!condition.isEmpty())
+            groups << QLatin1Char('(') + condition + QLatin1Char(')');
+    }
+    return groups.join(QStringLiteral(" AND \n\r"));
+}
+
+bool QuickFilterAllowed(const QString& field) {
+    const CatalogColumn* column = FindCatalogColumn(field);
+    if (!column || column->tag < 0 || column->kind == ColumnKind::SubSelect)
+        return false;
+    if (column->kind == ColumnKind::Calculated && column->tag <= 0)
+        return false;
+    return column->tag == 0 || column->tag == 1 || column->tag == 2 || column->tag == 10;
+}
+
+QString QuickFilterCondition(const QString& field, const QVariant& value) {
+    if (!QuickFilterAllowed(field))
+        throw std::invalid_argument("The quick filter does not apply to this column.");
+    const CatalogColumn& column = *FindCatalogColumn(field);
+    // Every data column of the list belongs to the goods table; naming it with
+    // the table keeps it apart from the same name in a joined table.
+    const QString name = QStringLiteral("z.") + column.field;
+    switch (column.tag) {
+    case 1:
+        return QStringLiteral("and z.MA_RABAT=%1").arg(value.toInt());
+    case 2:
+        return QStringLiteral(
+                   "and z.kod_objtyp in (select cot.kod_objtyp from cis_objtyp cot where "
+                   "cot.na_objednavku=%1)")
+            .arg(value.toInt());
+    case 10:
+        if (value.isNull())
+            return QStringLiteral("and %1 is null").arg(name);
+        return QStringLiteral("and %1=%2").arg(name, util::FloatToSqlText(false, value.toDouble()));
+    default: {
+        QString text;
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            text = util::FloatToSqlText(false, value.toDouble());
+            break;
+        default:
+            text = value.toString();
+        }
+        return QStringLiteral("and %1=%2").arg(name, MarkerSafeLiteral(text));
+    }
+    }
+}
+
+QString SortSqlName(const QString& field) {
+    const CatalogColumn* column = FindCatalogColumn(field);
+    if (!column)
+        return IsPlainIdentifier(field) ? field.toUpper() : QString();
+    if (column->field == QLatin1String("s"))
+        return QStringLiteral("NA_OBJEDNAVKU");
+    if (column->field == QLatin1String("rbt"))
+        return QStringLiteral("MA_RABAT");
+    if (column->kind == ColumnKind::Calculated)
+        return {};
+    return column->field;
+}
+
+CalculatedPrices CalculatePrices(const QVariant& cenaNakup, double cena, double kodDph,
+                                 double kodDphActual, const QVariant& cenaDphOwn,
+                                 double procento) {
+    CalculatedPrices prices;
+    if (!cenaNakup.isNull())
+        prices.cena_nakup_dph = cenaNakup.toDouble() * (1 + kodDph / 100);
+    prices.cena_prodej = cena * (1 + procento / 100);
+    prices.cena_prodej_dph = prices.cena_prodej * (1 + kodDphActual / 100);
+    if (!cenaDphOwn.isNull())
+        prices.cena_own = cenaDphOwn.toDouble() / (1 + kodDphActual / 100);
+    return prices;
+}
+
+// ---------------------------------------------------------------------------
+
+CatalogQuery::CatalogQuery(db::Database& database)
+    : m_database(database),
+      m_transaction(database, db::TransactionKind::ReadCommitted),
+      m_zbozi(database, m_transaction),
+      m_kat(database, m_transaction),
+      m_zboziSource(&m_zbozi),
+      m_katSource(&m_kat) {
+    m_zbozi.setSql(InitialCatalogSql());
+    m_kat.setSql(CategoryTreeSql());
+    m_zboziSource.setKeyField(KeyField);
+    m_katSource.setKeyField(QStringLiteral("ID"));
+}
+
+CatalogQuery::~CatalogQuery() {
+    m_zboziSource.setQuery(nullptr);
+    m_katSource.setQuery(nullptr);
+}
+
+void CatalogQuery::open(const accounts::TLoginUserInfo& user) {
+    m_user = user;
+    m_lastSearch.clear();
+    QStringList sql = m_zbozi.sql();
+    util::SqlSectionClear(sql, section::cena);
+    util::SqlSectionInsert(
+        sql,
+        QStringLiteral("(select c.cena from  CENIK C where C.kod_zbo=z.kod_zbo and "
+                       "c.user_remote_id=%1)")
+            .arg(user.RuId),
+        section::cena);
+    m_zbozi.setSql(sql);
+    m_zbozi.setParam(QStringLiteral("volne"), int(user.Op));
+    m_katSource.open();
+    m_zboziSource.open();
+}
+
+void CatalogQuery::close() {
+    m_zboziSource.close();
+    m_katSource.close();
+}
+
+void CatalogQuery::closeOpen() {
+    m_zboziSource.reopen();
+}
+
+const QString& CatalogQuery::sectionName(Section section) {
+    static const QString* names[SectionCount] = {&section::fav, &section::qsearch, &section::filtr,
+                                                  &section::tree, &section::fast_filtr};
+    return *names[section];
+}
+
+void CatalogQuery::replaceSection(Section which, const QStringList& lines) {
+    QStringList sql = m_zbozi.sql();
+    const QString& name = sectionName(which);
+    util::SqlSectionClear(sql, name);
+    // Each insertion lands directly under the marker: insert the last line first.
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        util::SqlSectionInsert(sql, *line, name);
+    m_zboziSource.reopenWithSql(sql);
+    m_sectionOn[which] = !lines.isEmpty();
+}
+
+bool CatalogQuery::setQuickSearch(const QString& text) {
+    m_lastSearch = text;
+    const QString condition = QuickSearchCondition(text, m_accentInsensitive);
+    if (condition.isEmpty())
+        return false;
+    replaceSection(QSearch, {QStringLiteral("AND ") + condition});
+    return true;
+}
+
+void CatalogQuery::clearQuickSearch() {
+    replaceSection(QSearch, {});
+}
+
+void CatalogQuery::setQuickFilter(const QString& field) {
+    const CatalogColumn* column = FindCatalogColumn(field);
+    if (!column || !QuickFilterAllowed(field))
+        throw std::invalid_argument("The quick filter does not apply to this column.");
+    QString valueField = column->field;
+    if (column->tag == 1)
+        valueField = QStringLiteral("MA_RABAT");
+    else if (column->tag == 2)
+        valueField = QStringLiteral("NA_OBJEDNAVKU");
+    if (m_zbozi.currentRow() < 0)
+        return;
+    replaceSection(FastFiltr, {QuickFilterCondition(field, m_zbozi.value(valueField))});
+}
+
+void CatalogQuery::clearQuickFilter() {
+    replaceSection(FastFiltr, {});
+}
+
+void CatalogQuery::setFavorites(bool on) {
+    if (!on) {
+        replaceSection(Fav, {});
+        return;
+    }
+    replaceSection(Fav, {QStringLiteral("join zbozi_fav zf on z.kod_zbo=zf.kod_zbo and "
+                                        "zf.user_local_id=%1")
+                             .arg(m_user.LuId)});
+}
+
+void CatalogQuery::runFavoriteProc(const QString& procedure, int kodZbo) {
+    db::Transaction write(m_database);
+    db::StoredProc proc(m_database, write);
+    db::TransactionScope scope(write);
+    proc.setProcedureName(procedure);
+    proc.setParam(QStringLiteral("KOD_ZBO"), kodZbo);
+    proc.setParam(QStringLiteral("USER_LOCAL_ID"), m_user.LuId);
+    proc.execProc();
+}
+
+void CatalogQuery::addFavorite(int kodZbo) {
+    runFavoriteProc(QStringLiteral("ZBOZI_FAV_I"), kodZbo);
+}
+
+void CatalogQuery::deleteFavorite(int kodZbo) {
+    runFavoriteProc(QStringLiteral("ZBOZI_FAV_D"), kodZbo);
+    if (favoritesOn())
+        closeOpen();
+}
+
+void CatalogQuery::setSavedFilter(const QStringList& lines) {
+    replaceSection(Filtr, lines);
+}
+
+void CatalogQuery::setCategory(const QString& nodeId) {
+    const QString id = nodeId.trimmed();
+    if (id.isEmpty() || id == QLatin1String("0")) {
+        m_category.clear();
+        replaceSection(Tree, {});
+        return;
+    }
+    bool ok = false;
+    const int number = id.toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument("A category node id must be a number.");
+    replaceSection(Tree, {QStringLiteral("and exists (select ez.id_zbozi from e_zbozi_kategorie ez "
+                                         "where ez.id_zbozi=z.kod_zbo and ez.id_kat_strom=%1)")
+                              .arg(number)});
+    m_category = QString::number(number);
+}
+
+bool CatalogQuery::sortByColumn(const QString& field) {
+    const QString sqlName = SortSqlName(field);
+    if (sqlName.isEmpty())
+        return false;
+    const bool descending =
+        sqlName.compare(m_sortField, Qt::CaseInsensitive) == 0 && !m_sortDescending;
+    QStringList sql = m_zbozi.sql();
+    QString line = QStringLiteral(" ORDER BY ") + sqlName;
+    if (descending)
+        line += QStringLiteral(" DESC");
+    sql.last() = line;
+    m_zboziSource.reopenWithSql(sql);
+    m_sortField = sqlName;
+    m_sortDescending = descending;
+    return true;
+}
+
+QString CatalogQuery::searchField() const {
+    return m_sortField.compare(QLatin1String("KOD_PRI"), Qt::CaseInsensitive) == 0
+               ? QStringLiteral("KOD_PRI")
+               : QStringLiteral("NAZEV");
+}
+
+int CatalogQuery::searchLineLocateOptions() const {
+    int options = db::LocateCaseInsensitive | db::LocatePartialKey;
+    if (m_accentInsensitive)
+        options |= db::LocateAccentInsensitive;
+    return options;
+}
+
+QString CatalogQuery::ownPriceSql() const {
+    QStringList lines;
+    lines << QStringLiteral("UPDATE ZBOZI zb set "
+                            "CENA_DPH_OWN=CENA*(1+(%1/100))*(1+(KOD_DPH_ACTUAL/100))")
+                 .arg(util::FloatToSqlText(false, m_user.Procento))
+          << QStringLiteral("where zb.kod_zbo in ( select z.kod_zbo ")
+          << util::SqlLinesBetween(m_zbozi.sql(), QStringLiteral("from_start"),
+                                   QStringLiteral("from_end"))
+          << QStringLiteral(")");
+    return lines.join(QLatin1Char('\n'));
+}
+
+void CatalogQuery::setOwnPrices(db::Transaction& write) {
+    {
+        db::Statement statement(m_database, write);
+        db::TransactionScope scope(write);
+        statement.setSql(ownPriceSql());
+        statement.setParam(QStringLiteral("volne"), volne());
+        statement.execute();
+    }
+    closeOpen();
+}
+
+PriceListVariables CatalogQuery::priceListVariables() const {
+    PriceListVariables variables;
+    // The text before the ORDER of the sort line, which is always the last
+    // line: a searched word holding "order" must not cut it short.
+    QStringList sql = m_zbozi.sql();
+    if (!sql.isEmpty()) {
+        const qsizetype order = sql.last().toUpper().indexOf(QLatin1String("ORDER"));
+        if (order >= 0)
+            sql.last().truncate(order);
+    }
+    variables.podm = sql.join(QLatin1Char('\n'));
+    variables.volne = volne();
+    variables.prir = 1 + m_user.Procento / 100;
+    return variables;
+}
+
+CalculatedPrices CatalogQuery::currentPrices() const {
+    if (m_zbozi.currentRow() < 0)
+        return {};
+    return CalculatePrices(m_zbozi.value(QStringLiteral("CENA_NAKUP")),
+                           m_zbozi.value(QStringLiteral("CENA")).toDouble(),
+                           m_zbozi.value(QStringLiteral("KOD_DPH")).toDouble(),
+                           m_zbozi.value(QStringLiteral("KOD_DPH_ACTUAL")).toDouble(),
+                           m_zbozi.value(QStringLiteral("CENA_DPH_OWN")), m_user.Procento);
+}
+
+} // namespace catalog

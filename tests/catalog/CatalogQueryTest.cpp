@@ -1,0 +1,624 @@
+#include "catalog/CatalogQuery.h"
+
+#include "support/AppFixtures.h"
+#include "support/CatalogFixture.h"
+#include "support/TestDatabase.h"
+
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "util/SqlText.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <cmath>
+#include <map>
+
+using catalog::CatalogQuery;
+using testsupport::CatalogData;
+using testsupport::CatalogGoods;
+
+namespace {
+
+class CatalogQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database = testsupport::openCatalogDatabase(folder.path(QStringLiteral("catalog.fdb")));
+        query = std::make_unique<CatalogQuery>(*database);
+        query->open(user());
+    }
+    void TearDown() override {
+        query.reset();
+        database.reset();
+    }
+
+    static accounts::TLoginUserInfo user() {
+        accounts::TLoginUserInfo info;
+        info.Logged = true;
+        info.RuId = CatalogData().ruId;
+        info.LuId = CatalogData().luId;
+        info.Procento = CatalogData().procento;
+        info.Op = uint8_t(CatalogData().op);
+        return info;
+    }
+
+    // The goods codes the query lists, in its order.
+    std::vector<int> codesInOrder() {
+        db::Query& q = query->IBQ_zbozi();
+        q.fetchAll();
+        std::vector<int> codes;
+        const int field = q.fieldIndexOrThrow(QStringLiteral("KOD_ZBO"));
+        for (int row = 0; row < q.fetchedCount(); ++row)
+            codes.push_back(q.valueAt(row, field).toInt());
+        return codes;
+    }
+    std::set<int> codes() {
+        const std::vector<int> ordered = codesInOrder();
+        return {ordered.begin(), ordered.end()};
+    }
+    // The lines between a section's markers.
+    QStringList sectionLines(const QString& name) const {
+        const QStringList& sql = query->IBQ_zbozi().sql();
+        const int start = sql.indexOf(QStringLiteral("/*%1_start*/").arg(name));
+        const int end = sql.indexOf(QStringLiteral("/*%1_end*/").arg(name));
+        return sql.mid(start + 1, end - start - 1);
+    }
+    void moveTo(int kod) {
+        ASSERT_TRUE(query->DS_zbozi().locate(QStringLiteral("KOD_ZBO"), kod));
+    }
+    int currentCode() const {
+        return query->IBQ_zbozi().value(QStringLiteral("KOD_ZBO")).toInt();
+    }
+
+    testsupport::TempFolder folder;
+    std::unique_ptr<db::Database> database;
+    std::unique_ptr<CatalogQuery> query;
+};
+
+bool NameHas(const CatalogGoods& g, const QString& part) {
+    return g.nazev.contains(part, Qt::CaseInsensitive);
+}
+
+// ---- the query as the window starts with it ----
+
+TEST_F(CatalogQueryTest, StartsWithThePurchasePriceOfTheAccountAndEverySectionEmpty) {
+    const QStringList& sql = query->IBQ_zbozi().sql();
+    EXPECT_EQ(sql.at(1), QStringLiteral("/*cena_start*/"));
+    EXPECT_EQ(sql.at(2), QStringLiteral("(select c.cena from  CENIK C where C.kod_zbo=z.kod_zbo "
+                                        "and c.user_remote_id=%1)")
+                             .arg(CatalogData().ruId));
+    EXPECT_EQ(sql.at(3), QStringLiteral("/*cena_end*/ CENA_NAKUP, "));
+    EXPECT_EQ(sql.last(), QStringLiteral(" order by nazev"));
+    EXPECT_EQ(sql.at(sql.size() - 2), QStringLiteral("/*from_end*/"));
+    for (const QString& name : {catalog::section::fav, catalog::section::qsearch,
+                                catalog::section::filtr, catalog::section::tree,
+                                catalog::section::fast_filtr})
+        EXPECT_TRUE(sectionLines(name).isEmpty()) << name.toStdString();
+    EXPECT_EQ(query->IBQ_zbozi().param(QStringLiteral("volne")).toInt(), CatalogData().op);
+
+    EXPECT_EQ(codes(), CatalogData().listedCodes());
+    // Inactive goods, goods above the user's level and of unknown kinds stay out.
+    EXPECT_LT(CatalogData().listedCodes().size(), CatalogData().goods.size());
+}
+
+TEST_F(CatalogQueryTest, ListsTheAccountsPurchasePricesAndTheStoredFlags) {
+    db::Query& q = query->IBQ_zbozi();
+    q.fetchAll();
+    int checked = 0;
+    for (bool ok = q.first(); ok && !q.eof(); ok = q.next()) {
+        const CatalogGoods& g = CatalogData().byCode(q.value(QStringLiteral("KOD_ZBO")).toInt());
+        SCOPED_TRACE(g.kod);
+        if (g.cenaNakup)
+            EXPECT_DOUBLE_EQ(q.value(QStringLiteral("CENA_NAKUP")).toDouble(), *g.cenaNakup);
+        else
+            EXPECT_TRUE(q.isNull(QStringLiteral("CENA_NAKUP")));
+        EXPECT_EQ(q.value(QStringLiteral("MA_RABAT")).toInt(), g.maRabat ? 1 : 0);
+        EXPECT_EQ(q.value(QStringLiteral("NA_OBJEDNAVKU")).toInt(), g.naObjednavku ? 1 : 0);
+        EXPECT_EQ(q.value(QStringLiteral("SKLADEM")).toInt(), g.volno > 0 ? 1 : 0);
+        ++checked;
+    }
+    EXPECT_EQ(checked, int(CatalogData().listedCodes().size()));
+}
+
+// ---- quick search ----
+
+TEST_F(CatalogQueryTest, QuickSearchTextBecomesGroupsOfAlternativeWords) {
+    EXPECT_EQ(catalog::QuickSearchCondition(QStringLiteral("calibra purina+15kg 3kg"), false),
+              QStringLiteral("(Upper(z.nazev) LIKE Upper('%calibra%' collate pxw_csy) OR "
+                             "Upper(z.nazev) LIKE Upper('%purina%' collate pxw_csy)) AND \n\r"
+                             "(Upper(z.nazev) LIKE Upper('%15kg%' collate pxw_csy) OR "
+                             "Upper(z.nazev) LIKE Upper('%3kg%' collate pxw_csy))"));
+    EXPECT_EQ(catalog::QuickSearchCondition(QStringLiteral("o'neil"), true),
+              QStringLiteral("(z.nazev collate WIN_CZ_CI_AI LIKE '%o''neil%')"));
+    EXPECT_EQ(catalog::QuickSearchCondition(QStringLiteral(" + +  "), true), QString());
+
+    ASSERT_TRUE(query->setQuickSearch(QStringLiteral("calibra purina+15kg 3kg")));
+    EXPECT_EQ(sectionLines(catalog::section::qsearch),
+              QStringList{QStringLiteral("AND ") +
+                          catalog::QuickSearchCondition(QStringLiteral("calibra purina+15kg 3kg"),
+                                                        true)});
+    EXPECT_TRUE(query->quickSearchOn());
+}
+
+struct SearchCase {
+    const char* text;
+    bool accentInsensitive;
+    std::function<bool(const CatalogGoods&)> finds;
+};
+
+TEST_F(CatalogQueryTest, QuickSearchFindsTheNamesOfEveryGroup) {
+    const std::vector<SearchCase> cases = {
+        {"calibra purina+15kg 3kg", true,
+         [](const CatalogGoods& g) {
+             return (NameHas(g, "calibra") || NameHas(g, "purina")) &&
+                    (NameHas(g, "15kg") || NameHas(g, "3kg"));
+         }},
+        // A blank, a "+" and one word: one group.
+        {" +calibra", true, [](const CatalogGoods& g) { return NameHas(g, "calibra"); }},
+        // Two "+" in a row between two words: two groups.
+        {"calibra++15kg", true,
+         [](const CatalogGoods& g) { return NameHas(g, "calibra") && NameHas(g, "15kg"); }},
+        {"o'neil", true, [](const CatalogGoods& g) { return NameHas(g, "O'Neil"); }},
+        {"o'neil", false, [](const CatalogGoods& g) { return NameHas(g, "O'Neil"); }},
+        // Without diacritics and in another case.
+        {"zubni", true, [](const CatalogGoods& g) { return NameHas(g, QStringLiteral("zubní")); }},
+        {"ZUBNÍ", true, [](const CatalogGoods& g) { return NameHas(g, QStringLiteral("zubní")); }},
+        {"kartacek mekky", true,
+         [](const CatalogGoods& g) {
+             return NameHas(g, QStringLiteral("kartáček")) || NameHas(g, QStringLiteral("měkký"));
+         }},
+        {"vitamin+alfa", true,
+         [](const CatalogGoods& g) {
+             return NameHas(g, QStringLiteral("vitamín")) && NameHas(g, QStringLiteral("alfa"));
+         }},
+        // With the switch off only the case is ignored.
+        {"zubní", false, [](const CatalogGoods& g) { return NameHas(g, QStringLiteral("zubní")); }},
+        {"zubni", false, [](const CatalogGoods&) { return false; }},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        query->setAccentInsensitiveSearch(c.accentInsensitive);
+        ASSERT_TRUE(query->setQuickSearch(QString::fromUtf8(c.text)));
+        const std::set<int> expected = CatalogData().listedCodes(c.finds);
+        EXPECT_EQ(codes(), expected);
+        if (std::string(c.text) != "zubni") {
+            EXPECT_FALSE(expected.empty());
+        }
+    }
+}
+
+TEST_F(CatalogQueryTest, TypedMarkersDoNotBecomeSections) {
+    ASSERT_TRUE(query->setQuickSearch(QStringLiteral("/*tree_start*/ /*fast_filtr_end*/")));
+    query->setAccentInsensitiveSearch(false);
+    ASSERT_TRUE(query->setQuickSearch(QStringLiteral("/*tree_start*/ /*fast_filtr_end*/")));
+    EXPECT_TRUE(codes().empty());
+    query->setCategory(QStringLiteral("11"));
+    EXPECT_EQ(sectionLines(catalog::section::tree).size(), 1);
+    EXPECT_EQ(sectionLines(catalog::section::qsearch).size(), 1);
+    query->clearQuickSearch();
+    EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) {
+                  return std::find(g.nodes.begin(), g.nodes.end(), 11) != g.nodes.end();
+              }));
+    EXPECT_EQ(catalog::QuickFilterCondition(QStringLiteral("NAZEV"), QStringLiteral("a/*b*/c")),
+              QStringLiteral("and z.NAZEV=('a/' || '*b*' || '/c')"));
+}
+
+TEST_F(CatalogQueryTest, QuickSearchWithoutWordsChangesNothingAndSwitchingOffClears) {
+    ASSERT_TRUE(query->setQuickSearch(QStringLiteral("calibra")));
+    const QStringList before = query->IBQ_zbozi().sql();
+    EXPECT_FALSE(query->setQuickSearch(QStringLiteral(" + ")));
+    EXPECT_EQ(query->IBQ_zbozi().sql(), before);
+    EXPECT_EQ(query->lastSearch(), QStringLiteral(" + "));
+
+    query->clearQuickSearch();
+    EXPECT_TRUE(sectionLines(catalog::section::qsearch).isEmpty());
+    EXPECT_FALSE(query->quickSearchOn());
+    EXPECT_EQ(codes(), CatalogData().listedCodes());
+}
+
+// ---- quick filter ----
+
+struct QuickFilterCase {
+    const char* field;
+    int kod; // the current row
+    QString condition;
+    std::function<bool(const CatalogGoods&, const CatalogGoods&)> sameAs;
+};
+
+TEST_F(CatalogQueryTest, QuickFilterKeepsTheRowsEqualToTheCurrentOneInTheColumn) {
+    const auto& data = CatalogData();
+    const std::vector<QuickFilterCase> cases = {
+        {"NAZEV", 7, QStringLiteral("and z.NAZEV='Zubní pasta Mátová'"),
+         [](const CatalogGoods& g, const CatalogGoods& c) { return g.nazev == c.nazev; }},
+        {"NAZEV", 10, QStringLiteral("and z.NAZEV='O''Neil krém na ruce'"),
+         [](const CatalogGoods& g, const CatalogGoods& c) { return g.nazev == c.nazev; }},
+        {"KOD_ZBO", 42, QStringLiteral("and z.KOD_ZBO='42'"),
+         [](const CatalogGoods& g, const CatalogGoods&) { return g.kod == 42; }},
+        {"KOD_PRI", 5, QStringLiteral("and z.KOD_PRI='K185'"),
+         [](const CatalogGoods& g, const CatalogGoods& c) { return g.kodPri == c.kodPri; }},
+        {"CENA_DPH_OWN", 12, QStringLiteral("and z.CENA_DPH_OWN='37.5'"),
+         [](const CatalogGoods& g, const CatalogGoods& c) { return g.cenaDphOwn == c.cenaDphOwn; }},
+        {"CENA", 14, QStringLiteral("and z.CENA=27.5"),
+         [](const CatalogGoods& g, const CatalogGoods& c) { return g.cena == c.cena; }},
+        {"rbt", 26, QStringLiteral("and z.MA_RABAT=1"),
+         [](const CatalogGoods& g, const CatalogGoods&) { return g.maRabat; }},
+        {"rbt", 27, QStringLiteral("and z.MA_RABAT=0"),
+         [](const CatalogGoods& g, const CatalogGoods&) { return !g.maRabat; }},
+        {"s", 8,
+         QStringLiteral("and z.kod_objtyp in (select cot.kod_objtyp from cis_objtyp cot where "
+                        "cot.na_objednavku=1)"),
+         [](const CatalogGoods& g, const CatalogGoods&) { return g.naObjednavku; }},
+        {"s", 9,
+         QStringLiteral("and z.kod_objtyp in (select cot.kod_objtyp from cis_objtyp cot where "
+                        "cot.na_objednavku=0)"),
+         [](const CatalogGoods& g, const CatalogGoods&) { return !g.naObjednavku; }},
+    };
+    for (const QuickFilterCase& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.kod));
+        query->clearQuickFilter();
+        moveTo(c.kod);
+        query->setQuickFilter(QString::fromLatin1(c.field));
+        EXPECT_EQ(sectionLines(catalog::section::fast_filtr), QStringList{c.condition});
+        const CatalogGoods& current = data.byCode(c.kod);
+        EXPECT_EQ(codes(), data.listedCodes([&](const CatalogGoods& g) {
+                      return c.sameAs(g, current);
+                  }));
+        EXPECT_EQ(currentCode(), c.kod);
+        EXPECT_TRUE(query->quickFilterOn());
+    }
+    query->clearQuickFilter();
+    EXPECT_TRUE(sectionLines(catalog::section::fast_filtr).isEmpty());
+    EXPECT_EQ(codes(), data.listedCodes());
+}
+
+TEST_F(CatalogQueryTest, QuickFilterRefusesColumnsItCannotCompare) {
+    for (const char* field : {"CENA_DPH", "CENA_NAKUP", "cena_nakup_dph", "cena_prodej",
+                              "cena_prodej_dph", "cena_own", "NO_SUCH"}) {
+        SCOPED_TRACE(field);
+        EXPECT_FALSE(catalog::QuickFilterAllowed(QString::fromLatin1(field)));
+        EXPECT_THROW(query->setQuickFilter(QString::fromLatin1(field)), std::invalid_argument);
+    }
+    for (const char* field : {"NAZEV", "CENA", "s", "rbt", "KOD_ZBO", "CENA_DPH_OWN", "KOD_PRI"})
+        EXPECT_TRUE(catalog::QuickFilterAllowed(QString::fromLatin1(field))) << field;
+    EXPECT_TRUE(sectionLines(catalog::section::fast_filtr).isEmpty());
+}
+
+// ---- favourites, saved filter, category ----
+
+TEST_F(CatalogQueryTest, FavouritesShowOnlyTheUsersFavouriteGoods) {
+    query->setFavorites(true);
+    EXPECT_EQ(sectionLines(catalog::section::fav),
+              QStringList{QStringLiteral("join zbozi_fav zf on z.kod_zbo=zf.kod_zbo and "
+                                         "zf.user_local_id=%1")
+                              .arg(CatalogData().luId)});
+    EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
+
+    query->setFavorites(false);
+    EXPECT_TRUE(sectionLines(catalog::section::fav).isEmpty());
+    EXPECT_EQ(codes(), CatalogData().listedCodes());
+}
+
+TEST_F(CatalogQueryTest, RemovingAFavouriteInTheFavouritesViewDropsItAtOnce) {
+    query->addFavorite(7);
+    query->setFavorites(true);
+    EXPECT_TRUE(codes().count(7));
+    query->deleteFavorite(7);
+    EXPECT_FALSE(codes().count(7));
+    EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
+
+    // Outside the favourites view the list stays as it is.
+    query->setFavorites(false);
+    const std::vector<int> before = codesInOrder();
+    query->deleteFavorite(3);
+    EXPECT_EQ(codesInOrder(), before);
+    query->setFavorites(true);
+    EXPECT_FALSE(codes().count(3));
+    EXPECT_EQ(testsupport::Scalar(*database,
+                                  QStringLiteral("select count(*) from ZBOZI_FAV where "
+                                                 "USER_LOCAL_ID = :lu and KOD_ZBO in (1, 2, 4)"),
+                                  {{"lu", CatalogData().otherLuId}})
+                  .toInt(),
+              3);
+}
+
+TEST_F(CatalogQueryTest, SavedFilterLinesGoInInTheirOrder) {
+    const QStringList lines = {QStringLiteral("AND (z.KOD_VYR = 2"),
+                               QStringLiteral("OR z.KOD_VYR = 3)"),
+                               QStringLiteral("AND z.CENA > 100")};
+    query->setSavedFilter(lines);
+    EXPECT_EQ(sectionLines(catalog::section::filtr), lines);
+    EXPECT_TRUE(query->savedFilterOn());
+    EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) {
+                  return (g.kodVyr == 2 || g.kodVyr == 3) && g.cena > 100;
+              }));
+    query->clearSavedFilter();
+    EXPECT_FALSE(query->savedFilterOn());
+    EXPECT_EQ(codes(), CatalogData().listedCodes());
+}
+
+TEST_F(CatalogQueryTest, CategoryListsTheGoodsOfThatVeryNodeOnly) {
+    for (int node : {11, 30, 3}) {
+        SCOPED_TRACE(node);
+        query->setCategory(QString::number(node));
+        EXPECT_EQ(sectionLines(catalog::section::tree),
+                  QStringList{QStringLiteral("and exists (select ez.id_zbozi from "
+                                             "e_zbozi_kategorie ez where ez.id_zbozi=z.kod_zbo "
+                                             "and ez.id_kat_strom=%1)")
+                                  .arg(node)});
+        const std::set<int> expected = CatalogData().listedCodes([node](const CatalogGoods& g) {
+            return std::find(g.nodes.begin(), g.nodes.end(), node) != g.nodes.end();
+        });
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(codes(), expected);
+    }
+    query->setCategory(QStringLiteral("0"));
+    EXPECT_TRUE(sectionLines(catalog::section::tree).isEmpty());
+    EXPECT_EQ(codes(), CatalogData().listedCodes());
+
+    EXPECT_THROW(query->setCategory(QStringLiteral("1) or (1=1")), std::invalid_argument);
+    EXPECT_TRUE(sectionLines(catalog::section::tree).isEmpty());
+}
+
+// ---- sorting ----
+
+TEST_F(CatalogQueryTest, SortingByAColumnReplacesTheLastLineAndKeepsTheCurrentGoods) {
+    moveTo(42);
+    ASSERT_TRUE(query->sortByColumn(QStringLiteral("CENA")));
+    EXPECT_EQ(query->IBQ_zbozi().sql().last(), QStringLiteral(" ORDER BY CENA"));
+    EXPECT_EQ(currentCode(), 42);
+    std::vector<int> order = codesInOrder();
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](int a, int b) {
+        return CatalogData().byCode(a).cena < CatalogData().byCode(b).cena;
+    }));
+    EXPECT_EQ(query->searchField(), QStringLiteral("NAZEV"));
+
+    // The same column again: descending.
+    ASSERT_TRUE(query->sortByColumn(QStringLiteral("CENA")));
+    EXPECT_EQ(query->IBQ_zbozi().sql().last(), QStringLiteral(" ORDER BY CENA DESC"));
+    EXPECT_TRUE(query->sortDescending());
+    order = codesInOrder();
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](int a, int b) {
+        return CatalogData().byCode(a).cena > CatalogData().byCode(b).cena;
+    }));
+
+    // Another column: ascending; sorting by the code makes the search line use it.
+    ASSERT_TRUE(query->sortByColumn(QStringLiteral("KOD_PRI")));
+    EXPECT_EQ(query->IBQ_zbozi().sql().last(), QStringLiteral(" ORDER BY KOD_PRI"));
+    EXPECT_EQ(query->searchField(), QStringLiteral("KOD_PRI"));
+    order = codesInOrder();
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](int a, int b) {
+        return CatalogData().byCode(a).kodPri < CatalogData().byCode(b).kodPri;
+    }));
+
+    ASSERT_TRUE(query->sortByColumn(QStringLiteral("s")));
+    EXPECT_EQ(query->IBQ_zbozi().sql().last(), QStringLiteral(" ORDER BY NA_OBJEDNAVKU"));
+    EXPECT_EQ(query->searchField(), QStringLiteral("NAZEV"));
+    ASSERT_TRUE(query->sortByColumn(QStringLiteral("rbt")));
+    EXPECT_EQ(query->IBQ_zbozi().sql().last(), QStringLiteral(" ORDER BY MA_RABAT"));
+
+    const QStringList before = query->IBQ_zbozi().sql();
+    EXPECT_FALSE(query->sortByColumn(QStringLiteral("cena_prodej")));
+    EXPECT_EQ(query->IBQ_zbozi().sql(), before);
+    EXPECT_EQ(currentCode(), 42);
+}
+
+TEST_F(CatalogQueryTest, SearchLineFindsNamesTypedWithoutDiacriticsOrInAnotherCase) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        int found; // 0: none
+    };
+    const std::vector<Case> cases = {
+        {"NAZEV", "zubni p", 7},  {"NAZEV", "ZUBNÍ K", 8}, {"NAZEV", "kartacek zub", 9},
+        {"NAZEV", "caj herm", 11}, {"NAZEV", "sampon", 12}, {"NAZEV", "zubni x", 0},
+        {"KOD_PRI", "k185", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        query->DS_zbozi().first();
+        const bool found = query->DS_zbozi().locate(QString::fromLatin1(c.field),
+                                                    QString::fromUtf8(c.typed),
+                                                    query->searchLineLocateOptions());
+        EXPECT_EQ(found, c.found != 0);
+        if (c.found) {
+            EXPECT_EQ(currentCode(), c.found);
+        }
+    }
+    // Switched off, only the case is ignored.
+    query->setAccentInsensitiveSearch(false);
+    EXPECT_FALSE(query->DS_zbozi().locate(QStringLiteral("NAZEV"), QStringLiteral("zubni p"),
+                                          query->searchLineLocateOptions()));
+    EXPECT_TRUE(query->DS_zbozi().locate(QStringLiteral("NAZEV"), QStringLiteral("zubní p"),
+                                         query->searchLineLocateOptions()));
+    EXPECT_EQ(currentCode(), 7);
+}
+
+TEST_F(CatalogQueryTest, SectionsStayAboveTheSortLine) {
+    ASSERT_TRUE(query->sortByColumn(QStringLiteral("KOD_ZBO")));
+    query->setFavorites(true);
+    ASSERT_TRUE(query->setQuickSearch(QStringLiteral("a")));
+    EXPECT_EQ(query->IBQ_zbozi().sql().last(), QStringLiteral(" ORDER BY KOD_ZBO"));
+    const std::vector<int> order = codesInOrder();
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+// ---- everything together, own prices, the price list ----
+
+class AllSectionsTest : public CatalogQueryTest {
+protected:
+    void switchEverythingOn() {
+        query->setFavorites(false);
+        // Gama goods of node 20 (14 and 86 in the stock assortment, 32 on
+        // order) and goods the search does not find (133).
+        for (int kod : {14, 32, 86, 133})
+            query->addFavorite(kod);
+        query->setFavorites(true);
+        ASSERT_TRUE(query->setQuickSearch(QStringLiteral("alfa gama+ml")));
+        query->setSavedFilter({QStringLiteral("AND z.CENA < 200")});
+        query->setCategory(QStringLiteral("20"));
+        moveTo(14);
+        query->setQuickFilter(QStringLiteral("s"));
+    }
+    static bool listedUnderAll(const CatalogGoods& g) {
+        const bool favourite = g.favourite || g.kod == 14 || g.kod == 32 || g.kod == 86 ||
+                               g.kod == 133;
+        const bool search = (NameHas(g, QStringLiteral("alfa")) || NameHas(g, QStringLiteral("gama"))) &&
+                            NameHas(g, QStringLiteral("ml"));
+        const bool node = std::find(g.nodes.begin(), g.nodes.end(), 20) != g.nodes.end();
+        return favourite && search && g.cena < 200 && node &&
+               g.naObjednavku == CatalogData().byCode(14).naObjednavku;
+    }
+};
+
+TEST_F(AllSectionsTest, FiveSectionsCombine) {
+    switchEverythingOn();
+    const QStringList sql = query->IBQ_zbozi().sql();
+    const QStringList from = util::SqlLinesBetween(sql, QStringLiteral("from_start"),
+                                                   QStringLiteral("from_end"));
+    EXPECT_EQ(from,
+              (QStringList{
+                  QStringLiteral("/*from_start*/"), QStringLiteral("from ZBOZI Z"),
+                  QStringLiteral("join cis_druh cd on z.druh_id=cd.id and z.aktiva=1 and "
+                                 "z.volne>=:volne"),
+                  QStringLiteral("/*fav_start*/"),
+                  QStringLiteral("join zbozi_fav zf on z.kod_zbo=zf.kod_zbo and zf.user_local_id=%1")
+                      .arg(CatalogData().luId),
+                  QStringLiteral("/*fav_end*/"), QStringLiteral("/*qsearch_start*/"),
+                  (QStringLiteral("AND ") +
+                   catalog::QuickSearchCondition(QStringLiteral("alfa gama+ml"), true))
+                      .trimmed(),
+                  QStringLiteral("/*qsearch_end*/"), QStringLiteral("/*filtr_start*/"),
+                  QStringLiteral("AND z.CENA < 200"), QStringLiteral("/*filtr_end*/"),
+                  QStringLiteral("/*tree_start*/"),
+                  QStringLiteral("and exists (select ez.id_zbozi from e_zbozi_kategorie ez where "
+                                 "ez.id_zbozi=z.kod_zbo and ez.id_kat_strom=20)"),
+                  QStringLiteral("/*tree_end*/"), QStringLiteral("/*fast_filtr_start*/"),
+                  catalog::QuickFilterCondition(QStringLiteral("s"),
+                                                CatalogData().byCode(14).naObjednavku ? 1 : 0),
+                  QStringLiteral("/*fast_filtr_end*/")}));
+    const std::set<int> expected = CatalogData().listedCodes(listedUnderAll);
+    EXPECT_EQ(expected, (std::set<int>{14, 86}));
+    EXPECT_EQ(codes(), expected);
+}
+
+TEST_F(AllSectionsTest, OwnPricesTouchExactlyTheListedGoods) {
+    switchEverythingOn();
+    const std::set<int> listed = codes();
+    ASSERT_FALSE(listed.empty());
+
+    const QString statement = query->ownPriceSql();
+    EXPECT_TRUE(statement.startsWith(
+        QStringLiteral("UPDATE ZBOZI zb set CENA_DPH_OWN=CENA*(1+(10/100))*(1+(KOD_DPH_ACTUAL/100))\n"
+                       "where zb.kod_zbo in ( select z.kod_zbo \n/*from_start*/\nfrom ZBOZI Z\n")))
+        << statement.toStdString();
+    EXPECT_TRUE(statement.endsWith(QStringLiteral("/*fast_filtr_end*/\n)")));
+
+    db::Transaction write(*database);
+    query->setOwnPrices(write);
+    EXPECT_FALSE(write.isActive());
+
+    db::Transaction read(*database);
+    db::Statement st(*database, read);
+    st.setSql(QStringLiteral("select KOD_ZBO, CENA_DPH_OWN from ZBOZI"));
+    int rows = 0;
+    for (st.execute(); !st.eof(); st.next()) {
+        const CatalogGoods& g = CatalogData().byCode(st.value(0).toInt());
+        SCOPED_TRACE(g.kod);
+        const QVariant own = st.value(1);
+        if (listed.count(g.kod)) {
+            EXPECT_NEAR(own.toDouble(), g.cena * 1.1 * (1 + g.kodDphActual / 100.0), 1e-9);
+        } else if (g.cenaDphOwn) {
+            EXPECT_DOUBLE_EQ(own.toDouble(), *g.cenaDphOwn);
+        } else {
+            EXPECT_TRUE(own.isNull());
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, int(CatalogData().goods.size()));
+    // The list was reopened and shows the new own prices.
+    EXPECT_EQ(codes(), listed);
+    ASSERT_TRUE(query->IBQ_zbozi().first());
+    const CatalogGoods& first =
+        CatalogData().byCode(query->IBQ_zbozi().value(QStringLiteral("KOD_ZBO")).toInt());
+    EXPECT_NEAR(query->IBQ_zbozi().value(QStringLiteral("CENA_DPH_OWN")).toDouble(),
+                first.cena * 1.1 * (1 + first.kodDphActual / 100.0), 1e-9);
+}
+
+TEST_F(CatalogQueryTest, OwnPricesOfThePlainListTouchEveryListedGoodsAndNothingElse) {
+    db::Transaction write(*database);
+    query->setOwnPrices(write);
+    const int touched = testsupport::Scalar(
+        *database, QStringLiteral("select count(*) from ZBOZI where CENA_DPH_OWN is not null"))
+                            .toInt();
+    int expected = 0;
+    for (const CatalogGoods& g : CatalogData().goods)
+        expected += CatalogData().listed(g) || g.cenaDphOwn ? 1 : 0;
+    EXPECT_EQ(touched, expected);
+}
+
+TEST_F(CatalogQueryTest, PriceListGetsTheTextBeforeItsOrder) {
+    query->setFavorites(true);
+    // A word of the search that holds "order" does not cut the text short.
+    ASSERT_TRUE(query->setQuickSearch(QStringLiteral("border")));
+    const catalog::PriceListVariables variables = query->priceListVariables();
+    const QString text = query->IBQ_zbozi().sqlText();
+    EXPECT_EQ(variables.podm, text.left(text.lastIndexOf(QStringLiteral("order by nazev"))));
+    EXPECT_TRUE(variables.podm.endsWith(QStringLiteral("/*from_end*/\n ")));
+    EXPECT_TRUE(variables.podm.contains(QStringLiteral("%border%")));
+    EXPECT_EQ(variables.volne, CatalogData().op);
+    EXPECT_DOUBLE_EQ(variables.prir, 1.1);
+}
+
+// ---- calculated prices ----
+
+TEST(CatalogPrices, AreWorkedOutFromTheRow) {
+    struct Case {
+        QVariant cenaNakup;
+        double cena, kodDph, kodDphActual;
+        QVariant cenaDphOwn;
+        double procento;
+        std::optional<double> nakupDph;
+        double prodej, prodejDph;
+        std::optional<double> own;
+    };
+    const std::vector<Case> cases = {
+        {80.0, 100, 21, 21, 121.0, 10, 96.8, 110, 133.1, 100},
+        {QVariant(), 100, 21, 0, QVariant(), 0, std::nullopt, 100, 100, std::nullopt},
+        {50.0, 200, 12, 15, 230.0, 25, 56, 250, 287.5, 200},
+    };
+    for (const Case& c : cases) {
+        const catalog::CalculatedPrices p = catalog::CalculatePrices(
+            c.cenaNakup, c.cena, c.kodDph, c.kodDphActual, c.cenaDphOwn, c.procento);
+        EXPECT_EQ(p.cena_nakup_dph.has_value(), c.nakupDph.has_value());
+        if (c.nakupDph) {
+            EXPECT_NEAR(*p.cena_nakup_dph, *c.nakupDph, 1e-9);
+        }
+        EXPECT_NEAR(p.cena_prodej, c.prodej, 1e-9);
+        EXPECT_NEAR(p.cena_prodej_dph, c.prodejDph, 1e-9);
+        EXPECT_EQ(p.cena_own.has_value(), c.own.has_value());
+        if (c.own) {
+            EXPECT_NEAR(*p.cena_own, *c.own, 1e-9);
+        }
+    }
+}
+
+TEST_F(CatalogQueryTest, CurrentRowPricesUseTheUsersMargin) {
+    moveTo(12); // own price kept, purchase price of the account
+    const CatalogGoods& g = CatalogData().byCode(12);
+    const catalog::CalculatedPrices p = query->currentPrices();
+    ASSERT_TRUE(p.cena_nakup_dph && p.cena_own);
+    EXPECT_NEAR(*p.cena_nakup_dph, *g.cenaNakup * (1 + g.kodDph / 100.0), 1e-9);
+    EXPECT_NEAR(p.cena_prodej, g.cena * 1.1, 1e-9);
+    EXPECT_NEAR(p.cena_prodej_dph, g.cena * 1.1 * (1 + g.kodDphActual / 100.0), 1e-9);
+    EXPECT_NEAR(*p.cena_own, *g.cenaDphOwn / (1 + g.kodDphActual / 100.0), 1e-9);
+}
+
+TEST_F(CatalogQueryTest, ReopenKeepsTheCurrentGoods) {
+    moveTo(133);
+    query->closeOpen();
+    EXPECT_EQ(currentCode(), 133);
+    query->setFavorites(true); // 133 is not a favourite: the first row becomes current
+    EXPECT_EQ(currentCode(), codesInOrder().front());
+}
+
+} // namespace
