@@ -23,6 +23,9 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QSettings>
+#include <QSplitter>
+#include <QBrush>
+#include <QFont>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -571,6 +574,113 @@ TEST_F(FZboziTest, SavedFilterIsAppliedAndTheIndicatorShown) {
     trigger("DefiniceFiltru");
     EXPECT_EQ(codes(), CatalogData().listedCodes());
     EXPECT_EQ(indicator, QString());
+}
+
+TEST_F(FZboziTest, RowsInStockAreGreenAndUpdatedRowsBold) {
+    TFZbozi& w = open();
+    // In stock is free stock above zero.
+    testsupport::Exec(*database, QStringLiteral("update ZBOZI set VOLNO=5, ZMENENO=0 where KOD_ZBO in (1, 4)"));
+    testsupport::Exec(*database, QStringLiteral("update ZBOZI set VOLNO=0, ZMENENO=1 where KOD_ZBO=2"));
+    w.CloseOpen();
+    widgets::QueryModel* model = w.RxDBGridZbozi()->queryModel();
+    auto rowOf = [&](int kod) {
+        db::Query& q = w.data().IBQ_zbozi();
+        q.fetchAll();
+        model->syncFetchedRows();
+        const int field = q.fieldIndexOrThrow(QStringLiteral("KOD_ZBO"));
+        for (int r = 0; r < q.fetchedCount(); ++r)
+            if (q.valueAt(r, field).toInt() == kod)
+                return model->modelRowOf(r);
+        return -1;
+    };
+    auto data = [&](int kod, int role) { return model->data(model->index(rowOf(kod), 0), role); };
+
+    moveTo(1);
+    // The current row in stock is dark green, another row in stock light green.
+    EXPECT_EQ(data(1, Qt::BackgroundRole).value<QBrush>().color(), QColor(5, 160, 13));
+    EXPECT_EQ(data(4, Qt::BackgroundRole).value<QBrush>().color(), QColor(222, 254, 224));
+    EXPECT_FALSE(data(1, Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(data(2, Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(data(2, Qt::FontRole).value<QFont>().bold());
+}
+
+TEST_F(FZboziTest, DetailPrintAndClipboardCommandsReachTheirHooks) {
+    TFZbozi& w = open();
+    std::vector<std::pair<int, catalog::DetailPage>> details;
+    w.showDetail = [&](int kod, catalog::DetailPage page) { details.emplace_back(kod, page); };
+    std::vector<catalog::PriceListVariables> printed;
+    w.printPriceList = [&](const catalog::PriceListVariables& v) { printed.push_back(v); };
+
+    moveTo(26); // in a discount action
+    trigger("Detailzbozi");
+    trigger("Foto");
+    trigger("Rabat");
+    ASSERT_EQ(details.size(), 3u);
+    EXPECT_EQ(details[0], std::make_pair(26, catalog::DetailPage::First));
+    EXPECT_EQ(details[1], std::make_pair(26, catalog::DetailPage::Picture));
+    EXPECT_EQ(details[2], std::make_pair(26, catalog::DetailPage::Discount));
+
+    // A double click in the grid opens the detail too.
+    widgets::DBGrid* grid = w.RxDBGridZbozi();
+    const QModelIndex index =
+        grid->queryModel()->index(grid->queryModel()->modelRowOf(w.data().DS_zbozi().currentRow()), 0);
+    emit grid->doubleClicked(index);
+    ASSERT_EQ(details.size(), 4u);
+    EXPECT_EQ(details[3], std::make_pair(26, catalog::DetailPage::First));
+
+    trigger("ActionTiskCenik");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_FALSE(printed[0].podm.toUpper().contains(QStringLiteral("ORDER")));
+    EXPECT_NEAR(printed[0].prir, 1.1, 1e-9);
+
+    trigger("ActionClipboard");
+    EXPECT_EQ(messages.texts(),
+              QStringList{QString::fromUtf8("Data byla zkopírována do schránky sytému.")});
+}
+
+TEST_F(FZboziTest, ColumnVisibilityAndTreeWidthAreKeptForTheNextWindow) {
+    TFZbozi& w = open();
+    widgets::DBGrid* grid = w.RxDBGridZbozi();
+    QList<widgets::GridColumn> columns = grid->columns();
+    columns[column("CENA_DPH")].visible = false;
+    grid->setColumns(columns);
+    w.Splitter()->setSizes({260, 700});
+    QApplication::processEvents();
+    const int treeWidth = w.DBTreeViewKat()->width();
+    area->closeAllSubWindows();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window = nullptr;
+
+    {
+        QSettings settings(QStringLiteral("VITRANT"), QStringLiteral("DESKTOP"));
+        settings.beginGroup(QStringLiteral("TFZboziRxDBGridZboziVisibility"));
+        EXPECT_EQ(settings.value(QStringLiteral("CENA_DPH")).toInt(), 0);
+        EXPECT_EQ(settings.value(QStringLiteral("NAZEV")).toInt(), 1);
+    }
+
+    TFZbozi& again = open();
+    EXPECT_NE(&again, nullptr);
+    EXPECT_FALSE(again.RxDBGridZbozi()->columns()[column("CENA_DPH")].visible);
+    EXPECT_TRUE(again.RxDBGridZbozi()->columns()[column("NAZEV")].visible);
+    EXPECT_EQ(again.Splitter()->sizes().value(0), treeWidth);
+}
+
+TEST_F(FZboziTest, KeysPassBetweenTheGridAndTheSearchLine) {
+    TFZbozi& w = open();
+    area->activateWindow();
+    QApplication::setActiveWindow(area.get());
+    widgets::DBGrid* grid = w.RxDBGridZbozi();
+    grid->setFocus();
+    type(grid, QStringLiteral("p"));
+    EXPECT_EQ(w.DBFinderEdit()->text(), QStringLiteral("p"));
+    EXPECT_EQ(CatalogData().byCode(currentCode()).nazev.left(1).toLower(), QStringLiteral("p"));
+    type(w.DBFinderEdit(), QStringLiteral("urina c"));
+    EXPECT_EQ(currentCode(), 5);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(w.DBFinderEdit(), &down);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(currentCode(), 6); // "Purina Felix 0,5kg" follows
 }
 
 } // namespace
