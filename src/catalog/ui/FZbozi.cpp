@@ -432,6 +432,8 @@ void TFZbozi::showChecks() {
 // ---- the commands ----
 
 void TFZbozi::CloseOpen() {
+    if (m_closing)
+        return; // the lists stay closed while the window goes
     util::RunGuarded([&] { m_data->closeOpen(); });
     UpdateActions();
 }
