@@ -1,6 +1,7 @@
 #include "app/WindowRegistry.h"
 
 #include "accounts/ui/FUsers.h"
+#include "catalog/ui/FZbozi.h"
 #include "sync/ui/FAkt.h"
 
 namespace app {
@@ -26,7 +27,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
         [](const widgets::WindowContext& context) { return new accounts::TFUsers(context); });
     // Looked up with its caption, so the order entry window (a catalogue
     // window too) is never taken for it.
-    registry.Declare(QStringLiteral("OpenZbozi"), spec("TFZbozi", "Zboží", true));
+    registry.Register<catalog::TFZbozi>(
+        QStringLiteral("OpenZbozi"), spec("TFZbozi", "Zboží", true),
+        [](const widgets::WindowContext& context) { return new catalog::TFZbozi(context); });
     registry.Declare(QStringLiteral("OpenObjZbo"), spec("TFObjZbozi"));
     registry.Declare(QStringLiteral("OpenObjPrehled"), spec("TFObjPrehled", "", true));
     registry.Declare(QStringLiteral("OpenFaktury"), spec("TFFakt"));

@@ -5,7 +5,7 @@
 
 namespace synchro {
 
-QString LastUpdateDate(db::StoredProc& procedure, int accountId, int kind, bool quoted) {
+QDateTime LastUpdateDateTime(db::StoredProc& procedure, int accountId, int kind) {
     procedure.setProcedureName(QStringLiteral("GET_AKTUALIZACE_ID"));
     procedure.clearParams();
     procedure.setParam(QStringLiteral("ID_UR"), accountId);
@@ -13,8 +13,15 @@ QString LastUpdateDate(db::StoredProc& procedure, int accountId, int kind, bool 
     procedure.execProc();
     const QVariant date = procedure.param(QStringLiteral("DATUM_REMOTE"));
     if (date.isNull() || !date.isValid())
+        return QDateTime();
+    return date.toDateTime();
+}
+
+QString LastUpdateDate(db::StoredProc& procedure, int accountId, int kind, bool quoted) {
+    const QDateTime date = LastUpdateDateTime(procedure, accountId, kind);
+    if (!date.isValid())
         return QStringLiteral("null");
-    const QString text = util::AppFormatSettings().formatDateTime(date.toDateTime());
+    const QString text = util::AppFormatSettings().formatDateTime(date);
     return quoted ? QLatin1Char('\'') + text + QLatin1Char('\'') : text;
 }
 

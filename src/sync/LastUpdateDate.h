@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace db {
@@ -13,5 +14,8 @@ namespace synchro {
 // none, else "dd.mm.yyyy hh:nn:ss" with the time left out at midnight, quoted
 // when asked. Runs on the given procedure object in its transaction.
 QString LastUpdateDate(db::StoredProc& procedure, int accountId, int kind, bool quoted);
+
+// The same date as a value; invalid when there is none.
+QDateTime LastUpdateDateTime(db::StoredProc& procedure, int accountId, int kind);
 
 } // namespace synchro

@@ -220,8 +220,12 @@ QString numberText(qint64 value) {
 
 bool QueryModel::isNumericColumn(int column) const {
     const int field = fieldIndex(column);
-    if (field < 0)
-        return false;
+    if (field < 0) {
+        if (column < 0 || column >= m_columns.size() || !m_columns[column].calculate)
+            return false;
+        const db::FieldType kind = m_columns[column].calculatedKind;
+        return isWholeNumber(kind) || isDecimal(kind);
+    }
     const db::FieldType kind = query()->fieldDesc(field).kind;
     return isWholeNumber(kind) || isDecimal(kind);
 }
@@ -354,8 +358,19 @@ int QueryModel::columnCount(const QModelIndex& parent) const {
 
 QVariant QueryModel::valueAt(int row, int column) const {
     const int field = fieldIndex(column);
-    if (field < 0)
-        return QVariant();
+    if (field < 0) {
+        if (column < 0 || column >= m_columns.size())
+            return QVariant();
+        const GridColumn& col = m_columns[column];
+        const int queryRow = queryRowOf(row);
+        if (!col.calculate || queryRow < 0 || !query())
+            return QVariant();
+        try {
+            return col.calculate(*query(), queryRow);
+        } catch (const std::exception&) {
+            return QVariant(); // a row the calculation cannot take shows nothing
+        }
+    }
     if (row == editedRow()) {
         const db::RowValues& values = dataSource()->newValues();
         return field < values.size() ? values.value(field) : QVariant();
@@ -411,12 +426,13 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: {
         const int field = fieldIndex(column);
-        if (col.tick || field < 0)
+        if (col.tick || (field < 0 && !col.calculate))
             return QVariant();
         const QVariant value = valueAt(row, column);
         if (col.password)
             return value.isValid() && !value.toString().isEmpty() ? PasswordMask : QString();
-        return displayText(value, query()->fieldDesc(field).kind, col.displayFormat);
+        return displayText(value, field >= 0 ? query()->fieldDesc(field).kind : col.calculatedKind,
+                           col.displayFormat);
     }
     case Qt::EditRole:
         if (col.password)

@@ -36,6 +36,12 @@ struct GridColumn {
     // field that shows "*" for every character typed; the stored value is never
     // shown nor put into the editor.
     bool password = false;
+    // A column the program works out for every row instead of reading a
+    // field: its value comes from the row's other values (read them with
+    // query.valueAt(row, field)); shown as a value of calculatedKind. A
+    // calculation that throws shows nothing.
+    std::function<QVariant(const db::Query& query, int row)> calculate;
+    db::FieldType calculatedKind = db::FieldType::Double;
 
     QString shownTitle() const { return title.isEmpty() ? fieldName : title; }
 };

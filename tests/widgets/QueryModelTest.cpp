@@ -168,6 +168,42 @@ TEST_F(QueryModelTest, RowLookHookColoursRowsAndFollowsTheCurrentRow) {
     EXPECT_EQ(background(2), inStockSelected);
 }
 
+TEST_F(QueryModelTest, CalculatedColumnsShowWhatTheirRowGivesInTheirFormat) {
+    GridColumn twice = column("DVOJNASOBEK", "### ### ##0.00");
+    twice.calculate = [](const db::Query& query, int row) -> QVariant {
+        const QVariant cena = query.valueAt(row, query.fieldIndexOrThrow(QStringLiteral("CENA")));
+        return cena.isNull() ? QVariant() : QVariant(cena.toDouble() * 2);
+    };
+    GridColumn flag = column("PRIZNAK");
+    flag.tick = true;
+    flag.calculate = [](const db::Query& query, int row) {
+        return query.valueAt(row, query.fieldIndexOrThrow(QStringLiteral("SKLADEM")));
+    };
+    GridColumn failing = column("CHYBA");
+    failing.calculate = [](const db::Query&, int) -> QVariant {
+        throw std::runtime_error("no value");
+    };
+    model.setColumns({column("CENA", "### ### ##0.00"), twice, flag, failing});
+    model.setDataSource(data.source.get());
+    data.source->open();
+
+    ASSERT_EQ(model.rowCount(), 5);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        const QVariant cena = data.query->valueAt(row, data.query->fieldIndexOrThrow(QStringLiteral("CENA")));
+        EXPECT_EQ(text(row, 1),
+                  cena.isNull() ? QString() : formatNumberMask(cena.toDouble() * 2, "### ### ##0.00"));
+        const bool skladem =
+            data.query->valueAt(row, data.query->fieldIndexOrThrow(QStringLiteral("SKLADEM"))).toInt() != 0;
+        EXPECT_EQ(model.data(model.index(row, 2), Qt::CheckStateRole).toInt(),
+                  skladem ? Qt::Checked : Qt::Unchecked);
+        EXPECT_EQ(text(row, 3), QString());
+    }
+    EXPECT_EQ(text(0, 1), QString::fromUtf8("2 469,00"));
+    EXPECT_TRUE(model.isNumericColumn(1));
+    EXPECT_EQ(model.cellEditor(1), CellEditor::None);
+}
+
 TEST_F(QueryModelTest, TickColumnIsReadOnlyUnlessTheColumnSaysOtherwise) {
     GridColumn tick = column("SKLADEM");
     tick.tick = true;
