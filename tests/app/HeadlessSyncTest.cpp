@@ -353,9 +353,11 @@ TEST_F(HeadlessRunTest, StoresStatisticsAndInvoicesAndLogsPlainLines) {
     for (const QString& line : lines)
         if (!stamped.match(line).hasMatch())
             progress << line;
-    ASSERT_EQ(progress.size(), 2) << describe(result);
-    EXPECT_TRUE(progress[0].startsWith(QStringLiteral("Aktualizace statistik...: "))) << describe(result);
-    EXPECT_TRUE(progress[1].startsWith(QStringLiteral("Aktualizace faktur...: "))) << describe(result);
+    // The session's system operations come first, then the queued requests.
+    ASSERT_EQ(progress.size(), 3) << describe(result);
+    EXPECT_TRUE(progress[0].startsWith(QString::fromUtf8("Systémové operace...: "))) << describe(result);
+    EXPECT_TRUE(progress[1].startsWith(QStringLiteral("Aktualizace statistik...: "))) << describe(result);
+    EXPECT_TRUE(progress[2].startsWith(QStringLiteral("Aktualizace faktur...: "))) << describe(result);
     // Each handler got through all of its items.
     const QRegularExpression complete(QStringLiteral(R"(: (\d+)/\1$)"));
     for (const QString& line : progress)
