@@ -40,4 +40,14 @@ void StoreRemotePassword(db::Transaction& transaction, int accountId, const QStr
     update.execute();
 }
 
+void StoreRemoteLogin(db::Transaction& transaction, int accountId, const QString& login,
+                      const QString& password, const platform::SecretVault& vault) {
+    db::Statement update(transaction.database(), transaction);
+    update.setSql(QStringLiteral("update USER_REMOTE set LOGIN = :login where ID = :id"));
+    update.setParam(QStringLiteral("login"), login);
+    update.setParam(QStringLiteral("id"), accountId);
+    update.execute();
+    StoreRemotePassword(transaction, accountId, password, vault);
+}
+
 } // namespace accounts

@@ -29,4 +29,10 @@ RemoteLogin ReadRemoteLogin(db::Transaction& transaction, int accountId,
 void StoreRemotePassword(db::Transaction& transaction, int accountId, const QString& password,
                          const platform::SecretVault& vault = platform::SecretVault());
 
+// Sets the account's login at the distributor's server and its password,
+// encrypted like the accounts window stores it.
+void StoreRemoteLogin(db::Transaction& transaction, int accountId, const QString& login,
+                      const QString& password,
+                      const platform::SecretVault& vault = platform::SecretVault());
+
 } // namespace accounts

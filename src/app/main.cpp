@@ -2,9 +2,12 @@
 // and with --sync it runs an unattended synchronisation, both without opening
 // any window; otherwise it opens the main window.
 
+#include "accounts/RemoteAccount.h"
 #include "db/Database.h"
 #include "db/NewDatabase.h"
 #include "db/SchemaUpgrade.h"
+#include "db/Transaction.h"
+#include "db/TransactionScope.h"
 #include "platform/Secrets.h"
 #include "platform/TerminationSignals.h"
 #include "util/ProgramValues.h"
@@ -39,7 +42,9 @@ QString readPassword(const char* prompt) {
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    QTextStream in(stdin);
+    // One stream for every read: a stream reads ahead, so a second one would
+    // miss the lines the first has buffered.
+    static QTextStream in(stdin);
     const QString line = in.readLine();
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
@@ -84,8 +89,33 @@ int createDatabase(const QCommandLineParser& args, const QSettings& ini) {
                              "created.\n");
         return 2;
     }
+    // The default account's login at the distributor's server, so that a new
+    // database can be updated without the accounts window (unattended set-ups).
+    const QString accountLogin = args.value(QStringLiteral("account-login"));
+    QString accountPassword;
+    if (!accountLogin.isEmpty()) {
+        accountPassword = readPassword("Password of the account at the distributor's server: ");
+        if (accountPassword.isEmpty()) {
+            std::fprintf(stderr, "The account's password must not be empty; no database was "
+                                 "created.\n");
+            return 2;
+        }
+    }
     try {
         db::CreateLocalDatabase(options, util::userMessages());
+        if (!accountLogin.isEmpty()) {
+            try {
+                db::Database database;
+                database.open(options.connection);
+                db::Transaction transaction(database);
+                db::TransactionScope scope(transaction);
+                accounts::StoreRemoteLogin(transaction, 1, accountLogin, accountPassword);
+            } catch (const db::DbError&) {
+                // A database without the account asked for is not the one wanted.
+                QFile::remove(options.connection.databaseName);
+                throw;
+            }
+        }
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "Cannot create the database: %s\n", qPrintable(e.message()));
         return 1;
@@ -121,6 +151,11 @@ int runConsole(int argc, char* argv[]) {
     args.addOption({QStringLiteral("create-database"),
                     QStringLiteral("Create a new local database FILE."), QStringLiteral("FILE")});
     args.addOption({QStringLiteral("local-user"), QStringLiteral("Login of the first local user."),
+                    QStringLiteral("LOGIN")});
+    args.addOption({QStringLiteral("account-login"),
+                    QStringLiteral("Login of the default account at the distributor's server; "
+                                   "its password is read from standard input after the local "
+                                   "user's."),
                     QStringLiteral("LOGIN")});
     args.addOption({QStringLiteral("server"),
                     QStringLiteral("Distributor's server of the default account."),

@@ -1,6 +1,7 @@
 // The program's --create-database mode, run as a real process.
 
 #include "accounts/LocalLogin.h"
+#include "accounts/RemoteAccount.h"
 #include "db/Query.h"
 #include "db/SchemaUpgrade.h"
 #include "db/Transaction.h"
@@ -71,6 +72,44 @@ TEST(CreateDatabaseTest, MakesASeededDatabaseAtTheTargetVersion) {
     EXPECT_FALSE(accounts::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"),
                                   QStringLiteral("heslo-123"))
                      .loged);
+}
+
+// An unattended set-up names the account at the distributor's server too: its
+// password follows the local user's on standard input and is stored encrypted.
+TEST(CreateDatabaseTest, StoresTheAccountLoginWithItsPasswordEncrypted) {
+    testsupport::TempFolder folder;
+    const QString file = folder.path(QStringLiteral("OFF.fbd"));
+    const ProgramRun run = runProgram({QStringLiteral("--create-database"), file,
+                                       QStringLiteral("--local-user"), QStringLiteral("novak"),
+                                       QStringLiteral("--account-login"), QStringLiteral("ord-17")},
+                                      "Heslo-123\nÚčet 'x'\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    db::Database database;
+    database.open(testsupport::embedded(file));
+    db::Query q(database, database.defaultTransaction());
+    q.setSql(QStringLiteral("select LOGIN, HESLO from USER_REMOTE where ID = 1"));
+    q.open();
+    EXPECT_EQ(q.value("LOGIN").toString(), QStringLiteral("ord-17"));
+    EXPECT_FALSE(q.value("HESLO").toString().contains(QStringLiteral("x'")));
+    q.close();
+    const accounts::RemoteLogin login = accounts::ReadRemoteLogin(database.defaultTransaction(), 1);
+    EXPECT_EQ(login.login, QStringLiteral("ord-17"));
+    EXPECT_EQ(login.password, QString::fromUtf8("Účet 'x'"));
+    EXPECT_TRUE(accounts::ExecuteLogin(database.defaultTransaction(), QStringLiteral("novak"),
+                                       QStringLiteral("Heslo-123"))
+                    .loged);
+}
+
+TEST(CreateDatabaseTest, RefusesAnEmptyAccountPasswordAndMakesNoFile) {
+    testsupport::TempFolder folder;
+    const QString file = folder.path(QStringLiteral("OFF.fbd"));
+    const ProgramRun run = runProgram({QStringLiteral("--create-database"), file,
+                                       QStringLiteral("--local-user"), QStringLiteral("novak"),
+                                       QStringLiteral("--account-login"), QStringLiteral("ord-17")},
+                                      "Heslo-123\n\n");
+    EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 // A local user without a password could never log in (and must not): an empty
