@@ -5,7 +5,9 @@
 #include "sync/ui/FAkt.h"
 
 #include "app/LoginPanel.h"
+#include "accounts/ui/FUsers.h"
 #include "app/Main.h"
+#include "distributor/Server.h"
 #include "protocol/RequestKinds.h"
 #include "support/AppFixtures.h"
 #include "support/QtPrinters.h"
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -562,6 +565,93 @@ TEST_F(FAktInMainWindowTest, RequestsQueuedWhileItIsOpenAppearAtOnce) {
     EXPECT_EQ(rowTexts(akt->ListViewAkce()),
               (QStringList{QStringLiteral("Akt. statistik"), QStringLiteral("Akt. faktur")}));
     EXPECT_EQ(main.Context().dialUp, &dialUp);
+}
+
+// A new customer's first day: the account entered in the accounts window, the
+// mandatory user update run, the program started again, a login, and "Vše".
+TEST_F(FAktInMainWindowTest, AFirstRunThroughTheWindowsFillsEveryTable) {
+    distributor::Options options = synctest::SimulatorOptions();
+    options.demoGoods = 40;
+    std::FILE* serverLog = std::tmpfile();
+    distributor::Server server(options, serverLog);
+    server.start();
+    testsupport::AddLocalUser(*setup, 1, QStringLiteral("jana"), QStringLiteral("heslo"),
+                              QStringLiteral("Jana"));
+
+    app::TMainForm& first = start();
+    first.show();
+    QApplication::processEvents();
+    ASSERT_EQ(messages.shown().size(), 1u); // the welcome of a first run
+    messages.clear();
+    auto* users = qobject_cast<accounts::TFUsers*>(first.Windows().FindOpen(QStringLiteral("Users")));
+    ASSERT_NE(users, nullptr);
+    const auto typeInto = [](QLineEdit* edit, const QString& text) {
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        for (const QChar c : text) {
+            QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &down);
+        }
+    };
+    typeInto(users->RemoteEdit(QStringLiteral("LOGIN")), synctest::Login);
+    typeInto(users->RemoteEdit(QStringLiteral("HESLO")), synctest::Password);
+    typeInto(users->RemoteEdit(QStringLiteral("REMOTE_SERVER")), QStringLiteral("127.0.0.1"));
+    typeInto(users->RemoteEdit(QStringLiteral("REMOTE_PORT")), QString::number(server.port()));
+    users->RunDataSetCommand(QStringLiteral("DataSetPost"));
+    ASSERT_TRUE(messages.shown().empty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+
+    TFAkt* akt = communication();
+    ASSERT_NE(akt, nullptr);
+    akt->Run();
+    EXPECT_TRUE(first.ActionQueue().Texts().isEmpty());
+    EXPECT_EQ(first.sessionState(), accounts::SessionState::FirstRunFinished);
+    EXPECT_TRUE(messages.texts().contains(QString::fromUtf8(
+        "Aktualizaci uživatele proběhla úspěšně. Nyní se musíte znovu přihlásit nebo spustit "
+        "program.")))
+        << messages.texts().join(QLatin1Char('|')).toStdString();
+
+    // As the message asks: the program again, now with the login panel.
+    form.reset();
+    messages.clear();
+    app::TMainForm& main = start();
+    main.show();
+    QApplication::processEvents();
+    main.LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
+    main.LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
+    main.LoginBox()->ButtonLogin()->click();
+    ASSERT_TRUE(main.UserInfo().Logged);
+    trigger("ActionAktAll");
+    akt = communication();
+    ASSERT_NE(akt, nullptr);
+    akt->Run();
+    EXPECT_TRUE(main.ActionQueue().Texts().isEmpty())
+        << main.ActionQueue().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.shown().empty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    form.reset();
+    server.stop();
+    std::fclose(serverLog);
+
+    db::Database check;
+    check.open(testsupport::embedded(file));
+    const auto count = [&](const char* sql) {
+        return testsupport::Scalar(check, QString::fromLatin1(sql)).toInt();
+    };
+    EXPECT_EQ(count("select count(*) from ZBOZI"), 40);
+    EXPECT_GT(count("select count(*) from CENIK where USER_REMOTE_ID = 1"), 0);
+    EXPECT_GT(count("select count(*) from STAT_OBRAT where USER_REMOTE_ID = 1"), 0);
+    EXPECT_GT(count("select count(*) from FAKTURA"), 0);
+    EXPECT_GT(count("select count(*) from R_RABAT"), 0);
+    EXPECT_GT(count("select count(*) from EVID_POL"), 0);
+    EXPECT_EQ(testsupport::Scalar(check, QStringLiteral("select NAZEV from USER_REMOTE where ID = 1"))
+                  .toString(),
+              synctest::DisplayName);
+    // Catalog, categories, statistics and invoices keep the server's date of
+    // their data for the next request; every kind has its local date.
+    EXPECT_EQ(count("select count(*) from AKTUALIZACE where ID_UR = 1 and ID_CIS_AKT in (1, 3, 4, 7) "
+                    "and DATUM_REMOTE is not null"),
+              4);
+    EXPECT_EQ(count("select count(*) from AKTUALIZACE where ID_UR = 1 and DATUM_LOCAL is not null"), 7);
 }
 
 } // namespace
