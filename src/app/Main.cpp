@@ -651,6 +651,22 @@ void TMainForm::ShowInfoPanel(bool show) {
     }
 }
 
+bool TMainForm::childrenAllowClose() const {
+    // A child that is in the middle of something (the communication window during
+    // a run) says so through CanClose(); the program then stays, without a question.
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
+        QWidget* window = child->widget();
+        if (!window || window->metaObject()->indexOfMethod("CanClose()") < 0)
+            continue;
+        bool canClose = true;
+        QMetaObject::invokeMethod(window, "CanClose", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, canClose));
+        if (!canClose)
+            return false;
+    }
+    return true;
+}
+
 void TMainForm::CloseAllChildren() {
     for (QMdiSubWindow* child : m_mdiArea->subWindowList())
         child->close();
@@ -722,7 +738,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!closeQuery()) {
+    if (!childrenAllowClose() || !closeQuery()) {
         event->ignore();
         return;
     }

@@ -151,6 +151,7 @@ private:
     void restoreSettings();
     void saveSettings();
     bool closeQuery();
+    bool childrenAllowClose() const;
     void shutDown();
     void updateNavigation();
 

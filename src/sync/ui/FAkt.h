@@ -46,6 +46,9 @@ public:
     // happens while a run is in progress or when the queue is empty.
     void Run();
     bool Running() const { return m_running; }
+    // Whether the window may close now: never while a run is in progress. The
+    // main window asks every child before it ends the program.
+    Q_INVOKABLE bool CanClose() const { return !m_running; }
 
     // Removes the request of a row from the list and from the queue.
     void DeleteAction(int index);

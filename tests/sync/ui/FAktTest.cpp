@@ -654,4 +654,56 @@ TEST_F(FAktInMainWindowTest, AFirstRunThroughTheWindowsFillsEveryTable) {
     EXPECT_EQ(count("select count(*) from AKTUALIZACE where ID_UR = 1 and DATUM_LOCAL is not null"), 7);
 }
 
+// Ending the program in the middle of a run would pull the database from under
+// the running handler: the main window stays, without asking anything.
+TEST_F(FAktInMainWindowTest, TheProgramDoesNotEndDuringARun) {
+    distributor::Options options = synctest::SimulatorOptions();
+    std::FILE* serverLog = std::tmpfile();
+    distributor::Server server(options, serverLog);
+    server.start();
+    testsupport::SetFirstAkt(*setup, 1, 1);
+    testsupport::AddLocalUser(*setup, 1, QStringLiteral("jana"), QStringLiteral("heslo"),
+                              QStringLiteral("Jana"));
+    testsupport::Exec(*setup, QStringLiteral("update USER_REMOTE set LOGIN = '%1', "
+                                             "REMOTE_SERVER = '127.0.0.1', REMOTE_PORT = %2 where ID = 1")
+                                  .arg(synctest::Login)
+                                  .arg(server.port()));
+    {
+        db::Transaction transaction(*setup);
+        db::TransactionScope scope(transaction);
+        accounts::StoreRemotePassword(transaction, 1, synctest::Password);
+    }
+    app::TMainForm& main = start();
+    main.show();
+    QApplication::processEvents();
+    main.LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
+    main.LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
+    main.LoginBox()->ButtonLogin()->click();
+    ASSERT_TRUE(main.UserInfo().Logged);
+    trigger("ActionAktStats");
+    TFAkt* akt = communication();
+    ASSERT_NE(akt, nullptr);
+
+    bool seen = false;
+    bool closed = true;
+    QTimer::singleShot(0, akt, [&] {
+        seen = akt->Running();
+        closed = main.close();
+    });
+    akt->Run();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(messages.shown().empty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(main.ActionQueue().Texts().isEmpty()); // the run went on to its end
+
+    // Afterwards the usual question decides.
+    messages.queueAnswers({util::UserMessages::Answer::No});
+    EXPECT_FALSE(main.close());
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8("Přejete si ukončit aplikaci?")});
+    form.reset();
+    server.stop();
+    std::fclose(serverLog);
+}
+
 } // namespace
