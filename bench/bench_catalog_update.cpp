@@ -1,5 +1,5 @@
 // A full catalog of 100 000 goods (a tenth of them with pictures) from the
-// distributor's simulator (in this process, demo data) over loopback into an
+// distributor's simulator (its own process, demo data) over loopback into an
 // embedded database through the real catalog update handler, against the floor:
 // the same document requested, received and parsed the same way, and the same
 // ZBOZI_IU calls from a bare loop over the Firebird client's prepared statement
@@ -9,7 +9,9 @@
 // turns (see Rounds.h). Printed: both times, "ratio R", "peak memory M x XML"
 // (the growth of the peak resident memory over the handler's run, over the size
 // of the XML text) and "longest event gap N ms" (the longest time the handler
-// went without letting the window process its events).
+// went without letting the window process its events). The simulator runs as a
+// separate program, so that its memory and its work of building and packing the
+// document are not counted as the client's.
 //
 // Arguments: [--rounds N] [--quick] [goods].
 
@@ -21,7 +23,6 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/TransactionScope.h"
-#include "distributor/Server.h"
 #include "platform/DialUp.h"
 #include "platform/Secrets.h"
 #include "protocol/Aktualizace.h"
@@ -37,6 +38,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -361,6 +364,53 @@ double runFloor(Side& side, qint64* xmlBytes) {
     return seconds;
 }
 
+// The simulator program on a free port of the loopback, its log discarded.
+class Simulator {
+public:
+    explicit Simulator(int goods) {
+        m_process.setProgram(QStringLiteral(VITRANT_DISTRIBUTOR_PROGRAM));
+        m_process.setArguments({QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                QStringLiteral("0"), QStringLiteral("--client-id"), QString::fromLatin1(ClientId),
+                                QStringLiteral("--account"), Login + QLatin1Char(':') + Password + QStringLiteral(":Bench"),
+                                QStringLiteral("--demo-goods"), QString::number(goods), QStringLiteral("--seed"),
+                                QStringLiteral("3")});
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start();
+        if (!m_process.waitForStarted(30000)) {
+            std::fprintf(stderr, "cannot start %s\n", VITRANT_DISTRIBUTOR_PROGRAM);
+            std::exit(1);
+        }
+        // It prints "listening ADDRESS:PORT" once it accepts connections.
+        QByteArray output;
+        while (!output.contains('\n')) {
+            if (!m_process.waitForReadyRead(60000)) {
+                std::fprintf(stderr, "the simulator did not start listening\n");
+                std::exit(1);
+            }
+            output += m_process.readAllStandardOutput();
+        }
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("listening .*:(\\d+)")).match(QString::fromUtf8(output));
+        m_port = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (m_port <= 0) {
+            std::fprintf(stderr, "unexpected simulator output: %s\n", output.constData());
+            std::exit(1);
+        }
+    }
+    ~Simulator() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -370,11 +420,6 @@ int main(int argc, char** argv) {
     if (argc > 1)
         goods = std::max(100, atoi(argv[1]));
 
-    distributor::Options serverOptions;
-    serverOptions.clientId = ClientId;
-    serverOptions.accounts = {distributor::Account{Login, Password, QStringLiteral("Bench")}};
-    serverOptions.demoGoods = goods;
-    serverOptions.seed = 3;
 
     std::printf("catalog update of %d demo goods (a tenth with pictures) over loopback, %d round%s\n", goods,
                 options.rounds, options.rounds == 1 ? "" : "s");
@@ -383,9 +428,7 @@ int main(int argc, char** argv) {
     double worstGap = 0, worstMemory = 0;
     try {
         QTemporaryDir dir;
-        std::FILE* serverLog = std::fopen("/dev/null", "w");
-        distributor::Server server(serverOptions, serverLog);
-        server.start();
+        Simulator server(goods);
         const platform::SecretVault vault(dir.filePath(QStringLiteral("secret.key")));
         const QString templateFile = makeTemplate(dir.filePath(QStringLiteral("empty.fdb")));
         for (int round = 0; round < options.rounds; ++round) {
@@ -419,7 +462,6 @@ int main(int argc, char** argv) {
             worstGap = std::max(worstGap, ours.longestGapMs);
             worstMemory = std::max(worstMemory, memory);
         }
-        server.stop();
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -6,7 +6,9 @@
 
 #include <QStringDecoder>
 #include <QtEndian>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 namespace protocol {
@@ -47,6 +49,15 @@ public:
 private:
     TcpConnection& m_connection;
     bool m_finished = false;
+};
+
+// Blocks from this size on are unpacked and parsed on a worker thread when the
+// connection has an idle notification; smaller ones take milliseconds.
+constexpr qint32 WorkerBlockSize = 64 * 1024;
+
+struct ParsedEntry {
+    QString name;
+    XmlDocumentPtr document;
 };
 
 } // namespace
@@ -93,18 +104,42 @@ XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
                              .arg(size)
                              .arg(connection.maxBlockSize()));
     }
-    UnpackedEntry entry;
+    QByteArray archive(size, Qt::Uninitialized);
     {
-        QByteArray archive(size, Qt::Uninitialized);
-        {
-            WorkScope work(connection, size);
-            connection.readExact(archive.data(), size);
-            work.finish();
+        WorkScope work(connection, size);
+        connection.readExact(archive.data(), size);
+        work.finish();
+    }
+    const qint64 maxEntrySize = connection.maxEntrySize();
+    auto unpackAndParse = [&archive, size, maxEntrySize] {
+        UnpackedEntry entry = UnpackFirstZipEntry(archive.constData(), size, maxEntrySize);
+        archive = QByteArray(); // the archive goes before the text is parsed
+        ParsedEntry parsed;
+        parsed.name = entry.name;
+        parsed.document = ParseXmlOwnedBuffer(entry.data, entry.size); // takes the text over
+        return parsed;
+    };
+    ParsedEntry parsed;
+    if (!connection.events().idle || size < WorkerBlockSize) {
+        parsed = unpackAndParse();
+    } else {
+        // A large document takes seconds to unpack and parse: that runs on a
+        // worker while this thread keeps calling the connection's idle
+        // notification. The worker's failures reach the caller unchanged.
+        std::future<ParsedEntry> result = std::async(std::launch::async, unpackAndParse);
+        while (result.wait_for(std::chrono::milliseconds(TcpConnection::IdleSliceMs)) !=
+               std::future_status::ready) {
+            try {
+                connection.idle();
+            } catch (...) {
+                result.wait(); // the worker uses the archive until it ends
+                throw;
+            }
         }
-        entry = UnpackFirstZipEntry(archive.constData(), size, connection.maxEntrySize());
-    } // the archive goes before the text is parsed
-    m_receivedEntryName = entry.name;
-    m_document = ParseXmlOwnedBuffer(entry.data, entry.size);
+        parsed = result.get();
+    }
+    m_receivedEntryName = parsed.name;
+    m_document = std::move(parsed.document);
     return m_document;
 }
 

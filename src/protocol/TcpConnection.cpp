@@ -4,7 +4,10 @@
 
 #include <QtEndian>
 
+#include <chrono>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -50,9 +53,67 @@ void TcpConnection::status(const QString& text) {
         m_events.status(text);
 }
 
+void TcpConnection::idle() {
+    if (m_events.idle)
+        m_events.idle();
+}
+
+int TcpConnection::pollSliced(int socket, short pollEvents, int timeoutMs) {
+    pollfd fd{socket, pollEvents, 0};
+    if (!m_events.idle)
+        return pollRetrying(&fd, timeoutMs);
+    // The limit counts the whole silence, however many slices it takes.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int slice = IdleSliceMs;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return 0;
+            slice = int(std::min<qint64>(left, IdleSliceMs));
+        }
+        const int ready = pollRetrying(&fd, slice);
+        if (ready != 0)
+            return ready;
+        idle();
+    }
+}
+
 void TcpConnection::requireOpen() const {
     if (m_socket < 0)
         throw SocketError(QStringLiteral("Not connected."));
+}
+
+int TcpConnection::connectSocket(int fd, const sockaddr* address, unsigned addressLength) {
+    // Without an idle notification the connect simply blocks.
+    if (!m_events.idle) {
+        int result;
+        do {
+            result = ::connect(fd, address, addressLength);
+        } while (result != 0 && errno == EINTR);
+        return result == 0 ? 0 : errno;
+    }
+    // With one, the connect runs in the background and the wait goes in slices;
+    // the outcome is the same error the blocking connect would give.
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int error = 0;
+    if (::connect(fd, address, addressLength) != 0) {
+        error = errno;
+        if (error == EINPROGRESS || error == EINTR) {
+            if (pollSliced(fd, POLLOUT, -1) < 0) {
+                error = errno;
+            } else {
+                socklen_t length = sizeof error;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                    error = errno;
+            }
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return error;
 }
 
 void TcpConnection::connect() {
@@ -79,15 +140,20 @@ void TcpConnection::connect() {
             lastError = errno;
             continue;
         }
-        int result;
-        do {
-            result = ::connect(fd, candidate->ai_addr, candidate->ai_addrlen);
-        } while (result != 0 && errno == EINTR);
-        if (result == 0) {
+        int error;
+        try {
+            error = connectSocket(fd, candidate->ai_addr, candidate->ai_addrlen);
+        } catch (...) {
+            // The idle notification failed (the run is being abandoned).
+            ::close(fd);
+            ::freeaddrinfo(found);
+            throw;
+        }
+        if (error == 0) {
             m_socket = fd;
             break;
         }
-        lastError = errno;
+        lastError = error;
         ::close(fd);
     }
     ::freeaddrinfo(found);
@@ -111,8 +177,7 @@ void TcpConnection::disconnect() {
 }
 
 void TcpConnection::waitFor(short pollEvents) {
-    pollfd fd{m_socket, pollEvents, 0};
-    int ready = pollRetrying(&fd, m_readTimeoutMs);
+    int ready = pollSliced(m_socket, pollEvents, m_readTimeoutMs);
     if (ready < 0)
         throwSocketError(errno);
     if (ready == 0) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+struct sockaddr;
+
 namespace protocol {
 
 // Notifications that let a window repaint while a transfer blocks.
@@ -18,11 +20,17 @@ struct TransferEvents {
     std::function<void(qint64 total)> workBegin;     // a block of total bytes starts
     std::function<void(qint64 count)> work;          // count bytes of it are done
     std::function<void()> workEnd;
+    // Called about every IdleSliceMs while the connection waits for the peer
+    // (connecting, waiting for data or for room to send) and while a received
+    // document is unpacked; lets a window repaint during a long silence.
+    std::function<void()> idle;
 };
 
 class TcpConnection {
 public:
     static constexpr int DefaultReadTimeoutMs = 600000;
+    // How long a wait runs without calling the idle notification.
+    static constexpr int IdleSliceMs = 50;
     static constexpr int DefaultBufferSize = 512;
     static constexpr int DefaultMaxLineLength = 16384;
     // The largest document a catalog update brings (100 000 goods with pictures) is
@@ -94,11 +102,18 @@ public:
     void setIsMessageTransfer(bool value) { m_isMessageTransfer = value; }
 
     TransferEvents& events() { return m_events; }
+    // Calls the idle notification when one is set.
+    void idle();
 
 private:
     void sendAll(const char* data, qint64 size);
     qint64 receiveSome(char* dest, qint64 max); // waits with the read timeout
     void waitFor(short pollEvents);
+    // Polls the socket for the events; in idle slices when an idle notification
+    // is set. timeoutMs < 0: no limit. Returns poll's result over the whole wait.
+    int pollSliced(int socket, short pollEvents, int timeoutMs);
+    // Connects the socket; 0 or the error number.
+    int connectSocket(int socket, const ::sockaddr* address, unsigned addressLength);
     void requireOpen() const;
     void status(const QString& text);
 

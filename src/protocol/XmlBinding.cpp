@@ -56,8 +56,11 @@ QDateTime ToDateTime(const QString& text, const QString& what) {
 
 QString ElementText(const pugi::xml_node& element) {
     // Text may come in several pieces: around a comment, or split by CDATA sections.
-    // Nearly always there is one, which is read without joining.
+    // Nearly always there is one, which is read without joining. In a received
+    // document the first piece is the element's own value (see ParseXmlOwnedBuffer).
     const char* first = nullptr;
+    if (*element.value())
+        first = element.value();
     std::string joined;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         const pugi::xml_node_type type = child.type();
@@ -101,7 +104,8 @@ void TXMLNode::setChildText(const char* name, const QString& value) {
     if (!child)
         child = parent.append_child(name);
     // The value read is every text piece of the element together, so a new value
-    // replaces them all, not just the first.
+    // replaces them all, not just the first (an element's own value is replaced by
+    // the text's set()).
     for (pugi::xml_node piece = child.first_child(); piece;) {
         const pugi::xml_node next = piece.next_sibling();
         if (piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata)

@@ -89,6 +89,10 @@ public:
     // updated becomes usable). Nothing to do where no such state is kept.
     virtual void UserUpdateStored() {}
 
+    // The session waits for the server or unpacks a document: a window may
+    // process its pending events meanwhile.
+    void KeepResponsive() { ProcessPendingEvents(); }
+
     virtual util::UserMessages& Messages() = 0;
     virtual db::Database& Database() = 0;
     virtual const accounts::TLoginUserInfo& User() const = 0;

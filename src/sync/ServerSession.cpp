@@ -76,6 +76,7 @@ ServerSession::ServerSession(HandlerContext& context, platform::DialUpService& d
     protocol::TransferEvents& events = m_connection.events();
     events.status = [this](const QString& text) { m_context.TransferStatus(text); };
     events.workBegin = [this](qint64 total) { m_context.TransferBegins(total); };
+    events.idle = [this] { m_context.KeepResponsive(); };
     // Messages are small; only data documents move the byte gauge.
     events.work = [this](qint64 count) {
         if (!m_connection.isMessageTransfer())
