@@ -16,9 +16,13 @@
 // afresh and runs the four steps, each step's floor just before or just after it;
 // between the steps the search and the category are taken back (untimed), so
 // that each step starts from the whole catalog.
-// Printed per step: the rounds, the median times, "STEP ratio R" and the goals
-// (first screen at most 1.5 times the floor, no step above 300 ms), which are
-// reported, not enforced.
+// Printed per step: the engine's plan of its text, the rounds, the median times,
+// "STEP ratio R" and the goals (first screen at most 1.5 times the floor, no step
+// above 300 ms), which are reported, not enforced. Then, for telling where a
+// step's time goes, what the floor leaves out: the same text with every row the
+// list holds after the step fetched (a reopen keeps the current goods current,
+// so after a sort the list holds the rows down to them), and the category
+// tree's query.
 //
 // Arguments: [--rounds N] [--quick] [goods].
 
@@ -57,18 +61,18 @@ constexpr double StepGoalMs = 300;
 constexpr QSize WindowSize(1200, 800);
 
 const QStringList KindWords = {
-    QStringLiteral("Vitamín C"), QStringLiteral("Sirup"),       QStringLiteral("Tablety"),
-    QStringLiteral("Mast"),      QStringLiteral("Krém"),        QStringLiteral("Kapky"),
-    QStringLiteral("Gel"),       QStringLiteral("Obvaz"),       QStringLiteral("Náplast"),
-    QStringLiteral("Čípky"),     QStringLiteral("Šampon"),      QStringLiteral("Zubní pasta"),
-    QStringLiteral("Čaj"),       QStringLiteral("Sprej"),       QStringLiteral("Pastilky"),
-    QStringLiteral("Prášek"),    QStringLiteral("Roztok"),      QStringLiteral("Emulze"),
+    QStringLiteral("Vitamín C"), QStringLiteral("Sirup"),  QStringLiteral("Tablety"),
+    QStringLiteral("Mast"),      QStringLiteral("Krém"),   QStringLiteral("Kapky"),
+    QStringLiteral("Gel"),       QStringLiteral("Obvaz"),  QStringLiteral("Náplast"),
+    QStringLiteral("Čípky"),     QStringLiteral("Šampon"), QStringLiteral("Zubní pasta"),
+    QStringLiteral("Čaj"),       QStringLiteral("Sprej"),  QStringLiteral("Pastilky"),
+    QStringLiteral("Prášek"),    QStringLiteral("Roztok"), QStringLiteral("Emulze"),
     QStringLiteral("Olej"),      QStringLiteral("Granule")};
 const QStringList QualityWords = {
-    QStringLiteral("dětský"),  QStringLiteral("forte"),  QStringLiteral("bylinný"),
-    QStringLiteral("mátový"),  QStringLiteral("citrónový"), QStringLiteral("jemný"),
-    QStringLiteral("extra"),   QStringLiteral("sensitive"), QStringLiteral("classic"),
-    QStringLiteral("junior"),  QStringLiteral("senior")};
+    QStringLiteral("dětský"), QStringLiteral("forte"),     QStringLiteral("bylinný"),
+    QStringLiteral("mátový"), QStringLiteral("citrónový"), QStringLiteral("jemný"),
+    QStringLiteral("extra"),  QStringLiteral("sensitive"), QStringLiteral("classic"),
+    QStringLiteral("junior"), QStringLiteral("senior")};
 const QStringList Makers = {
     QStringLiteral("Alfa"),    QStringLiteral("Beta"),    QStringLiteral("Gama"),
     QStringLiteral("Delta"),   QStringLiteral("Epsilon"), QStringLiteral("Zeta"),
@@ -84,10 +88,14 @@ const QStringList Makers = {
     QStringLiteral("Bříza"),   QStringLiteral("Olše"),    QStringLiteral("Vrba"),
     QStringLiteral("Topol"),   QStringLiteral("Habr"),    QStringLiteral("Jilm"),
     QStringLiteral("Tis")};
-const QStringList TopNodes = {
-    QStringLiteral("Léky"),        QStringLiteral("Kosmetika"),     QStringLiteral("Zdravotní pomůcky"),
-    QStringLiteral("Doplňky stravy"), QStringLiteral("Dětská péče"), QStringLiteral("Hygiena"),
-    QStringLiteral("Čaje"),        QStringLiteral("Veterina")};
+const QStringList TopNodes = {QStringLiteral("Léky"),
+                              QStringLiteral("Kosmetika"),
+                              QStringLiteral("Zdravotní pomůcky"),
+                              QStringLiteral("Doplňky stravy"),
+                              QStringLiteral("Dětská péče"),
+                              QStringLiteral("Hygiena"),
+                              QStringLiteral("Čaje"),
+                              QStringLiteral("Veterina")};
 
 // Two groups of real words of the catalog: (krém or gel) and forte.
 const QString SearchText = QStringLiteral("krém gel+forte");
@@ -155,13 +163,15 @@ private:
                     .arg(RuId));
         for (int id = 1; id <= 5; ++id)
             run(tr, QStringLiteral("insert into CIS_DRUH (ID, DZ1_ID) values (%1, %1)").arg(id));
-        run(tr, QStringLiteral("insert into CIS_CENIK (KOD_CEN, POPIS) values ('A01', 'Základní')"));
+        run(tr,
+            QStringLiteral("insert into CIS_CENIK (KOD_CEN, POPIS) values ('A01', 'Základní')"));
         run(tr, QStringLiteral("insert into CIS_OBJTYP (KOD_OBJTYP, TYPOBJ, NA_OBJEDNAVKU) "
                                "values ('SK', 'Skladem', 0)"));
         run(tr, QStringLiteral("insert into CIS_OBJTYP (KOD_OBJTYP, TYPOBJ, NA_OBJEDNAVKU) "
                                "values ('OB', 'Na objednávku', 1)"));
         for (int i = 0; i < Makers.size(); ++i)
-            run(tr, QStringLiteral("insert into VYROBCE (KOD_VYR, NAZEV, AKTIVA) values (:k, :n, 1)"),
+            run(tr,
+                QStringLiteral("insert into VYROBCE (KOD_VYR, NAZEV, AKTIVA) values (:k, :n, 1)"),
                 {{"k", i + 1}, {"n", Makers[i]}});
 
         // The tree: top nodes, their sub-nodes and the leaves under those.
@@ -173,7 +183,9 @@ private:
             run(tr,
                 QStringLiteral("insert into E_KAT_STROM (ID, ID_PARENT, ID_KATEGORIE) "
                                "values (:id, :parent, :kat)"),
-                {{"id", id}, {"parent", parent ? QVariant(parent) : QVariant()}, {"kat", id + 1000}});
+                {{"id", id},
+                 {"parent", parent ? QVariant(parent) : QVariant()},
+                 {"kat", id + 1000}});
         };
         for (int t = 0; t < TopCount; ++t)
             node(t + 1, 0, TopNodes[t]);
@@ -262,9 +274,9 @@ public:
         const db::PositionalSql positional = db::toPositionalSql(sqlText);
         const QByteArray wire = db::fb::toWire(positional.sql);
         ITransaction* tra = m_tr.handle();
-        IStatement* stmt = m_database.attachment()->prepare(
-            &m_st, tra, 0, wire.constData(), m_database.dialect(),
-            IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement* stmt =
+            m_database.attachment()->prepare(&m_st, tra, 0, wire.constData(), m_database.dialect(),
+                                             IStatement::PREPARE_PREFETCH_METADATA);
         // Every parameter is the level: the only one of the catalog's text.
         IMessageMetadata* in = stmt->getInputMetadata(&m_st);
         IMetadataBuilder* builder = in->getBuilder(&m_st);
@@ -282,8 +294,7 @@ public:
         }
         IMessageMetadata* outMeta = stmt->getOutputMetadata(&m_st);
         std::vector<unsigned char> row(outMeta->getMessageLength(&m_st));
-        IResultSet* cursor =
-            stmt->openCursor(&m_st, tra, inMeta, inBuffer.data(), outMeta, 0);
+        IResultSet* cursor = stmt->openCursor(&m_st, tra, inMeta, inBuffer.data(), outMeta, 0);
         int fetched = 0;
         while (fetched < rows && cursor->fetchNext(&m_st, row.data()) == IStatus::RESULT_OK)
             ++fetched;
@@ -292,6 +303,17 @@ public:
         inMeta->release();
         stmt->free(&m_st);
         return fetched;
+    }
+
+    // The engine's plan of a text.
+    QString plan(const QString& sqlText) {
+        using namespace Firebird;
+        const QByteArray wire = db::fb::toWire(db::toPositionalSql(sqlText).sql);
+        IStatement* stmt = m_database.attachment()->prepare(
+            &m_st, m_tr.handle(), 0, wire.constData(), m_database.dialect(), 0);
+        const QString text = QString::fromLatin1(stmt->getPlan(&m_st, false)).trimmed();
+        stmt->free(&m_st);
+        return text;
     }
 
 private:
@@ -468,8 +490,9 @@ int main(int argc, char** argv) {
         }
     }
     for (int s = 0; s < StepCount; ++s)
-        std::printf("%s: the grid shows %d rows, the list holds %d fetched rows\n", StepNames[s],
-                    expected[s].shownRows, expected[s].fetched);
+        std::printf("%s: the grid shows %d rows, the list holds %d fetched rows; %s\n",
+                    StepNames[s], expected[s].shownRows, expected[s].fetched,
+                    qPrintable(floor.plan(expected[s].sql).simplified()));
     std::fflush(stdout);
     if (!messages.texts().isEmpty()) {
         std::fprintf(stderr, "the window reported: %s\n", qPrintable(messages.texts().join('\n')));
@@ -481,9 +504,8 @@ int main(int argc, char** argv) {
         static std::array<std::string, StepCount * 2> labels;
         labels[s * 2] = std::string(StepNames[s]) + " window";
         labels[s * 2 + 1] = std::string(StepNames[s]) + " floor";
-        tables.push_back(std::make_unique<bench::RoundTable>(labels[s * 2].c_str(),
-                                                             labels[s * 2 + 1].c_str(), "ms",
-                                                             1000.0));
+        tables.push_back(std::make_unique<bench::RoundTable>(
+            labels[s * 2].c_str(), labels[s * 2 + 1].c_str(), "ms", 1000.0));
     }
 
     std::array<std::vector<double>, StepCount> windowTimes;
@@ -524,6 +546,27 @@ int main(int argc, char** argv) {
         std::printf("---- %s\n", StepNames[s]);
         tables[s]->printSummary(RatioGoal);
     }
+    // Where a window's step costs more than its floor: the rows the list holds
+    // beyond the first screen (the grid's first block, or the rows up to the
+    // goods that stay current after a sort), and the category tree's own query
+    // when the window opens. Told, not counted in the ratios.
+    std::printf("\nwhat the floor leaves out (medians of 3 runs through the bare client):\n");
+    const auto medianOf3 = [&](const QString& sql, int rows) {
+        std::vector<double> times;
+        for (int i = 0; i < 3; ++i) {
+            timer.start();
+            floor.run(sql, user.Op, rows);
+            times.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        return bench::quantile(times, 0.5);
+    };
+    for (int s = 0; s < StepCount; ++s)
+        std::printf("%s: the same text with all %d rows the list holds fetched: %.1f ms\n",
+                    StepNames[s], expected[s].fetched,
+                    medianOf3(expected[s].sql, expected[s].fetched));
+    std::printf("open: the category tree's query, all rows: %.1f ms\n",
+                medianOf3(catalog::CategoryTreeSql().join(QLatin1Char('\n')), 1 << 30));
+
     std::printf("\ngoals: first screen at most %.2f times the floor, no step above %.0f ms\n",
                 RatioGoal, StepGoalMs);
     for (int s = 0; s < StepCount; ++s) {
