@@ -34,21 +34,10 @@ QString wrongDate(const QString& name, const QString& value) {
 // program's number format; infinities and NaN are no numbers.
 bool asNumber(const QVariant& value, double* number) {
     bool ok = false;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (util::IsNumericValue(value))
         *number = value.toDouble(&ok);
-        break;
-    default:
+    else
         ok = util::AppFormatSettings().parseFloat(value.toString(), number);
-        break;
-    }
     return ok && std::isfinite(*number);
 }
 

@@ -7,26 +7,6 @@
 
 namespace reports {
 
-namespace {
-
-bool isNumber(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 QString DisplayText(const QVariant& value) {
     if (value.isNull() || !value.isValid())
         return QString();
@@ -72,7 +52,7 @@ QString MoneyText(const QString& number) {
 
 QString CsvText(const QVariant& value) {
     QString text = DisplayText(value);
-    if (isNumber(value))
+    if (util::IsNumericValue(value))
         text.replace(QLatin1Char('.'), QLatin1Char(','));
     return text;
 }

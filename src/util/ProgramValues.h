@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 namespace util {
 
@@ -58,5 +59,9 @@ QString IniFilePath();
 // followed by "/VITRANTDUO/"; empty when none of them is known, so that default
 // paths become relative to the working folder.
 QString UserDataDir();
+
+// Whether a value from the database or a document holds a number (an integer
+// or floating-point type), as opposed to text that may look like one.
+bool IsNumericValue(const QVariant& value);
 
 } // namespace util

@@ -44,20 +44,6 @@ QString shortestGeneralForm(double value) {
     return QString::number(value, 'g', 15).replace(QLatin1Char('.'), localeDecimalPoint());
 }
 
-bool isNumber(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QDateTime asDateTime(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::QDateTime:
@@ -240,7 +226,7 @@ QString displayText(const QVariant& value, db::FieldType kind, const QString& fo
         const QDateTime dateTime = asDateTime(value);
         if (dateTime.isValid())
             return formatDateTimeMask(dateTime, format);
-        if (isNumber(value))
+        if (util::IsNumericValue(value))
             return formatNumberMask(value.toDouble(), format);
     }
     return defaultText(value, kind);
