@@ -210,17 +210,18 @@ CatalogQuery::~CatalogQuery() {
     m_katSource.setQuery(nullptr);
 }
 
+QString PurchasePriceSubSelect(int ruId) {
+    return QStringLiteral("(select c.cena from  CENIK C where C.kod_zbo=z.kod_zbo and "
+                          "c.user_remote_id=%1)")
+        .arg(ruId);
+}
+
 void CatalogQuery::open(const accounts::TLoginUserInfo& user) {
     m_user = user;
     m_lastSearch.clear();
     QStringList sql = m_zbozi.sql();
     util::SqlSectionClear(sql, section::cena);
-    util::SqlSectionInsert(
-        sql,
-        QStringLiteral("(select c.cena from  CENIK C where C.kod_zbo=z.kod_zbo and "
-                       "c.user_remote_id=%1)")
-            .arg(user.RuId),
-        section::cena);
+    util::SqlSectionInsert(sql, PurchasePriceSubSelect(user.RuId), section::cena);
     m_zbozi.setSql(sql);
     m_zbozi.setParam(QStringLiteral("volne"), int(user.Op));
     m_katSource.open();

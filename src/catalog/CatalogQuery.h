@@ -56,6 +56,9 @@ inline const QString fast_filtr = QStringLiteral("fast_filtr");
 // The goods query's text as the window starts with it: every section empty,
 // the sort by name as last line.
 QStringList InitialCatalogSql();
+// The account's purchase price as a sub-select of the goods query: the text of
+// its section "cena".
+QString PurchasePriceSubSelect(int ruId);
 // The category tree's query: the nodes in pre-order with their depth, and the
 // row "Všechny kategorie" (id 0) on top.
 QStringList CategoryTreeSql();

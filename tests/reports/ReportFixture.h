@@ -3,6 +3,7 @@
 // A schema database with a small catalog, and the report tests' own data
 // folder, shared by the report and preview tests.
 
+#include "catalog/CatalogQuery.h"
 #include "support/AppFixtures.h"
 #include "support/TestDatabase.h"
 
@@ -20,31 +21,8 @@ namespace reporttest {
 // The catalog list's query text as the catalog window builds it for an account,
 // with its sort line.
 inline QString CatalogSql(int ruId) {
-    QStringList sql = {
-        QStringLiteral("select AKTIVA, BALENI1, CENA, CENA_DPH, DRUH_ID, KOD_CEN, KOD_CSK, "
-                       "KOD_DPH, KOD_OBJTYP, KOD_VYR, KOD_PRI, MA_RABAT,KOD_ZBO, NAZEV, SKLADEM, "
-                       "VOLNE, VOLNO, ZMENENO, KOD_DPH_ACTUAL, CENA_DPH_OWN,"),
-        QStringLiteral("/*cena_start*/"),
-        QStringLiteral("/*cena_end*/ CENA_NAKUP, "),
-        QStringLiteral("(select co.na_objednavku from  CIS_OBJTYP CO where "
-                       "z.kod_objtyp=co.KOD_OBJTYP) NA_OBJEDNAVKU"),
-        QStringLiteral("/*from_start*/"),
-        QStringLiteral("from ZBOZI Z"),
-        QStringLiteral("join cis_druh cd on z.druh_id=cd.id and z.aktiva=1 and z.volne>=:volne"),
-    };
-    for (const char* section : {"fav", "qsearch", "filtr", "tree", "fast_filtr"}) {
-        sql.append(QStringLiteral("/*%1_start*/").arg(QLatin1String(section)));
-        sql.append(QStringLiteral("/*%1_end*/").arg(QLatin1String(section)));
-    }
-    sql.append(QStringLiteral("/*from_end*/"));
-    sql.append(QString());
-    sql.append(QStringLiteral("order by nazev"));
-    util::SqlSectionInsert(
-        sql,
-        QStringLiteral("(select c.cena from  CENIK C where C.kod_zbo=z.kod_zbo and "
-                       "c.user_remote_id=%1)")
-            .arg(ruId),
-        QStringLiteral("cena"));
+    QStringList sql = catalog::InitialCatalogSql();
+    util::SqlSectionInsert(sql, catalog::PurchasePriceSubSelect(ruId), catalog::section::cena);
     return sql.join(QLatin1Char('\n'));
 }
 

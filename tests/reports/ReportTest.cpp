@@ -322,7 +322,7 @@ protected:
 TEST_F(PriceListTest, ConditionIsTheCatalogQueryWithoutItsSort) {
     const QString sql = reporttest::CatalogSql(7);
     const QString podm = PriceListCondition(sql);
-    EXPECT_TRUE(podm.endsWith(QStringLiteral("/*from_end*/\n\n")));
+    EXPECT_TRUE(podm.endsWith(QStringLiteral("/*from_end*/\n "))) << podm.toStdString();
     EXPECT_FALSE(podm.contains(QStringLiteral("order"), Qt::CaseInsensitive));
     EXPECT_EQ(PriceListCondition(QStringLiteral("select 1 ORDER BY x")),
               QStringLiteral("select 1 "));
