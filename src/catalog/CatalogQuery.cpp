@@ -237,6 +237,11 @@ void CatalogQuery::closeOpen() {
     m_zboziSource.reopen();
 }
 
+void CatalogQuery::reloadCategories() {
+    if (m_kat.isOpen())
+        m_katSource.reopen();
+}
+
 const QString& CatalogQuery::sectionName(Section section) {
     static const QString* names[SectionCount] = {&section::fav, &section::qsearch, &section::filtr,
                                                   &section::tree, &section::fast_filtr};

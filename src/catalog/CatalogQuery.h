@@ -133,6 +133,9 @@ public:
     void close();
     // Reopens the goods query keeping the current row.
     void closeOpen();
+    // Reopens the category tree's query on the same node: an update of the
+    // catalog may have brought or removed categories.
+    void reloadCategories();
 
     const accounts::TLoginUserInfo& user() const { return m_user; }
     int volne() const { return m_user.Op; }

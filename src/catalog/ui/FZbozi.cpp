@@ -169,8 +169,10 @@ TFZbozi::TFZbozi(const widgets::WindowContext& context, QWidget* parent)
 
     if (m_context.changes) {
         // The synchronisation stored new goods or prices: the list shows them.
-        connect(m_context.changes, &util::ChangeNotifications::catalogChanged, this,
-                [this] { CloseOpen(); });
+        connect(m_context.changes, &util::ChangeNotifications::catalogChanged, this, [this] {
+            util::RunGuarded([this] { m_data->reloadCategories(); });
+            CloseOpen();
+        });
         connect(m_context.changes, &util::ChangeNotifications::pricesChanged, this,
                 [this] { CloseOpen(); });
     }

@@ -527,6 +527,23 @@ TEST_F(FZboziTest, ChangeNotificationsReloadTheListKeepingTheRow) {
     }
 }
 
+// An update of the catalog may bring new categories: the tree shows them.
+TEST_F(FZboziTest, ACatalogChangeRebuildsTheTree) {
+    TFZbozi& w = open();
+    constexpr int NewNode = 9001;
+    ASSERT_EQ(w.DBTreeViewKat()->FindNode(NewNode), nullptr);
+    testsupport::Exec(*database, QString::fromUtf8("insert into E_KATEGORIE (ID, NAZEV, PORADI) "
+                                                   "values (9101, 'Nová kategorie', 999)"));
+    testsupport::Exec(*database, QStringLiteral("insert into E_KAT_STROM (ID, ID_PARENT, ID_KATEGORIE) "
+                                                "values (9001, null, 9101)"));
+    emit changes.catalogChanged();
+    QApplication::processEvents();
+    QTreeWidgetItem* node = w.DBTreeViewKat()->FindNode(NewNode);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QString::fromUtf8("Nová kategorie"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(FZboziTest, SavedFilterIsAppliedAndTheIndicatorShown) {
     TFZbozi& w = open();
     auto storeDefault = [&](int below) {
