@@ -5,6 +5,7 @@
 #include "catalog/ui/FZbozi.h"
 
 #include "app/WindowRegistry.h"
+#include "catalog/ui/FZboziDetail.h"
 #include "filters/Conditions.h"
 #include "reports/ui/ReportPreview.h"
 #include "support/AppFixtures.h"
@@ -28,7 +29,9 @@
 #include <QSplitter>
 #include <QBrush>
 #include <QFont>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -655,6 +658,43 @@ TEST_F(FZboziTest, DetailPrintAndClipboardCommandsReachTheirHooks) {
     trigger("ActionClipboard");
     EXPECT_EQ(messages.texts(),
               QStringList{QString::fromUtf8("Data byla zkopírována do schránky sytému.")});
+}
+
+// The detail commands open the goods detail on their page, modally, for the
+// current goods; the same window serves every showing.
+TEST_F(FZboziTest, DetailCommandsShowTheCurrentGoodsOnTheirPage) {
+    TFZbozi& w = open();
+    moveTo(26);
+    const QString name = w.data().IBQ_zbozi().value(QStringLiteral("NAZEV")).toString();
+    struct Shown {
+        catalog::TFZboziDetail* window = nullptr;
+        QString caption;
+        int page = -1;
+    };
+    std::vector<Shown> shown;
+    for (const char* command : {"Detailzbozi", "Foto", "Rabat"}) {
+        QTimer::singleShot(0, [&] {
+            auto* detail = qobject_cast<catalog::TFZboziDetail*>(QApplication::activeModalWidget());
+            Shown s;
+            s.window = detail;
+            if (detail) {
+                s.caption = detail->windowTitle();
+                s.page = detail->PageControl()->currentIndex();
+                detail->close();
+            }
+            shown.push_back(s);
+        });
+        trigger(command);
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_NE(shown[page].window, nullptr);
+        EXPECT_EQ(shown[page].window, shown[0].window);
+        EXPECT_EQ(shown[page].caption, name);
+        EXPECT_EQ(shown[page].page, page);
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(FZboziTest, PriceListOpensItsPreviewBesideTheCatalogWithTheListedGoods) {
