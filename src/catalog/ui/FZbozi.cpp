@@ -14,6 +14,7 @@
 #include "filters/ui/FiltrDlg.h"
 #include "util/ChangeNotifications.h"
 #include "util/ErrorBoundary.h"
+#include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 #include "widgets/DBFinderEdit.h"
 #include "widgets/DBGrid.h"
@@ -128,6 +129,12 @@ TFZbozi::TFZbozi(const widgets::WindowContext& context, QWidget* parent)
     setObjectName(QStringLiteral("FZbozi"));
     setWindowTitle(QStringLiteral("Přehled sortimentu"));
     m_data = std::make_unique<CatalogQuery>(*context.database);
+    // Names are found without regard to case and diacritics ("zubni" finds
+    // "Zubní") unless the installation switches it off in its INI file.
+    m_data->setAccentInsensitiveSearch(
+        QSettings(util::IniFilePath(), QSettings::IniFormat)
+            .value(QStringLiteral("SETUP/SearchIgnoresDiacritics"), true)
+            .toBool());
 
     editFilter = [this] {
         return filters::TFiltrDlg::Edit(*m_context.database, filters::SadaKatalog,

@@ -13,6 +13,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestDatabase.h"
 #include "util/ChangeNotifications.h"
+#include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 #include "widgets/DBFinderEdit.h"
 #include "widgets/DBGrid.h"
@@ -28,6 +29,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QBrush>
+#include <QFile>
 #include <QFont>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -278,6 +280,22 @@ TEST_F(FZboziTest, TypingInTheSearchLineFindsTheRowAndKeepsTheText) {
     EXPECT_EQ(finder->text(), QStringLiteral("purina c"));
     type(finder, QStringLiteral("x"));
     EXPECT_EQ(currentCode(), 5); // nothing begins with it: the row stays
+}
+
+// Searching without regard to diacritics is on unless the INI file switches it off.
+TEST_F(FZboziTest, TheIniFileSwitchesOffSearchingWithoutDiacritics) {
+    EXPECT_TRUE(open().data().accentInsensitiveSearch());
+    area->closeAllSubWindows();
+    QApplication::processEvents();
+    const QString ini = util::IniFilePath();
+    ASSERT_FALSE(QFile::exists(ini)) << "the test program has no INI file of its own";
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("SETUP/SearchIgnoresDiacritics"), 0);
+    }
+    const bool on = open().data().accentInsensitiveSearch();
+    QFile::remove(ini);
+    EXPECT_FALSE(on);
 }
 
 TEST_F(FZboziTest, QuickSearchAsksForTheTextAndNarrowsTheList) {
