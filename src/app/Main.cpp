@@ -464,7 +464,7 @@ void TMainForm::sendAllObj() {
         util::userMessages().information(QStringLiteral("Nemáte žádné neodeslané objednávky."));
         return;
     }
-    Execute(QStringLiteral("Transfer"));
+    OpenTransfer(); // an open communication window lists the orders at once
 }
 
 void TMainForm::selectUser() {
