@@ -32,12 +32,6 @@ template <class Item> qint64 countOf(const TXMLItemList<Item>& list) {
     return count;
 }
 
-void executeSql(db::Transaction& transaction, const QString& sql) {
-    db::Statement statement(transaction.database(), transaction);
-    statement.setSql(sql);
-    statement.execute();
-}
-
 // Applies the lists of one document through the run's procedure object. The
 // object is pointed at each step's procedure once (prepared once per procedure)
 // and then called for every entry; when something fails, it still names the
@@ -150,7 +144,7 @@ void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::
     applyCodeLists(w, lists, makers);
 
     // Only the rows this run writes are marked as changed.
-    executeSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
+    ExecuteSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
     w.apply("ZBOZI_IU", goods.Karty().IKarta(),
             [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
 
@@ -206,7 +200,7 @@ void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::
 
 // The snapshot is complete: goods it does not list have no free stock.
 void applyStock(HandlerContext& context, db::Transaction& transaction, const protocol::TXMLStavyTyp& stock) {
-    executeSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
+    ExecuteSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
     db::Statement update(transaction.database(), transaction);
     update.setSql(QStringLiteral("UPDATE ZBOZI SET VOLNO=:volno, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:kod_zbo"));
     update.prepare();
@@ -219,7 +213,7 @@ void applyStock(HandlerContext& context, db::Transaction& transaction, const pro
         update.setParam(QStringLiteral("volno"), entry.VOLNO());
         update.execute();
     }
-    executeSql(transaction, QStringLiteral("UPDATE ZBOZI SET VOLNO=0 WHERE ZMENENO_VOLNO=0 and VOLNO!=0"));
+    ExecuteSql(transaction, QStringLiteral("UPDATE ZBOZI SET VOLNO=0 WHERE ZMENENO_VOLNO=0 and VOLNO!=0"));
 }
 
 void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TIMessage& request,
@@ -265,7 +259,7 @@ void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol:
         // The catalog and its categories come in one document for all accounts:
         // every account's dates of both kinds move. One substitution pass, so a
         // "%n" in the server's text stays text.
-        executeSql(transaction,
+        ExecuteSql(transaction,
                    QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now', DATUM_REMOTE=%1 "
                                   "WHERE ID_CIS_AKT in (%2,%3)")
                        .arg(util::SqlQuoted(update.Datum()),

@@ -1,6 +1,5 @@
 #include "sync/DiscountsUpdate.h"
 
-#include "db/Statement.h"
 #include "db/StoredProc.h"
 #include "db/TransactionScope.h"
 #include "protocol/Obchod.h"
@@ -15,12 +14,6 @@
 namespace synchro {
 
 namespace {
-
-void executeSql(db::Transaction& transaction, const QString& sql) {
-    db::Statement statement(transaction.database(), transaction);
-    statement.setSql(sql);
-    statement.execute();
-}
 
 // A date that may be empty: null then.
 QVariant optionalDate(const QString& text, const QString& field) {
@@ -49,7 +42,7 @@ void DiscountsUpdate(HandlerContext& context, ServerSession& session, protocol::
         db::Transaction& transaction = session.Transaction();
         db::TransactionScope scope(transaction);
         // R_ZA and R_CO go with their actions.
-        executeSql(transaction, QStringLiteral("DELETE FROM R_RABAT"));
+        ExecuteSql(transaction, QStringLiteral("DELETE FROM R_RABAT"));
 
         db::StoredProc action(context.Database(), transaction);
         action.setProcedureName(QStringLiteral("R_RABAT_I"));
@@ -96,7 +89,7 @@ void DiscountsUpdate(HandlerContext& context, ServerSession& session, protocol::
         }
 
         // One discount set for all accounts: every account's date moves.
-        executeSql(transaction, QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now' WHERE ID_CIS_AKT=%1 ")
+        ExecuteSql(transaction, QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now' WHERE ID_CIS_AKT=%1 ")
                                     .arg(protocol::UpdateKind::Discounts));
     }
     emit context.Notifications().pricesChanged();
@@ -119,7 +112,7 @@ void OrderedItemsUpdate(HandlerContext& context, ServerSession& session,
     {
         db::Transaction& transaction = session.Transaction();
         db::TransactionScope scope(transaction);
-        executeSql(transaction, QStringLiteral("DELETE FROM EVID_POL WHERE USER_REMOTE_ID=%1").arg(accountId));
+        ExecuteSql(transaction, QStringLiteral("DELETE FROM EVID_POL WHERE USER_REMOTE_ID=%1").arg(accountId));
 
         db::StoredProc insert(context.Database(), transaction);
         insert.setProcedureName(QStringLiteral("EVID_POL_I"));
@@ -140,9 +133,7 @@ void OrderedItemsUpdate(HandlerContext& context, ServerSession& session,
             insert.execProc();
         }
 
-        executeSql(transaction, QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now' WHERE ID_CIS_AKT=%1 and ID_UR=%2")
-                                    .arg(protocol::UpdateKind::OrderedItems)
-                                    .arg(accountId));
+        StoreLocalUpdateDate(transaction, protocol::UpdateKind::OrderedItems, accountId);
     }
     emit context.Notifications().updateDatesChanged();
 }

@@ -1,6 +1,5 @@
 #include "sync/PriceListUpdate.h"
 
-#include "db/Statement.h"
 #include "db/StoredProc.h"
 #include "db/TransactionScope.h"
 #include "protocol/Cenik.h"
@@ -9,6 +8,7 @@
 #include "sync/HandlerContext.h"
 #include "sync/QueueRunner.h"
 #include "sync/ServerSession.h"
+#include "sync/UpdateSupport.h"
 #include "util/ChangeNotifications.h"
 
 namespace synchro {
@@ -63,12 +63,7 @@ void PriceListUpdate(HandlerContext& context, ServerSession& session, protocol::
             price.execProc();
         }
 
-        db::Statement date(context.Database(), transaction);
-        date.setSql(QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now' WHERE ID_CIS_AKT=%1 "
-                                   "and ID_UR=%2")
-                        .arg(QString::number(protocol::UpdateKind::PurchasePrices),
-                             QString::number(accountId)));
-        date.execute();
+        StoreLocalUpdateDate(transaction, protocol::UpdateKind::PurchasePrices, accountId);
     }
     // The information panel shows the dates of the last updates; the catalog
     // windows show the purchase prices.

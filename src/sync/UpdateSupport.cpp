@@ -53,6 +53,18 @@ void StoreUpdateDate(db::Transaction& transaction, const QString& serverDate, in
     update.execute();
 }
 
+void ExecuteSql(db::Transaction& transaction, const QString& sql) {
+    db::Statement statement(transaction.database(), transaction);
+    statement.setSql(sql);
+    statement.execute();
+}
+
+void StoreLocalUpdateDate(db::Transaction& transaction, int updateKind, int accountId) {
+    ExecuteSql(transaction, QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now' "
+                                           "WHERE ID_CIS_AKT=%1 and ID_UR=%2")
+                                .arg(QString::number(updateKind), QString::number(accountId)));
+}
+
 void RegisterDataUpdates(QueueRunner& runner) {
     RegisterStatisticsUpdate(runner);
     RegisterInvoicesUpdate(runner);

@@ -38,6 +38,13 @@ QString FittedText(HandlerContext& context, const QString& field, const QString&
 void StoreUpdateDate(db::Transaction& transaction, const QString& serverDate, int updateKind,
                      int accountId);
 
+// Runs one statement of the program's own text in the transaction.
+void ExecuteSql(db::Transaction& transaction, const QString& sql);
+
+// Stores now as the local date of the account's update of that kind (kinds
+// whose server date is not sent back).
+void StoreLocalUpdateDate(db::Transaction& transaction, int updateKind, int accountId);
+
 // Registers the handlers of the statistics, invoices, discounts and
 // ordered-items requests.
 void RegisterDataUpdates(QueueRunner& runner);
