@@ -386,12 +386,11 @@ SyncExit RunHeadlessSync(const SyncPlan& plan, const QString& password,
     runner.SetActionObserver(
         [&context](const protocol::TIMessage&, bool succeeded) { context.ProgressLine(succeeded); });
 
-    const int errorsBefore = messages.errors();
     runner.Run();
     const SyncExit exit = exitOfRun(runner.Failure());
     // A handler that reports its own failure lets the run go on; the run as a
     // whole has then still not done everything it was asked.
-    if (exit == SyncExit::Success && messages.errors() > errorsBefore)
+    if (exit == SyncExit::Success && context.HandledFailures() > 0)
         return SyncExit::HandlerFailed;
     return exit;
 }

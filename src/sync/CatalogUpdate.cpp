@@ -309,7 +309,7 @@ void CatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TI
             // The failure of the update is the one the user needs to read.
         }
     }
-    context.Messages().error(failureText(message, procedure));
+    context.ReportHandledFailure(failureText(message, procedure));
 }
 
 void RegisterCatalogUpdate(QueueRunner& runner) {

@@ -1,5 +1,7 @@
 #include "sync/HandlerContext.h"
 
+#include "util/UserMessages.h"
+
 #include <algorithm>
 
 namespace synchro {
@@ -36,6 +38,11 @@ void HandlerContext::SetActionCaption(const QString& caption) {
 void HandlerContext::SetStepMaximum(qint64 maximum) {
     m_steps.maximum = maximum;
     ProgressChanged();
+}
+
+void HandlerContext::ReportHandledFailure(const QString& text) {
+    ++m_handledFailures;
+    Messages().error(text);
 }
 
 void HandlerContext::StepProgress() {

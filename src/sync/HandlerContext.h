@@ -93,6 +93,12 @@ public:
     // process its pending events meanwhile.
     void KeepResponsive() { ProcessPendingEvents(); }
 
+    // A handler that catches its own failure and lets the run go on (the catalog
+    // update) reports it here: the user reads the text, and whoever runs the
+    // queue learns that the run did not do everything it was asked.
+    void ReportHandledFailure(const QString& text);
+    int HandledFailures() const { return m_handledFailures; }
+
     virtual util::UserMessages& Messages() = 0;
     virtual db::Database& Database() = 0;
     virtual const accounts::TLoginUserInfo& User() const = 0;
@@ -109,6 +115,7 @@ private:
     QString m_stepsText = QStringLiteral("0/0");
     Gauge m_steps;
     Gauge m_transfer;
+    int m_handledFailures = 0;
 };
 
 // Keeps everything it is told, for tests and for runs nobody watches.
