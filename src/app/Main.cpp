@@ -150,6 +150,7 @@ widgets::WindowContext TMainForm::makeContext() {
     context.changes = &m_changes;
     context.runCommand = [this](const QString& name) { return Execute(name); };
     context.openWindow = [this](const QString& name) { return m_windows->Open(name); };
+    context.findWindow = [this](const QString& name) { return m_windows->FindOpen(name); };
     context.setFilterIndicator = [this](const QString& text) { SetFilterIndicator(text); };
     context.dialUp = m_dialUp;
     context.userUpdateStored = [this] { UserUpdateStored(); };

@@ -22,6 +22,8 @@ class UserMessages;
 
 namespace synchro {
 
+class OrderEntryLink;
+
 // The meaning of a log line, which decides its colour.
 enum class LogKind {
     Normal,      // white: greeting, welcome, successful replies, "Exit"
@@ -89,6 +91,10 @@ public:
     // updated becomes usable). Nothing to do where no such state is kept.
     virtual void UserUpdateStored() {}
 
+    // The order entry window while it is open, else nullptr (always nullptr
+    // where no windows exist).
+    virtual OrderEntryLink* OrderWindow() { return nullptr; }
+
     // The session waits for the server or unpacks a document: a window may
     // process its pending events meanwhile.
     void KeepResponsive() { ProcessPendingEvents(); }
@@ -138,6 +144,7 @@ public:
     void TransferStatus(const QString& text) override { statuses << text; }
     void OpenDialUp() override { ++dialUpOpened; }
     void UserUpdateStored() override { ++userUpdatesStored; }
+    OrderEntryLink* OrderWindow() override { return orderWindow; }
 
     util::UserMessages& Messages() override { return m_messages; }
     db::Database& Database() override { return m_database; }
@@ -148,6 +155,7 @@ public:
     int logCleared = 0;
     int dialUpOpened = 0;
     int userUpdatesStored = 0;
+    OrderEntryLink* orderWindow = nullptr; // a stand-in order window, when a test sets one
     QStringList captions; // every action caption, in order
     QStringList statuses;
     // The highest count of transferred bytes the gauge showed.

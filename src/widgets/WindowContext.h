@@ -37,6 +37,8 @@ struct WindowContext {
     // Opens (or brings forward) the window of a command through the program's
     // registry; an unknown command is an error.
     std::function<QWidget*(const QString& command)> openWindow;
+    // The command's window while it is open, else nullptr; opens nothing.
+    std::function<QWidget*(const QString& command)> findWindow;
     // Status bar: "Filtr aktivní" while a list is filtered, empty otherwise.
     std::function<void(const QString& text)> setFilterIndicator;
     // The machine's dial-up networking, which the server session hangs up after

@@ -3,6 +3,7 @@
 #include "protocol/Message.h"
 #include "protocol/RequestKinds.h"
 #include "sync/Akce.h"
+#include "sync/OrderEntryLink.h"
 #include "sync/QueueRunner.h"
 #include "sync/SessionHandlers.h"
 #include "util/ErrorBoundary.h"
@@ -385,6 +386,12 @@ void TFAkt::TransferStatus(const QString& text) {
 void TFAkt::OpenDialUp() {
     if (m_context.runCommand)
         m_context.runCommand(QStringLiteral("ActionRAS"));
+}
+
+OrderEntryLink* TFAkt::OrderWindow() {
+    if (!m_context.findWindow)
+        return nullptr;
+    return dynamic_cast<OrderEntryLink*>(m_context.findWindow(QStringLiteral("OpenObjZbo")));
 }
 
 void TFAkt::UserUpdateStored() {

@@ -64,6 +64,7 @@ public:
     void TransferStatus(const QString& text) override;
     void OpenDialUp() override;
     void UserUpdateStored() override;
+    OrderEntryLink* OrderWindow() override;
     util::UserMessages& Messages() override;
     db::Database& Database() override;
     const accounts::TLoginUserInfo& User() const override;
