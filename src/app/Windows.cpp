@@ -2,6 +2,7 @@
 
 #include "accounts/ui/FUsers.h"
 #include "catalog/ui/FZbozi.h"
+#include "ordering/ui/FObjPrehled.h"
 #include "sync/ui/FAkt.h"
 
 namespace app {
@@ -31,7 +32,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
         QStringLiteral("OpenZbozi"), spec("TFZbozi", "Zboží", true),
         [](const widgets::WindowContext& context) { return new catalog::TFZbozi(context); });
     registry.Declare(QStringLiteral("OpenObjZbo"), spec("TFObjZbozi"));
-    registry.Declare(QStringLiteral("OpenObjPrehled"), spec("TFObjPrehled", "", true));
+    registry.Register<ordering::TFObjPrehled>(
+        QStringLiteral("OpenObjPrehled"), spec("TFObjPrehled", "", true),
+        [](const widgets::WindowContext& context) { return new ordering::TFObjPrehled(context); });
     registry.Declare(QStringLiteral("OpenFaktury"), spec("TFFakt"));
     registry.Declare(QStringLiteral("OpenStats"), spec("TFStats"));
     registry.Declare(QStringLiteral("OpenEvidPol"), spec("TFEvidPol"));

@@ -1,0 +1,335 @@
+#include "ordering/ui/FObjPrehled.h"
+
+#include "accounts/Session.h"
+#include "db/DbError.h"
+#include "ordering/OrderEntryWindow.h"
+#include "ordering/ui/OrderViews.h"
+#include "util/ChangeNotifications.h"
+#include "util/ErrorBoundary.h"
+#include "util/UserMessages.h"
+#include "widgets/DBGrid.h"
+#include "widgets/ImageList.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ordering {
+
+namespace {
+
+const QString SettingsClass = QStringLiteral("TFObjPrehled");
+const QString LeftWidthKey = QStringLiteral("PanelLeft.Width");
+const QString OrderPriceFormat = QStringLiteral("### ### ### ##0.00");
+const QString ItemPriceFormat = QStringLiteral("### ### ##0.00");
+const QColor UnsentColour(255, 255, 0);
+const QColor WithSupplierColour(0, 255, 0);
+const QColor SelectedText(0, 0, 255);
+
+widgets::GridColumn column(const char* field, const char* title, int width = 64,
+                           const QString& format = QString()) {
+    widgets::GridColumn c;
+    c.fieldName = QString::fromLatin1(field);
+    c.title = QString::fromUtf8(title);
+    c.width = width;
+    c.displayFormat = format;
+    c.readOnly = true;
+    return c;
+}
+
+QVariant valueAt(const db::Query& query, int row, const char* field) {
+    return query.valueAt(row, query.fieldIndexOrThrow(QString::fromLatin1(field)));
+}
+
+widgets::DBGrid* listGrid(QWidget* parent, const char* name, db::DataSource* source,
+                          const QList<widgets::GridColumn>& columns) {
+    auto* grid = new widgets::DBGrid(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setColumns(columns);
+    grid->setRowSelect(true);
+    grid->setReadOnly(true);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setDataSource(source);
+    return grid;
+}
+
+QLabel* legendSquare(QWidget* parent, const char* name, const QColor& colour) {
+    auto* square = new QLabel(parent);
+    square->setObjectName(QString::fromLatin1(name));
+    square->setFixedSize(12, 12);
+    square->setAutoFillBackground(true);
+    square->setFrameShape(QFrame::Box);
+    QPalette palette = square->palette();
+    palette.setColor(QPalette::Window, colour);
+    square->setPalette(palette);
+    return square;
+}
+
+} // namespace
+
+TFObjPrehled::TFObjPrehled(const widgets::WindowContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context) {
+    if (!context.database || !context.user)
+        throw db::DbError(QStringLiteral("The orders overview needs the database and the user."));
+    setObjectName(QStringLiteral("FObjPrehled"));
+    setWindowTitle(QStringLiteral("Přehled objednávek"));
+    m_data = std::make_unique<OrderOverview>(*context.database);
+    printOrder = [this](int orderId) { PrintOrder(m_context, orderId); };
+
+    buildToolBar();
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_left = buildOrdersPart();
+    m_splitter->addWidget(m_left);
+    m_splitter->addWidget(buildItemsPart());
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({400, 600});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_splitter, 1);
+
+    db::DataSource* orders = &m_data->DS_obj();
+    connect(orders, &db::DataSource::stateChanged, this, [this] { UpdateActions(); });
+    connect(orders, &db::DataSource::currentChanged, this, [this] { UpdateActions(); });
+    connect(orders, &db::DataSource::dataChanged, this, [this] { UpdateActions(); });
+
+    if (m_context.changes) {
+        // The supplier answered or dropped an order: its number and items changed.
+        connect(m_context.changes, &util::ChangeNotifications::orderAnswered, this,
+                [this] { RefreshObj(); });
+        connect(m_context.changes, &util::ChangeNotifications::orderDeleted, this,
+                [this] { RefreshObj(); });
+    }
+
+    {
+        QSettings settings(QStringLiteral("VITRANT"), QStringLiteral("DESKTOP"));
+        RestoreSettings(settings);
+    }
+    util::RunGuarded([&] { m_data->open(m_context.user->RuId); });
+    UpdateActions();
+}
+
+TFObjPrehled::~TFObjPrehled() {
+    // The refresher stops and the grids go before the lists they show.
+    m_data->close();
+    delete m_splitter;
+    m_splitter = nullptr;
+    m_gridObj = nullptr;
+    m_gridItems = nullptr;
+}
+
+void TFObjPrehled::buildToolBar() {
+    m_toolBar = new QToolBar(QStringLiteral("Přehled objednávek"), this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBarObj"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    struct Command {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        void (TFObjPrehled::*run)();
+    };
+    const Command commands[] = {
+        {"RefreshObj", "Refreš", "Refreš", &TFObjPrehled::RefreshObj},
+        {"EditObj", "Editace objednávky", "Editace objednávky", &TFObjPrehled::EditObj},
+        {"ZrusObj", "Zruš objednávku", "Zrušení objednávky z lokální evidence",
+         &TFObjPrehled::ZrusObj},
+        {"ActionTisk", "Tisk objednávky", "Tisk objednávky", &TFObjPrehled::ActionTisk},
+    };
+    for (const Command& c : commands) {
+        const QString name = QString::fromLatin1(c.name);
+        auto* action = new QAction(widgets::CommandIcon(name), QString::fromUtf8(c.caption), this);
+        action->setObjectName(name);
+        action->setToolTip(QString::fromUtf8(c.hint));
+        connect(action, &QAction::triggered, this, c.run);
+        addAction(action);
+        m_toolBar->addAction(action);
+        m_actions.insert(name, action);
+    }
+}
+
+QWidget* TFObjPrehled::buildOrdersPart() {
+    auto* part = new QWidget(this);
+    part->setObjectName(QStringLiteral("PanelLeft"));
+    auto* layout = new QVBoxLayout(part);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    m_gridObj = listGrid(part, "RxDBGridObj", &m_data->DS_obj(),
+                         {column("ID", "ID", 45), column("DTM", "Datum", 76, "dd.mm.yy hh:nn"),
+                          column("EL_N", "č. EL", 57), column("EL_N_DLUH", "č. EL dluh", 54),
+                          column("CENA", "Celkem cena", 64, OrderPriceFormat),
+                          column("POZN", "Pozn.", 64)});
+    m_gridObj->setRowLook([](const db::Query& query, int row, widgets::RowLook& look) {
+        OrderState order;
+        order.present = true;
+        order.dokonceno = valueAt(query, row, "DOKONCENO").toInt();
+        order.elN = valueAt(query, row, "EL_N");
+        switch (LookOf(order)) {
+        case OrderLook::Plain:
+            return;
+        case OrderLook::Unsent:
+            look.background = UnsentColour;
+            break;
+        case OrderLook::WithSupplier:
+            look.background = WithSupplierColour;
+            break;
+        }
+        if (row == query.currentRow())
+            look.foreground = SelectedText;
+    });
+    m_gridObj->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_gridObj->addAction(m_actions.value(QStringLiteral("EditObj")));
+    m_gridObj->addAction(m_actions.value(QStringLiteral("ZrusObj")));
+    connect(m_gridObj, &QAbstractItemView::doubleClicked, this, [this] {
+        if (m_actions.value(QStringLiteral("EditObj"))->isEnabled())
+            EditObj();
+    });
+    layout->addWidget(m_gridObj, 1);
+
+    auto* legend = new QWidget(part);
+    legend->setObjectName(QStringLiteral("PanelLegenda"));
+    auto* legendLayout = new QHBoxLayout(legend);
+    legendLayout->setContentsMargins(2, 2, 2, 2);
+    legendLayout->addWidget(legendSquare(legend, "LegendNedokonceno", UnsentColour));
+    legendLayout->addWidget(new QLabel(QStringLiteral("- Nedokončeno"), legend));
+    legendLayout->addSpacing(10);
+    legendLayout->addWidget(legendSquare(legend, "LegendRozpracovana", WithSupplierColour));
+    legendLayout->addWidget(new QLabel(QStringLiteral("- Rozpracovaná"), legend));
+    legendLayout->addStretch(1);
+    layout->addWidget(legend);
+    return part;
+}
+
+QWidget* TFObjPrehled::buildItemsPart() {
+    m_gridItems = listGrid(this, "RxDBGridObjZbo", &m_data->DS_obj_zbo(),
+                           {column("NAZEV", "Položka", 204), column("POCET", "Poč. obj.", 52),
+                            column("POCET_OBJ", "Potvrzeno", 51),
+                            column("POCET_DLUH", "Poč. dluh.", 52),
+                            column("POCET_RABAT", "Poč. rab.", 49),
+                            column("CENA", "Cena/ks", 64, ItemPriceFormat),
+                            column("CENA_KS", "Cena", 64, ItemPriceFormat)});
+    return m_gridItems;
+}
+
+// ---- commands ----
+
+void TFObjPrehled::UpdateActions() {
+    if (m_actions.isEmpty())
+        return;
+    const OrderState order = m_data->selected();
+    m_actions.value(QStringLiteral("RefreshObj"))->setEnabled(true);
+    m_actions.value(QStringLiteral("EditObj"))->setEnabled(CanEditOrder(order));
+    m_actions.value(QStringLiteral("ZrusObj"))->setEnabled(CanDeleteOrder(order));
+    m_actions.value(QStringLiteral("ActionTisk"))->setEnabled(CanPrintOrder(order));
+}
+
+void TFObjPrehled::RefreshObj() {
+    if (m_closing)
+        return;
+    util::RunGuarded([&] { m_data->refresh(); });
+    UpdateActions();
+}
+
+void TFObjPrehled::EditObj() {
+    if (!CanEditOrder(m_data->selected()))
+        return;
+    const int orderId = m_data->selectedId();
+    util::RunGuarded([&] {
+        if (!m_context.openWindow)
+            throw db::DbError(QStringLiteral("The order entry window cannot be opened here."));
+        auto* entry = dynamic_cast<OrderEntryWindow*>(m_context.openWindow(QStringLiteral("OpenObjZbo")));
+        if (!entry)
+            throw db::DbError(QStringLiteral("The order entry window did not open."));
+        entry->OpenOrder(orderId);
+    });
+}
+
+void TFObjPrehled::ZrusObj() {
+    if (!CanDeleteOrder(m_data->selected()))
+        return;
+    const int orderId = m_data->selectedId();
+    if (!util::userMessages().confirm(
+            QStringLiteral("Opravdu chcete smazat objednávku č. %1").arg(orderId)))
+        return;
+    // A failed deletion leaves the list as it was.
+    if (util::RunGuarded([&] { m_data->deleteOrder(orderId); }))
+        RefreshObj();
+    UpdateActions();
+}
+
+void TFObjPrehled::ActionTisk() {
+    if (!CanPrintOrder(m_data->selected()) || !printOrder)
+        return;
+    const int orderId = m_data->selectedId();
+    util::RunGuarded([&] { printOrder(orderId); });
+}
+
+// ---- activation, settings, closing ----
+
+void TFObjPrehled::activated() {
+    RefreshObj();
+}
+
+bool TFObjPrehled::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        activated();
+        break;
+    case QEvent::ParentChange:
+        // As a child window of the frame, activation comes through its sub-window.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !m_activationHooked) {
+            connect(sub, &QMdiSubWindow::aboutToActivate, this, &TFObjPrehled::activated);
+            m_activationHooked = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TFObjPrehled::SaveSettings(QSettings& settings) const {
+    settings.beginGroup(SettingsClass);
+    settings.setValue(LeftWidthKey, m_left->width());
+    settings.endGroup();
+    m_gridObj->saveLayout(settings, SettingsClass);
+    m_gridItems->saveLayout(settings, SettingsClass);
+}
+
+void TFObjPrehled::RestoreSettings(QSettings& settings) {
+    settings.beginGroup(SettingsClass);
+    const int width = settings.value(LeftWidthKey, 0).toInt();
+    settings.endGroup();
+    if (width > 0) {
+        const QList<int> sizes = m_splitter->sizes();
+        const int total = std::max(sizes.value(0) + sizes.value(1), width + 100);
+        m_splitter->setSizes({width, total - width});
+        m_left->resize(width, m_left->height());
+    }
+    m_gridObj->restoreLayout(settings, SettingsClass);
+    m_gridItems->restoreLayout(settings, SettingsClass);
+}
+
+void TFObjPrehled::closeEvent(QCloseEvent* event) {
+    if (!m_closing) {
+        m_closing = true;
+        QSettings settings(QStringLiteral("VITRANT"), QStringLiteral("DESKTOP"));
+        SaveSettings(settings);
+        m_data->close();
+    }
+    event->accept();
+}
+
+} // namespace ordering
