@@ -80,6 +80,7 @@ TFObjPrehled::TFObjPrehled(const widgets::WindowContext& context, QWidget* paren
         throw db::DbError(QStringLiteral("The orders overview needs the database and the user."));
     setObjectName(QStringLiteral("FObjPrehled"));
     setWindowTitle(QStringLiteral("Přehled objednávek"));
+    setProperty("helpContext", HelpContext);
     m_data = std::make_unique<OrderOverview>(*context.database);
     printOrder = [this](int orderId) { PrintOrder(m_context, orderId); };
 

@@ -28,6 +28,8 @@ namespace ordering {
 class TFObjPrehled : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int HelpContext = 324;
+
     explicit TFObjPrehled(const widgets::WindowContext& context, QWidget* parent = nullptr);
     ~TFObjPrehled() override;
 

@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -240,6 +241,26 @@ TEST_F(FObjPrehledTest, ListsTheAccountsOrdersNewestFirstInAMaximisedWindow) {
               widgets::formatNumberMask(191.5, QStringLiteral("### ### ### ##0.00")));
     // The same registry command brings the same window forward.
     EXPECT_EQ(registry->Open(QStringLiteral("OpenObjPrehled")), &w);
+}
+
+TEST_F(FObjPrehledTest, TheOrdersPartKeepsItsWidth) {
+    addOrder(0, 0);
+    TFObjPrehled& w = open();
+    const int total = w.Splitter()->sizes().value(0) + w.Splitter()->sizes().value(1);
+    ASSERT_GT(total, 400);
+    w.Splitter()->setSizes({333, total - 333});
+    QApplication::processEvents();
+    ASSERT_EQ(w.PanelLeft()->width(), 333);
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(w.parentWidget())->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(registry->FindOpen(QStringLiteral("OpenObjPrehled")), nullptr);
+
+    TFObjPrehled& again = open();
+    ASSERT_NE(&again, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(again.PanelLeft()->width(), 333);
+    EXPECT_EQ(again.property("helpContext").toInt(), 324);
 }
 
 TEST_F(FObjPrehledTest, RowColoursFollowTheOrderState) {
