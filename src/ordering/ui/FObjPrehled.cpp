@@ -214,13 +214,12 @@ QWidget* TFObjPrehled::buildOrdersPart() {
 }
 
 QWidget* TFObjPrehled::buildItemsPart() {
-    m_gridItems = listGrid(this, "RxDBGridObjZbo", &m_data->DS_obj_zbo(),
-                           {column("NAZEV", "Položka", 204), column("POCET", "Poč. obj.", 52),
-                            column("POCET_OBJ", "Potvrzeno", 51),
-                            column("POCET_DLUH", "Poč. dluh.", 52),
-                            column("POCET_RABAT", "Poč. rab.", 49),
-                            column("CENA", "Cena/ks", 64, ItemPriceFormat),
-                            column("CENA_KS", "Cena", 64, ItemPriceFormat)});
+    m_gridItems = listGrid(
+        this, "RxDBGridObjZbo", &m_data->DS_obj_zbo(),
+        {column("NAZEV", "Položka", 204), column("POCET", "Poč. obj.", 52),
+         column("POCET_OBJ", "Potvrzeno", 51), column("POCET_DLUH", "Poč. dluh.", 52),
+         column("POCET_RABAT", "Poč. rab.", 49), column("CENA", "Cena/ks", 64, ItemPriceFormat),
+         column("CENA_KS", "Cena", 64, ItemPriceFormat)});
     return m_gridItems;
 }
 
@@ -250,7 +249,8 @@ void TFObjPrehled::EditObj() {
     util::RunGuarded([&] {
         if (!m_context.openWindow)
             throw db::DbError(QStringLiteral("The order entry window cannot be opened here."));
-        auto* entry = dynamic_cast<OrderEntryWindow*>(m_context.openWindow(QStringLiteral("OpenObjZbo")));
+        auto* entry =
+            dynamic_cast<OrderEntryWindow*>(m_context.openWindow(QStringLiteral("OpenObjZbo")));
         if (!entry)
             throw db::DbError(QStringLiteral("The order entry window did not open."));
         entry->OpenOrder(orderId);

@@ -41,8 +41,7 @@ void ShowOrderItems(const widgets::WindowContext& context, int orderId, QWidget*
 
 void PrintOrder(const widgets::WindowContext& context, int orderId) {
     util::RunGuarded([&] {
-        reports::RenderedReport rendered =
-            reports::OrderReport(orderId).run(*context.database);
+        reports::RenderedReport rendered = reports::OrderReport(orderId).run(*context.database);
         if (QMdiArea* area = programMdiArea()) {
             reports::ShowReportPreview(*area, std::move(rendered));
             return;

@@ -31,8 +31,8 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -111,11 +111,12 @@ protected:
     }
 
     void addGoods(int kod, const QString& nazev, double cena) {
-        Exec(*database,
-             QStringLiteral("insert into ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, DRUH_ID, KOD_CEN, KOD_CSK, "
-                            "BALENI1, AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO) "
-                            "values (:kod, :nazev, 1, 1, 'A', 'X', 1, 1, 1, 5, :cena, 21, 21, 0)"),
-             {{"kod", kod}, {"nazev", nazev}, {"cena", cena}});
+        Exec(
+            *database,
+            QStringLiteral("insert into ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, DRUH_ID, KOD_CEN, KOD_CSK, "
+                           "BALENI1, AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO) "
+                           "values (:kod, :nazev, 1, 1, 'A', 'X', 1, 1, 1, 5, :cena, 21, 21, 0)"),
+            {{"kod", kod}, {"nazev", nazev}, {"cena", cena}});
     }
 
     int addOrder(int elN, int dokonceno, int account = 0) {
@@ -132,8 +133,9 @@ protected:
 
     void addReply(int item, int id, int pocet, int dluh, int rabat) {
         Exec(*database,
-             QStringLiteral("insert into OBJ_ZBO_REPLY (ID, OBJ_ZBO_ID, POCET, SARZE, EXPIRACE, DLUH, "
-                            "RABAT, ZRUSIT) values (:id, :oz, :p, 'S1', '2030-01-31', :d, :r, 0)"),
+             QStringLiteral(
+                 "insert into OBJ_ZBO_REPLY (ID, OBJ_ZBO_ID, POCET, SARZE, EXPIRACE, DLUH, "
+                 "RABAT, ZRUSIT) values (:id, :oz, :p, 'S1', '2030-01-31', :d, :r, 0)"),
              {{"id", id}, {"oz", item}, {"p", pocet}, {"d", dluh}, {"r", rabat}});
     }
 
@@ -177,8 +179,7 @@ protected:
     QStringList itemsOf(int orderId) {
         TFObjPrehled& w = *window;
         const bool followed = waitFor([&] {
-            return w.data().refresher().IsSleeping() &&
-                   w.data().IBQ_obj_zbo().isOpen() &&
+            return w.data().refresher().IsSleeping() && w.data().IBQ_obj_zbo().isOpen() &&
                    w.data().IBQ_obj_zbo().param(QStringLiteral("ID_OBJ")).toInt() == orderId;
         });
         EXPECT_TRUE(followed) << "the items did not follow order " << orderId;
@@ -186,7 +187,9 @@ protected:
         db::Query& q = w.data().IBQ_obj_zbo();
         q.fetchAll();
         for (int row = 0; row < q.fetchedCount(); ++row)
-            names << q.valueAt(row, q.fieldIndexOrThrow(QStringLiteral("NAZEV"))).toString().trimmed();
+            names << q.valueAt(row, q.fieldIndexOrThrow(QStringLiteral("NAZEV")))
+                         .toString()
+                         .trimmed();
         return names;
     }
 
@@ -227,6 +230,9 @@ TEST_F(FObjPrehledTest, ListsTheAccountsOrdersNewestFirstInAMaximisedWindow) {
     const int first = addOrder(0, 1);
     addOrder(0, 0, otherRuId);
     const int second = addOrder(0, 0);
+    Exec(*database,
+         QStringLiteral("update OBJEDNAVKA set DTM = '2026-12-01 09:05:42' where ID = :id"),
+         {{"id", second}});
     addItem(second, 101, 2, 20);
     addItem(second, 102, 3, 50.5);
     TFObjPrehled& w = open();
@@ -239,6 +245,8 @@ TEST_F(FObjPrehledTest, ListsTheAccountsOrdersNewestFirstInAMaximisedWindow) {
     EXPECT_DOUBLE_EQ(w.data().IBQ_obj().value(QStringLiteral("CENA")).toDouble(), 191.5);
     EXPECT_EQ(cell(second, Qt::DisplayRole, "CENA").toString(),
               widgets::formatNumberMask(191.5, QStringLiteral("### ### ### ##0.00")));
+    // The date with hours and minutes.
+    EXPECT_EQ(cell(second, Qt::DisplayRole, "DTM").toString(), QStringLiteral("01.12.26 09:05"));
     // The same registry command brings the same window forward.
     EXPECT_EQ(registry->Open(QStringLiteral("OpenObjPrehled")), &w);
 }
@@ -275,7 +283,8 @@ TEST_F(FObjPrehledTest, RowColoursFollowTheOrderState) {
         int order;
         QColor background;
     };
-    for (const Case& c : {Case{unsent, yellow}, Case{withSupplier, lime}, Case{completed, QColor()}}) {
+    for (const Case& c :
+         {Case{unsent, yellow}, Case{withSupplier, lime}, Case{completed, QColor()}}) {
         select(c.order);
         EXPECT_EQ(background(c.order), c.background) << c.order;
         // The selected row of an order not completed has blue text.
@@ -309,7 +318,8 @@ TEST_F(FObjPrehledTest, CommandsAreEnabledByTheSelectedOrdersState) {
         EXPECT_TRUE(enabled("RefreshObj"));
     }
     EXPECT_EQ(action("ZrusObj")->text(), QStringLiteral("Zruš objednávku"));
-    EXPECT_EQ(action("ZrusObj")->toolTip(), QStringLiteral("Zrušení objednávky z lokální evidence"));
+    EXPECT_EQ(action("ZrusObj")->toolTip(),
+              QStringLiteral("Zrušení objednávky z lokální evidence"));
     EXPECT_EQ(action("EditObj")->text(), QStringLiteral("Editace objednávky"));
     EXPECT_EQ(action("ActionTisk")->text(), QStringLiteral("Tisk objednávky"));
     EXPECT_EQ(action("RefreshObj")->text(), QStringLiteral("Refreš"));
@@ -324,7 +334,8 @@ TEST_F(FObjPrehledTest, EmptyListDisablesEditDeleteAndPrint) {
     EXPECT_FALSE(enabled("ActionTisk"));
     EXPECT_TRUE(enabled("RefreshObj"));
     trigger("RefreshObj");
-    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty())
+        << messages.texts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FObjPrehledTest, DeletingAsksAndRemovesTheOrderWithItsItems) {
@@ -338,7 +349,8 @@ TEST_F(FObjPrehledTest, DeletingAsksAndRemovesTheOrderWithItsItems) {
     messages.queueAnswers({Answer::No});
     trigger("ZrusObj");
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Opravdu chcete smazat objednávku č. %1").arg(doomed));
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Opravdu chcete smazat objednávku č. %1").arg(doomed));
     EXPECT_EQ(messages.shown()[0].buttons, util::UserMessages::Buttons::YesNo);
     EXPECT_EQ(listedOrders(), (std::vector<int>{doomed, kept}));
     EXPECT_EQ(Scalar(*database, QStringLiteral("select count(*) from OBJEDNAVKA")).toInt(), 2);
@@ -375,9 +387,8 @@ TEST_F(FObjPrehledTest, AFailedDeletionIsReportedAndTheListStays) {
     const int order = addOrder(0, 0);
     // The database refuses to delete orders.
     Exec(*database, QStringLiteral("create exception E_TEST 'Objednávku nelze smazat'"));
-    Exec(*database,
-         QStringLiteral("create trigger T_TEST for OBJEDNAVKA before delete as begin "
-                        "exception E_TEST; end"));
+    Exec(*database, QStringLiteral("create trigger T_TEST for OBJEDNAVKA before delete as begin "
+                                   "exception E_TEST; end"));
     open();
     messages.queueAnswers({Answer::Yes});
     trigger("ZrusObj");
@@ -403,8 +414,8 @@ TEST_F(FObjPrehledTest, ItemsFollowTheSelectedOrder) {
     TFObjPrehled& w = open();
     EXPECT_EQ(itemsOf(newer), QStringList{QStringLiteral("Borová mast 30 g")});
     select(older);
-    EXPECT_EQ(itemsOf(older),
-              (QStringList{QStringLiteral("Acylpyrin tbl. 10"), QStringLiteral("Cévní čaj 20 sáčků")}));
+    EXPECT_EQ(itemsOf(older), (QStringList{QStringLiteral("Acylpyrin tbl. 10"),
+                                           QStringLiteral("Cévní čaj 20 sáčků")}));
     db::Query& items = w.data().IBQ_obj_zbo();
     ASSERT_TRUE(items.locate(QStringLiteral("KOD_ZBO"), 103));
     EXPECT_EQ(items.value(QStringLiteral("POCET_OBJ")).toInt(), 5);
@@ -532,14 +543,17 @@ TEST_F(FObjPrehledTest, ItemsViewShowsTheOrderAndCopiesItToTheClipboard) {
     view.CopyAction()->trigger();
     EXPECT_EQ(messages.texts(),
               QStringList{QStringLiteral("Data byla zkopírována do schránky sytému.")});
-    const QStringList lines =
-        QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
-            .join(QLatin1Char('\n'))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QGuiApplication::clipboard()
+                                  ->text()
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                                  .join(QLatin1Char('\n'))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << QGuiApplication::clipboard()->text().toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Položka\tPočet\tPotvrzeno\tV evidenci\tCena/ks\tCena"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Acylpyrin tbl. 10\t2\t0\t0\t"))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Cévní čaj 20 sáčků\t1\t1\t1\t"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Acylpyrin tbl. 10\t2\t0\t0\t")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Cévní čaj 20 sáčků\t1\t1\t1\t")))
+        << lines[3].toStdString();
 }
 
 TEST_F(FObjPrehledTest, ItemsViewOpensModallyWithItsCaption) {
@@ -552,7 +566,8 @@ TEST_F(FObjPrehledTest, ItemsViewOpensModallyWithItsCaption) {
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* view = qobject_cast<ordering::Tfobjednavka*>(top); view && view->isVisible()) {
+            if (auto* view = qobject_cast<ordering::Tfobjednavka*>(top);
+                view && view->isVisible()) {
                 caption = view->windowTitle();
                 modal = view->isModal() && QApplication::activeModalWidget() == view;
                 closer.stop();
