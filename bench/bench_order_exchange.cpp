@@ -102,7 +102,8 @@ QString makeTemplate(const QString& file, int items) {
         db::Transaction transaction(database);
         db::TransactionScope scope(transaction);
         execute(database, transaction,
-                QStringLiteral("insert into OBJEDNAVKA (ID, USER_REMOTE_ID, POZN) values (%1, 1, 'Bench')")
+                QStringLiteral(
+                    "insert into OBJEDNAVKA (ID, USER_REMOTE_ID, POZN) values (%1, 1, 'Bench')")
                     .arg(OrderId));
         for (int i = 0; i < items; ++i)
             execute(database, transaction,
@@ -118,8 +119,8 @@ QString makeTemplate(const QString& file, int items) {
 
 // A copy of the template whose account logs in at the simulator and whose order
 // carries the supplier's number.
-std::unique_ptr<db::Database> freshDatabase(const QString& templateFile, const QString& file, int port,
-                                            const platform::SecretVault& vault, int elN) {
+std::unique_ptr<db::Database> freshDatabase(const QString& templateFile, const QString& file,
+                                            int port, const platform::SecretVault& vault, int elN) {
     QFile::remove(file);
     if (!QFile::copy(templateFile, file))
         fail(QStringLiteral("cannot copy ") + templateFile);
@@ -131,15 +132,17 @@ std::unique_ptr<db::Database> freshDatabase(const QString& templateFile, const Q
     db::Transaction transaction(*database);
     db::TransactionScope scope(transaction);
     db::Statement update(*database, transaction);
-    update.setSql(QStringLiteral("update USER_REMOTE set LOGIN = :login, REMOTE_SERVER = '127.0.0.1', "
-                                 "REMOTE_PORT = :port where ID = 1"));
+    update.setSql(
+        QStringLiteral("update USER_REMOTE set LOGIN = :login, REMOTE_SERVER = '127.0.0.1', "
+                       "REMOTE_PORT = :port where ID = 1"));
     update.setParam(QStringLiteral("login"), Login);
     update.setParam(QStringLiteral("port"), port);
     update.execute();
     accounts::StoreRemotePassword(transaction, 1, Password, vault);
     if (elN > 0)
-        execute(*database, transaction,
-                QStringLiteral("update OBJEDNAVKA set EL_N = %1 where ID = %2").arg(elN).arg(OrderId));
+        execute(
+            *database, transaction,
+            QStringLiteral("update OBJEDNAVKA set EL_N = %1 where ID = %2").arg(elN).arg(OrderId));
     return database;
 }
 
@@ -152,7 +155,8 @@ struct Side {
     NoDialUp dialUp;
     std::unique_ptr<synchro::ServerSession> session;
 
-    Side(std::unique_ptr<db::Database> db, const platform::SecretVault& vault) : database(std::move(db)) {
+    Side(std::unique_ptr<db::Database> db, const platform::SecretVault& vault)
+        : database(std::move(db)) {
         user.Logged = true;
         user.RuId = 1;
         context = std::make_unique<QuietContext>(*database, user, messages, notifications);
@@ -192,7 +196,9 @@ double runProgram(Side& side, int expectedRows) {
     if (!ok || !side.messages.shown().empty())
         fail(QStringLiteral("the send failed: ") + side.messages.texts().join('\n'));
     if (side.answerRows() != expectedRows)
-        fail(QStringLiteral("the handler stored %1 answer rows, not %2").arg(side.answerRows()).arg(expectedRows));
+        fail(QStringLiteral("the handler stored %1 answer rows, not %2")
+                 .arg(side.answerRows())
+                 .arg(expectedRows));
     return seconds;
 }
 
@@ -204,7 +210,8 @@ public:
         : m_attachment(database.attachment()), m_st(db::fb::master()->getStatus()) {
         using namespace Firebird;
         m_tra = transaction.handle();
-        m_stmt = m_attachment->prepare(&m_st, m_tra, 0, sql, 1, IStatement::PREPARE_PREFETCH_METADATA);
+        m_stmt =
+            m_attachment->prepare(&m_st, m_tra, 0, sql, 1, IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata* in = m_stmt->getInputMetadata(&m_st);
         IMetadataBuilder* b = in->getBuilder(&m_st);
         for (unsigned i = 0; i < in->getCount(&m_st); ++i) {
@@ -256,7 +263,8 @@ public:
         }
         notNull(i);
         ISC_TIMESTAMP stamp{};
-        stamp.timestamp_date = db::fb::master()->getUtilInterface()->encodeDate(unsigned(y), unsigned(m), unsigned(d));
+        stamp.timestamp_date =
+            db::fb::master()->getUtilInterface()->encodeDate(unsigned(y), unsigned(m), unsigned(d));
         std::memcpy(&m_buf[m_off[i]], &stamp, sizeof stamp);
     }
     void execute() { m_stmt->execute(&m_st, m_tra, m_meta, m_buf.data(), nullptr, nullptr); }
@@ -280,13 +288,15 @@ protocol::XmlDocumentPtr bareOrder(db::Database& database, db::Transaction& tran
     pugi::xml_node root = document->root();
     {
         db::Statement header(database, transaction);
-        header.setSql(QStringLiteral("select EL_N, POZN, NEEVIDOVAT from OBJEDNAVKA where ID = %1").arg(OrderId));
+        header.setSql(QStringLiteral("select EL_N, POZN, NEEVIDOVAT from OBJEDNAVKA where ID = %1")
+                          .arg(OrderId));
         header.execute();
         root.append_attribute("EL_N") = header.value(0).toInt();
         root.append_attribute("POZN") = header.value(1).toString().toUtf8().constData();
     }
     db::Statement items(database, transaction);
-    items.setSql(QStringLiteral("select KOD_ZBO, POCET, EVIDOVAT from OBJ_ZBO_S_1(%1)").arg(OrderId));
+    items.setSql(
+        QStringLiteral("select KOD_ZBO, POCET, EVIDOVAT from OBJ_ZBO_S_1(%1)").arg(OrderId));
     for (items.execute(); !items.eof(); items.next()) {
         pugi::xml_node item = root.append_child("IPolozka");
         item.append_attribute("KOD_ZBO") = items.value(0).toInt();
@@ -338,7 +348,8 @@ double runFloor(Side& side, int expectedRows) {
         // OBJ_ID, ID, KOD_ZBO, POCET, SARZE, EXPIRACE, DLUH, RABAT
         BareCall row(database, transaction, "execute procedure OBJ_ZBO_REPLY_I(?,?,?,?,?,?,?,?)");
         row.setInt(0, OrderId);
-        for (pugi::xml_node line = reply.child("Polozka"); line; line = line.next_sibling("Polozka")) {
+        for (pugi::xml_node line = reply.child("Polozka"); line;
+             line = line.next_sibling("Polozka")) {
             row.setInt(1, line.attribute("ID_VYDEJ").as_int());
             row.setInt(2, line.child("KOD_ZBO").text().as_int());
             row.setInt(3, line.child("POCET").text().as_int());
@@ -353,7 +364,9 @@ double runFloor(Side& side, int expectedRows) {
     side.session->ServerLogout();
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (side.answerRows() != expectedRows)
-        fail(QStringLiteral("the floor stored %1 answer rows, not %2").arg(side.answerRows()).arg(expectedRows));
+        fail(QStringLiteral("the floor stored %1 answer rows, not %2")
+                 .arg(side.answerRows())
+                 .arg(expectedRows));
     return seconds;
 }
 
@@ -378,11 +391,13 @@ class Simulator {
 public:
     explicit Simulator(const QString& dataDir) {
         m_process.setProgram(QStringLiteral(VITRANT_DISTRIBUTOR_PROGRAM));
-        m_process.setArguments({QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                                QStringLiteral("0"), QStringLiteral("--client-id"), QString::fromLatin1(ClientId),
-                                QStringLiteral("--account"), Login + QLatin1Char(':') + Password + QStringLiteral(":Bench"),
-                                QStringLiteral("--data"), dataDir, QStringLiteral("--stock-batches"),
-                                QString::number(LotsPerGoods)});
+        m_process.setArguments({QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                QStringLiteral("--port"), QStringLiteral("0"),
+                                QStringLiteral("--client-id"), QString::fromLatin1(ClientId),
+                                QStringLiteral("--account"),
+                                Login + QLatin1Char(':') + Password + QStringLiteral(":Bench"),
+                                QStringLiteral("--data"), dataDir,
+                                QStringLiteral("--stock-batches"), QString::number(LotsPerGoods)});
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start();
         if (!m_process.waitForStarted(30000))
@@ -395,7 +410,8 @@ public:
             output += m_process.readAllStandardOutput();
         }
         const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("listening .*:(\\d+)")).match(QString::fromUtf8(output));
+            QRegularExpression(QStringLiteral("listening .*:(\\d+)"))
+                .match(QString::fromUtf8(output));
         m_port = match.hasMatch() ? match.captured(1).toInt() : 0;
         if (m_port <= 0)
             fail(QStringLiteral("unexpected simulator output: ") + QString::fromUtf8(output));
@@ -416,11 +432,12 @@ private:
 
 // Sending an order of `items` goods with three lots each, and storing the answer.
 void measureOrderExchange(const bench::RoundOptions& options, int items) {
-    std::printf("order of %d items sent, its answer of %d batches per item stored, %d round%s\n", items,
-                LotsPerGoods, options.rounds, options.rounds == 1 ? "" : "s");
+    std::printf("order of %d items sent, its answer of %d batches per item stored, %d round%s\n",
+                items, LotsPerGoods, options.rounds, options.rounds == 1 ? "" : "s");
     std::fflush(stdout);
     const int expectedRows = items * LotsPerGoods;
-    bench::RoundTable table("handler", "same exchange + bare procedure calls (floor)", "ms", 1000.0);
+    bench::RoundTable table("handler", "same exchange + bare procedure calls (floor)", "ms",
+                            1000.0);
 
     QTemporaryDir dir;
     const QString dataDir = dir.filePath(QStringLiteral("data"));
@@ -433,7 +450,8 @@ void measureOrderExchange(const bench::RoundOptions& options, int items) {
     // The first send gives the order its number at the supplier.
     int elN = 0;
     {
-        Side first(freshDatabase(templateFile, dir.filePath(QStringLiteral("first.fdb")), server.port(), vault, 0),
+        Side first(freshDatabase(templateFile, dir.filePath(QStringLiteral("first.fdb")),
+                                 server.port(), vault, 0),
                    vault);
         runProgram(first, expectedRows);
         db::Transaction transaction(*first.database);
@@ -445,12 +463,12 @@ void measureOrderExchange(const bench::RoundOptions& options, int items) {
     }
 
     for (int round = 0; round < options.rounds; ++round) {
-        Side program(
-            freshDatabase(templateFile, dir.filePath(QStringLiteral("program.fdb")), server.port(), vault, elN),
-            vault);
-        Side floorSide(
-            freshDatabase(templateFile, dir.filePath(QStringLiteral("floor.fdb")), server.port(), vault, elN),
-            vault);
+        Side program(freshDatabase(templateFile, dir.filePath(QStringLiteral("program.fdb")),
+                                   server.port(), vault, elN),
+                     vault);
+        Side floorSide(freshDatabase(templateFile, dir.filePath(QStringLiteral("floor.fdb")),
+                                     server.port(), vault, elN),
+                       vault);
         double ours = 0, floor = 0;
         if (bench::programFirst(round)) {
             ours = runProgram(program, expectedRows);

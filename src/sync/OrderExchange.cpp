@@ -58,7 +58,8 @@ void RequireOrderAnswer(HandlerContext& context, ServerSession& session,
             context.ClearQueue();
             if (!transaction.isActive())
                 transaction.start();
-            db::StoredProc::executeWithId(transaction, QStringLiteral("UPDATE_DELETED_OBJ"), orderId);
+            db::StoredProc::executeWithId(transaction, QStringLiteral("UPDATE_DELETED_OBJ"),
+                                          orderId);
             transaction.commit();
             emit context.Notifications().orderDeleted(orderId);
             if (OrderEntryLink* window = context.OrderWindow())
@@ -102,15 +103,38 @@ void RestartTransaction(db::Transaction& transaction) {
     transaction.start();
 }
 
+// Two digits of a date text at the position; -1 when they are not digits.
+int TwoDigits(const QString& text, int at) {
+    const QChar a = text[at], b = text[at + 1];
+    if (!a.isDigit() || !b.isDigit())
+        return -1;
+    return a.digitValue() * 10 + b.digitValue();
+}
+
+// An expiry of an answer row: null when empty. The supplier writes
+// "dd.mm.yyyy"; an answer carries one per batch, so that form is read
+// directly, every other form through the documents' general date reading.
 QVariant OptionalExpiry(const QString& text) {
-    if (text.trimmed().isEmpty())
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
         return QVariant();
+    if (trimmed.size() == 10 && trimmed[2] == QLatin1Char('.') && trimmed[5] == QLatin1Char('.')) {
+        const int day = TwoDigits(trimmed, 0);
+        const int month = TwoDigits(trimmed, 3);
+        const int century = TwoDigits(trimmed, 6);
+        const int year = TwoDigits(trimmed, 8);
+        if (day >= 0 && month >= 0 && century >= 0 && year >= 0) {
+            const QDate date(century * 100 + year, month, day);
+            if (date.isValid())
+                return date;
+        }
+    }
     return protocol::ToDateTime(text, QStringLiteral("EXPIRACE"));
 }
 
 // OBJEDNAVKA_U with its four inputs, the number fields null where given as 0.
-void StoreHeader(db::StoredProc& procedure, int orderId, const QVariant& elN, const QVariant& elNDluh,
-                 qint16 dokonceno) {
+void StoreHeader(db::StoredProc& procedure, int orderId, const QVariant& elN,
+                 const QVariant& elNDluh, qint16 dokonceno) {
     procedure.setProcedureName(QStringLiteral("OBJEDNAVKA_U"));
     procedure.setParam(QStringLiteral("ID"), orderId);
     procedure.setParam(QStringLiteral("EL_N"), elN);
@@ -136,9 +160,11 @@ std::optional<OrderHeader> ReadOrderHeader(db::Query& query, int orderId) {
         return std::nullopt;
     }
     OrderHeader header;
-    header.elN = query.isNull(QStringLiteral("EL_N")) ? 0 : query.value(QStringLiteral("EL_N")).toInt();
-    header.pozn = query.isNull(QStringLiteral("POZN")) ? QString()
-                                                       : query.value(QStringLiteral("POZN")).toString();
+    header.elN =
+        query.isNull(QStringLiteral("EL_N")) ? 0 : query.value(QStringLiteral("EL_N")).toInt();
+    header.pozn = query.isNull(QStringLiteral("POZN"))
+                      ? QString()
+                      : query.value(QStringLiteral("POZN")).toString();
     header.neevidovat = query.isNull(QStringLiteral("NEEVIDOVAT"))
                             ? 0
                             : qint16(query.value(QStringLiteral("NEEVIDOVAT")).toInt());

@@ -28,8 +28,8 @@ int OrderNumberOf(const protocol::TIMessage& request);
 
 // What the requests take from the order's header.
 struct OrderHeader {
-    qint32 elN = 0;      // null reads as 0: not yet at the supplier
-    QString pozn;        // null reads as empty
+    qint32 elN = 0; // null reads as 0: not yet at the supplier
+    QString pozn;   // null reads as empty
     qint16 neevidovat = 0;
 };
 

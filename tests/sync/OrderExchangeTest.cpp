@@ -20,6 +20,19 @@ namespace {
 
 constexpr int FirstElN = 200001; // the simulator's first order number
 
+// The expiry of the simulator's n-th lot of a goods (0-based), as stored.
+QString lotExpiry(int lot) {
+    return QDate::currentDate().addMonths(12 + lot).toString(QStringLiteral("dd.MM.yyyy"));
+}
+// One stored answer row of a delivered lot.
+QString lotRow(int kod, int pieces, const QString& sarze, int lot, int rabat = 0) {
+    return QStringLiteral("%1 %2 %3 %4 0 %5")
+        .arg(kod)
+        .arg(pieces)
+        .arg(sarze, lotExpiry(lot))
+        .arg(rabat);
+}
+
 // The order entry window as the handlers see it: records what they asked of it.
 class FakeOrderWindow : public OrderEntryLink {
 public:
@@ -80,29 +93,36 @@ protected:
         options.stockBatches = batches;
         if (!faults.isEmpty()) {
             QString error;
-            EXPECT_TRUE(distributor::ParseFaults(faults, &options.faults, &error)) << error.toStdString();
+            EXPECT_TRUE(distributor::ParseFaults(faults, &options.faults, &error))
+                << error.toStdString();
         }
         startServer(options);
     }
 
     void createOrder(int id, int neevidovat = 0, const QString& elN = QStringLiteral("null")) {
-        execute(QStringLiteral("insert into OBJEDNAVKA (ID, USER_REMOTE_ID, POZN, NEEVIDOVAT, EL_N) "
-                               "values (%1, 1, 'Poznámka %1', %2, %3)")
-                    .arg(id)
-                    .arg(neevidovat)
-                    .arg(elN));
+        execute(
+            QStringLiteral("insert into OBJEDNAVKA (ID, USER_REMOTE_ID, POZN, NEEVIDOVAT, EL_N) "
+                           "values (%1, 1, 'Poznámka %1', %2, %3)")
+                .arg(id)
+                .arg(neevidovat)
+                .arg(elN));
     }
     void addItem(int orderId, int kod, int pocet, int evidovat = 1) {
-        execute(QStringLiteral("execute procedure OBJ_ZBO_IU(%1, %2, %3)").arg(orderId).arg(kod).arg(pocet));
-        execute(QStringLiteral("update OBJ_ZBO set EVIDOVAT = %3 where OBJ_ID = %1 and KOD_ZBO = %2")
+        execute(QStringLiteral("execute procedure OBJ_ZBO_IU(%1, %2, %3)")
                     .arg(orderId)
                     .arg(kod)
-                    .arg(evidovat));
+                    .arg(pocet));
+        execute(
+            QStringLiteral("update OBJ_ZBO set EVIDOVAT = %3 where OBJ_ID = %1 and KOD_ZBO = %2")
+                .arg(orderId)
+                .arg(kod)
+                .arg(evidovat));
     }
     // An answer row stored by an earlier send.
     void addAnswerRow(int orderId, int kod, int idVydej, int zrusit = 0) {
-        execute(QStringLiteral("insert into OBJ_ZBO_REPLY (ID, OBJ_ZBO_ID, POCET, SARZE, ZRUSIT) "
-                               "select %3, ID, 1, 'OLD', %4 from OBJ_ZBO where OBJ_ID = %1 and KOD_ZBO = %2")
+        execute(QStringLiteral(
+                    "insert into OBJ_ZBO_REPLY (ID, OBJ_ZBO_ID, POCET, SARZE, ZRUSIT) "
+                    "select %3, ID, 1, 'OLD', %4 from OBJ_ZBO where OBJ_ID = %1 and KOD_ZBO = %2")
                     .arg(orderId)
                     .arg(kod)
                     .arg(idVydej)
@@ -125,27 +145,33 @@ protected:
         return ok;
     }
 
-    // The stored answer of an order: "goods pieces lot expiry? dluh rabat" per row.
+    // The stored answer of an order: "goods pieces lot expiry dluh rabat" per row,
+    // "-" for no expiry.
     QStringList answerRows(int orderId) {
         db::Transaction transaction(*database);
         db::TransactionScope scope(transaction);
         db::Statement rows(*database, transaction);
-        rows.setSql(QStringLiteral(
-            "select oz.KOD_ZBO, r.POCET, trim(r.SARZE), r.EXPIRACE, r.DLUH, r.RABAT "
-            "from OBJ_ZBO_REPLY r join OBJ_ZBO oz on oz.ID = r.OBJ_ZBO_ID "
-            "where oz.OBJ_ID = %1 order by r.ID").arg(orderId));
+        rows.setSql(
+            QStringLiteral("select oz.KOD_ZBO, r.POCET, trim(r.SARZE), r.EXPIRACE, r.DLUH, r.RABAT "
+                           "from OBJ_ZBO_REPLY r join OBJ_ZBO oz on oz.ID = r.OBJ_ZBO_ID "
+                           "where oz.OBJ_ID = %1 order by r.ID")
+                .arg(orderId));
         QStringList result;
         for (rows.execute(); !rows.eof(); rows.next())
             result << QStringLiteral("%1 %2 %3 %4 %5 %6")
                           .arg(rows.value(0).toString(), rows.value(1).toString(),
                                rows.value(2).toString(),
-                               rows.value(3).isNull() ? QStringLiteral("-") : QStringLiteral("exp"),
+                               rows.value(3).isNull() ? QStringLiteral("-")
+                                                      : rows.value(3).toDateTime().toString(
+                                                            QStringLiteral("dd.MM.yyyy")),
                                rows.value(4).toString(), rows.value(5).toString());
         return result;
     }
     QString header(int orderId) {
-        return scalar(QStringLiteral("select coalesce(EL_N, -1) || ' ' || coalesce(EL_N_DLUH, -1) || ' ' "
-                                     "|| DOKONCENO from OBJEDNAVKA where ID = %1").arg(orderId))
+        return scalar(QStringLiteral(
+                          "select coalesce(EL_N, -1) || ' ' || coalesce(EL_N_DLUH, -1) || ' ' "
+                          "|| DOKONCENO from OBJEDNAVKA where ID = %1")
+                          .arg(orderId))
             .toString();
     }
 
@@ -188,7 +214,10 @@ TEST_P(OrderDocumentTest, CarriesItemsAndCancelledAnswerRows) {
     QStringList items;
     for (int i = 0; i < order.IPolozka().Count(); ++i) {
         const protocol::TXMLIPolozka item = order.IPolozka()[i];
-        items << QStringLiteral("%1 %2 %3").arg(item.KOD_ZBO()).arg(item.POCET()).arg(item.EVIDOVAT());
+        items << QStringLiteral("%1 %2 %3")
+                     .arg(item.KOD_ZBO())
+                     .arg(item.POCET())
+                     .arg(item.EVIDOVAT());
     }
     EXPECT_EQ(items, c.items);
     QList<int> cancelled;
@@ -198,11 +227,13 @@ TEST_P(OrderDocumentTest, CarriesItemsAndCancelledAnswerRows) {
     EXPECT_EQ(cancelled, (QList<int>{31, 33}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, OrderDocumentTest,
-    ::testing::Values(DocumentCase{"registered", 0, {"101 4 1", "102 8 0"}},
-                      DocumentCase{"notRegistered", 1, {"101 4 0", "102 8 0"}}),
-    [](const ::testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, OrderDocumentTest,
+                         ::testing::Values(DocumentCase{"registered", 0, {"101 4 1", "102 8 0"}},
+                                           DocumentCase{
+                                               "notRegistered", 1, {"101 4 0", "102 8 0"}}),
+                         [](const ::testing::TestParamInfo<DocumentCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(OrderExchangeTest, OrderWithoutItemsIsOnlyTheRoot) {
     execute(QStringLiteral("insert into OBJEDNAVKA (ID, USER_REMOTE_ID) values (6, 1)"));
@@ -237,8 +268,9 @@ TEST_F(OrderExchangeTest, SendStoresTheAnswer) {
 
     EXPECT_EQ(header(7), QStringLiteral("%1 -1 0").arg(FirstElN));
     // The earlier answer row went, the gift goods got an item of their own.
-    EXPECT_EQ(answerRows(7), (QStringList{"101 4 S101 exp 0 0", "102 5 S102 exp 0 0",
-                                          "102 3  - 1 0", "900 2 S900 exp 0 1"}));
+    EXPECT_EQ(answerRows(7), (QStringList{lotRow(101, 4, QStringLiteral("S101"), 0),
+                                          lotRow(102, 5, QStringLiteral("S102"), 0), "102 3  - 1 0",
+                                          lotRow(900, 2, QStringLiteral("S900"), 0, 1)}));
     EXPECT_EQ(scalar(QStringLiteral("select ZMENENO from OBJEDNAVKA where ID = 7")).toInt(), 0);
     EXPECT_EQ(answered, QList<int>{7});
     EXPECT_TRUE(deleted.isEmpty());
@@ -260,7 +292,7 @@ TEST_F(OrderExchangeTest, NotRegisteredOrderSendsEveryItemUnregistered) {
 
     ASSERT_TRUE(runQueue());
     // The supplier registers nothing of what it cannot deliver.
-    EXPECT_EQ(answerRows(7), QStringList{"102 5 S102 exp 0 0"});
+    EXPECT_EQ(answerRows(7), QStringList{lotRow(102, 5, QStringLiteral("S102"), 0)});
 }
 
 TEST_F(OrderExchangeTest, ResendCancelsAnsweredLotsAndStoresThreeLotsPerItem) {
@@ -269,8 +301,10 @@ TEST_F(OrderExchangeTest, ResendCancelsAnsweredLotsAndStoresThreeLotsPerItem) {
     addItem(7, 101, 8);
     queueOrder(protocol::Request::OrderSend, 7);
     ASSERT_TRUE(runQueue());
-    EXPECT_EQ(answerRows(7), (QStringList{"101 3 S101-1 exp 0 0", "101 3 S101-2 exp 0 0",
-                                          "101 2 S101-3 exp 0 0", "900 4 S900-1 exp 0 1"}));
+    EXPECT_EQ(answerRows(7), (QStringList{lotRow(101, 3, QStringLiteral("S101-1"), 0),
+                                          lotRow(101, 3, QStringLiteral("S101-2"), 1),
+                                          lotRow(101, 2, QStringLiteral("S101-3"), 2),
+                                          lotRow(900, 4, QStringLiteral("S900-1"), 0, 1)}));
 
     // The customer cancels the first lot; the supplier hands out the others.
     execute(QStringLiteral("update OBJ_ZBO_REPLY set ZRUSIT = 1 where trim(SARZE) = 'S101-1'"));
@@ -278,8 +312,10 @@ TEST_F(OrderExchangeTest, ResendCancelsAnsweredLotsAndStoresThreeLotsPerItem) {
     ASSERT_TRUE(runQueue());
     EXPECT_EQ(header(7), QStringLiteral("%1 -1 0").arg(FirstElN));
     // Seven pieces are left in the other lots, the eighth is registered.
-    EXPECT_EQ(answerRows(7), (QStringList{"101 3 S101-2 exp 0 0", "101 4 S101-3 exp 0 0",
-                                          "101 1  - 1 0", "900 3 S900-1 exp 0 1"}));
+    EXPECT_EQ(answerRows(7),
+              (QStringList{lotRow(101, 3, QStringLiteral("S101-2"), 1),
+                           lotRow(101, 4, QStringLiteral("S101-3"), 2), "101 1  - 1 0",
+                           lotRow(900, 3, QStringLiteral("S900-1"), 0, 1)}));
     EXPECT_EQ(answered, (QList<int>{7, 7}));
     EXPECT_TRUE(stopServerAndReadLog().contains(
         QStringLiteral("EL_N %1, 1 položek, 4 řádků odpovědi, 1 zrušeno").arg(FirstElN)));
@@ -289,8 +325,9 @@ TEST_F(OrderExchangeTest, AnswerWithoutItemsStillStoresTheNumberAndDropsTheOldAn
     startOrderServer();
     createOrder(7);
     // An item that only carried an earlier answer is not sent.
-    execute(QStringLiteral("insert into OBJ_ZBO (OBJ_ID, KOD_ZBO, POCET, EVIDOVAT, CENA, JEN_ODPOVED) "
-                           "values (7, 900, 0, 0, 0, 1)"));
+    execute(
+        QStringLiteral("insert into OBJ_ZBO (OBJ_ID, KOD_ZBO, POCET, EVIDOVAT, CENA, JEN_ODPOVED) "
+                       "values (7, 900, 0, 0, 0, 1)"));
     addAnswerRow(7, 900, 40);
     queueOrder(protocol::Request::OrderSend, 7);
 
@@ -341,14 +378,16 @@ TEST_P(SendWindowTest, WindowShowsTheAnswerOnlyOfItsOwnSend) {
 
     ASSERT_TRUE(runQueue());
     EXPECT_EQ(window.calls, GetParam().calls);
-    EXPECT_EQ(answerRows(7), QStringList{"101 1 S101 exp 0 0"});
+    EXPECT_EQ(answerRows(7), QStringList{lotRow(101, 1, QStringLiteral("S101"), 0)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sends, SendWindowTest,
     ::testing::Values(SendStartedCase{"ownSend", true, {"CloseOpenObj", "BringToFront"}},
                       SendStartedCase{"queuedForAll", false, {}}),
-    [](const ::testing::TestParamInfo<SendStartedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SendStartedCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // ---- the completion ----
 
@@ -380,16 +419,17 @@ TEST_P(CompletionTest, StoresTheNumbersAndMovesTheRegisteredRest) {
     EXPECT_EQ(queue.Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Completions, CompletionTest,
-    ::testing::Values(CompletionCase{"withRegisteredRest", 3, "200001 200002 1"},
-                      CompletionCase{"allDelivered", 0, "200001 -1 1"}),
-    [](const ::testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Completions, CompletionTest,
+                         ::testing::Values(CompletionCase{"withRegisteredRest", 3,
+                                                          "200001 200002 1"},
+                                           CompletionCase{"allDelivered", 0, "200001 -1 1"}),
+                         [](const ::testing::TestParamInfo<CompletionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- requests that end early ----
 
-class MissingOrderTest : public OrderExchangeTest,
-                         public ::testing::WithParamInterface<qint32> {};
+class MissingOrderTest : public OrderExchangeTest, public ::testing::WithParamInterface<qint32> {};
 
 TEST_P(MissingOrderTest, TellsTheUserAndGoesOn) {
     startOrderServer();
@@ -408,13 +448,14 @@ TEST_P(MissingOrderTest, TellsTheUserAndGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MissingOrderTest,
-                         ::testing::Values(protocol::Request::OrderSend, protocol::Request::OrderComplete));
+                         ::testing::Values(protocol::Request::OrderSend,
+                                           protocol::Request::OrderComplete));
 
 struct RefusalCase {
     const char* name;
     qint32 kind;
-    QString faults;        // empty: the simulator does not know the order's number
-    bool orderDeleted;     // UPDATE_DELETED_OBJ ran, the queue was emptied
+    QString faults;    // empty: the simulator does not know the order's number
+    bool orderDeleted; // UPDATE_DELETED_OBJ ran, the queue was emptied
     QString serverText;
 };
 
@@ -455,10 +496,12 @@ TEST_P(RefusalTest, EndsTheSessionWithTheServersText) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, RefusalTest,
     ::testing::Values(
-        RefusalCase{"sendFirstReply", protocol::Request::OrderSend, QString(), true,
-                    QStringLiteral("Objednávka č. 123456 u dodavatele neexistuje nebo byla smazána.")},
-        RefusalCase{"completeFirstReply", protocol::Request::OrderComplete, QString(), true,
-                    QStringLiteral("Objednávka č. 123456 u dodavatele neexistuje nebo byla smazána.")},
+        RefusalCase{
+            "sendFirstReply", protocol::Request::OrderSend, QString(), true,
+            QStringLiteral("Objednávka č. 123456 u dodavatele neexistuje nebo byla smazána.")},
+        RefusalCase{
+            "completeFirstReply", protocol::Request::OrderComplete, QString(), true,
+            QStringLiteral("Objednávka č. 123456 u dodavatele neexistuje nebo byla smazána.")},
         RefusalCase{"sendInPlaceOfData", protocol::Request::OrderSend,
                     QStringLiteral("message-for:50:350:Objednávka smazána."), false,
                     QStringLiteral("Objednávka smazána.")},
@@ -472,9 +515,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OrderExchangeTest, OrderNumberThatIsNotAnIntegerFails) {
     startOrderServer();
-    queue.Add(std::make_unique<protocol::TIMessage>(
-        protocol::Request::OrderSend, QStringList{QStringLiteral("obj_id=sedm")},
-        QStringLiteral("Odeslání objednávky č.sedm")));
+    queue.Add(std::make_unique<protocol::TIMessage>(protocol::Request::OrderSend,
+                                                    QStringList{QStringLiteral("obj_id=sedm")},
+                                                    QStringLiteral("Odeslání objednávky č.sedm")));
     EXPECT_FALSE(runQueue());
     EXPECT_EQ(queue.Count(), 1);
     EXPECT_EQ(messages.shown().size(), 1u);
