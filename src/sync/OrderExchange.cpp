@@ -45,37 +45,8 @@ void ReportMissingOrder(HandlerContext& context, db::Transaction& transaction, i
     CommitIfActive(transaction);
 }
 
-// A reply that is not an answer ends the request with the server's text. When
-// the server refused the order at once because it no longer knows it, the
-// order becomes an order in preparation again and nothing else queued still
-// makes sense.
-void RequireOrderAnswer(HandlerContext& context, ServerSession& session,
-                        const TRetStdXMLRec& result, int orderId, qint32 unknownOrderReply) {
-    db::Transaction& transaction = session.Transaction();
-    if (result.Msg.ID() != 0) {
-        CommitIfActive(transaction);
-        if (result.Msg.ID() == unknownOrderReply && result.MsgCount == 1) {
-            context.ClearQueue();
-            if (!transaction.isActive())
-                transaction.start();
-            db::StoredProc::executeWithId(transaction, QStringLiteral("UPDATE_DELETED_OBJ"),
-                                          orderId);
-            transaction.commit();
-            emit context.Notifications().orderDeleted(orderId);
-            if (OrderEntryLink* window = context.OrderWindow())
-                window->CloseOpenObj();
-        }
-        throw RefusedError(result.Msg.TEXT());
-    }
-    // A Message with ID 0 in place of the data leaves nothing to store either.
-    if (result.MsgCount != 1 || !result.Doc) {
-        CommitIfActive(transaction);
-        throw RefusedError(result.Msg.TEXT());
-    }
-}
-
-// Rolls the session transaction back when a failure leaves the scope; the
-// header stored before the commit-retaining stays.
+// Rolls the session transaction back when a failure leaves the scope; what a
+// commit-retaining made durable before stays.
 class RollbackOnFailure {
 public:
     explicit RollbackOnFailure(db::Transaction& transaction)
@@ -96,6 +67,38 @@ private:
     db::Transaction& m_transaction;
     int m_exceptions;
 };
+
+// A reply that is not an answer ends the request with the server's text. When
+// the server refused the order at once because it no longer knows it, the
+// order becomes an order in preparation again and nothing else queued still
+// makes sense.
+void RequireOrderAnswer(HandlerContext& context, ServerSession& session,
+                        const TRetStdXMLRec& result, int orderId, qint32 unknownOrderReply) {
+    db::Transaction& transaction = session.Transaction();
+    if (result.Msg.ID() != 0) {
+        CommitIfActive(transaction);
+        if (result.Msg.ID() == unknownOrderReply && result.MsgCount == 1) {
+            context.ClearQueue();
+            {
+                RollbackOnFailure failed(transaction);
+                if (!transaction.isActive())
+                    transaction.start();
+                db::StoredProc::executeWithId(transaction, QStringLiteral("UPDATE_DELETED_OBJ"),
+                                              orderId);
+                transaction.commit();
+            }
+            emit context.Notifications().orderDeleted(orderId);
+            if (OrderEntryLink* window = context.OrderWindow())
+                window->CloseOpenObj();
+        }
+        throw RefusedError(result.Msg.TEXT());
+    }
+    // A Message with ID 0 in place of the data leaves nothing to store either.
+    if (result.MsgCount != 1 || !result.Doc) {
+        CommitIfActive(transaction);
+        throw RefusedError(result.Msg.TEXT());
+    }
+}
 
 // A fresh transaction for storing an answer: what was read before is committed.
 void RestartTransaction(db::Transaction& transaction) {
