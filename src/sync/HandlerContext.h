@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -105,6 +106,12 @@ public:
     void ReportHandledFailure(const QString& text);
     int HandledFailures() const { return m_handledFailures; }
 
+    // The server no longer knows what the queued actions are about: all of them
+    // are dropped. Whoever runs the queue drops them once the running handler has
+    // ended, so that the handler's own request stays valid while it runs.
+    void ClearQueue() { m_clearQueue = true; }
+    bool TakeClearQueue() { return std::exchange(m_clearQueue, false); }
+
     virtual util::UserMessages& Messages() = 0;
     virtual db::Database& Database() = 0;
     virtual const accounts::TLoginUserInfo& User() const = 0;
@@ -122,6 +129,7 @@ private:
     Gauge m_steps;
     Gauge m_transfer;
     int m_handledFailures = 0;
+    bool m_clearQueue = false;
 };
 
 // Keeps everything it is told, for tests and for runs nobody watches.

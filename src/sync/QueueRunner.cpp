@@ -19,6 +19,7 @@ void QueueRunner::SetHandler(qint32 kind, RequestHandler handler) {
 bool QueueRunner::Run() {
     m_running = true;
     m_failure = RunFailure::None;
+    m_context.TakeClearQueue(); // a request of an earlier run does not carry over
     bool failed = false;
     QString errorText;
     const auto fail = [&](const QString& text) {
@@ -113,10 +114,14 @@ void QueueRunner::runHandler(const RequestHandler& handler, protocol::TIMessage&
         m_failure = RunFailure::HandlerFailed;
         if (m_observer)
             m_observer(request, false);
+        if (m_context.TakeClearQueue())
+            m_queue.Clear();
         throw;
     }
     if (m_observer)
         m_observer(request, true);
+    if (m_context.TakeClearQueue())
+        m_queue.Clear();
 }
 
 } // namespace synchro

@@ -1,6 +1,7 @@
 #include "sync/SessionHandlers.h"
 
 #include "sync/CatalogUpdate.h"
+#include "sync/OrderExchange.h"
 #include "sync/PriceListUpdate.h"
 #include "sync/SystemOperations.h"
 #include "sync/UpdateSupport.h"
@@ -14,6 +15,7 @@ void RegisterSessionHandlers(QueueRunner& runner) {
     RegisterDataUpdates(runner);
     RegisterPriceListUpdate(runner);
     RegisterUserDataUpdate(runner);
+    RegisterOrderExchange(runner);
 }
 
 } // namespace synchro

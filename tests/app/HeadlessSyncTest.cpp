@@ -434,6 +434,40 @@ TEST_F(HeadlessRunTest, AFailingHandlerStoresNothingOfItsOwn) {
     EXPECT_TRUE(result.err.startsWith(QStringLiteral("error: "))) << describe(result);
 }
 
+// Every unfinished order is sent and completed; a completed one is left alone.
+TEST_F(HeadlessRunTest, SendingAllOrdersSendsAndCompletesEveryUnfinishedOne) {
+    startServer();
+    {
+        db::Database database;
+        database.open(testsupport::embedded(databaseFile));
+        db::Transaction transaction(database);
+        db::TransactionScope scope(transaction);
+        for (const char* sql :
+             {"insert into OBJEDNAVKA (ID, USER_REMOTE_ID, POZN) values (3, 1, 'Na příští týden')",
+              "execute procedure OBJ_ZBO_IU(3, 987654, 4)",
+              "insert into OBJEDNAVKA (ID, USER_REMOTE_ID, EL_N, DOKONCENO) values (4, 1, 17, 1)"}) {
+            db::Statement statement(database, transaction);
+            statement.setSql(QString::fromUtf8(sql));
+            statement.execute();
+        }
+    }
+    const ProgramRun result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+                                   QStringLiteral("ActionSendAllObj")});
+    ASSERT_EQ(result.exitCode, int(SyncExit::Success)) << describe(result);
+
+    // Goods the simulator has no stock of are registered, so the completed
+    // order also gets the number of its registered rest.
+    EXPECT_EQ(scalar(QStringLiteral("select EL_N || ' ' || EL_N_DLUH || ' ' || DOKONCENO "
+                                    "from OBJEDNAVKA where ID = 3")).toString(),
+              QStringLiteral("200001 200002 1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from OBJ_ZBO_REPLY r join OBJ_ZBO oz on "
+                                    "oz.ID = r.OBJ_ZBO_ID where oz.OBJ_ID = 3 and r.DLUH = 1")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select EL_N from OBJEDNAVKA where ID = 4")).toInt(), 17);
+    const QString log = serverLogText();
+    EXPECT_EQ(log.count(QStringLiteral("request 50 ")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("request 51 ")), 1) << log.toStdString();
+}
+
 TEST_F(HeadlessRunTest, UsageAndDatabaseErrors) {
     ProgramRun result = run({QStringLiteral("--request"), QStringLiteral("20")});
     EXPECT_EQ(result.exitCode, int(SyncExit::Usage)) << describe(result);

@@ -19,7 +19,7 @@ constexpr qint32 FirstAnswerLineId = 5000001;
 
 std::unique_ptr<DocumentSource> makeSource(const Options& options) {
     if (!options.dataDir.isEmpty())
-        return std::make_unique<FolderSource>(options.dataDir);
+        return std::make_unique<FolderSource>(options.dataDir, options.stockBatches);
     return std::make_unique<DemoSource>(options, QDateTime::currentDateTime());
 }
 

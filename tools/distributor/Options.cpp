@@ -172,6 +172,10 @@ ParsedOptions ParseOptions(const QStringList& arguments) {
             options.catalogChanges = int(number);
         } else if (option == QLatin1String("--data")) {
             options.dataDir = value;
+        } else if (option == QLatin1String("--stock-batches")) {
+            if (!toInteger(option, value, 1, 9, &number, &error))
+                return parsed;
+            options.stockBatches = int(number);
         } else if (option == QLatin1String("--faults")) {
             QString faultError;
             if (!ParseFaults(value, &options.faults, &faultError)) {
@@ -197,7 +201,7 @@ QString UsageText() {
     return QStringLiteral(
         R"(Usage: vitrant-distributor --port P [--bind ADDRESS] --client-id ID15
          --account LOGIN:PASSWORD[:DISPLAYNAME] [--account ...]
-         (--demo-goods N [--seed S] [--catalog-changes K] | --data DIR)
+         (--demo-goods N [--seed S] [--catalog-changes K] | --data DIR [--stock-batches B])
          [--faults SPEC ...] [--program-version a.b.c.d [--program-file FILE]]
          [--scripts DIR]
 
@@ -217,7 +221,11 @@ first line on standard output and one line per request on standard error.
                         EvidPol.xml, Statistiky.xml, UserInfo.xml, Faktury.xml);
                         DIR/LOGIN/NAME.xml takes precedence for that account. Stock
                         for answering orders comes from Stavy of DIR/Aktualizace.xml
-                        at start; a missing EvidPol.xml lists the registered order lines
+                        at start, discount actions applied to orders from a readable
+                        DIR/Rabats.xml at start; a missing EvidPol.xml lists the
+                        registered order lines
+  --stock-batches B     with --data: each goods' stock is split into B batches (1 to 9)
+                        of their own lot and expiry (default 1)
   --program-version V   the newest program version a.b.c.d (b, c, d below 100)
   --program-file FILE   its installer, sent in Base64; without it there is never a
                         newer version

@@ -32,6 +32,7 @@ struct Options {
     quint64 seed = 1;
     int catalogChanges = 0; // goods changed after each catalog answer (demo data)
     QString dataDir;
+    int stockBatches = 1; // batches each goods' stock of DIR/Aktualizace.xml is split into
 
     QList<Fault> faults;
     QString programVersion; // a.b.c.d of the newest program
