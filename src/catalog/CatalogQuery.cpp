@@ -263,7 +263,7 @@ void CatalogQuery::close() {
 }
 
 void CatalogQuery::closeOpen() {
-    m_zboziSource.reopen();
+    reopenSorted(m_zbozi.sql(), m_sortField, m_sortDescending);
 }
 
 void CatalogQuery::reloadCategories() {

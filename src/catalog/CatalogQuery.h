@@ -204,7 +204,7 @@ private:
     static const QString& sectionName(Section section);
     // Replaces a section's lines (the first line first) and reopens.
     void replaceSection(Section section, const QStringList& lines);
-    // Reopens on a new sort line keeping the current goods current.
+    // Reopens (on a new sort line) keeping the current goods current.
     void reopenSorted(const QStringList& sql, const QString& sqlName, bool descending);
     // How many listed goods come before the goods `kodZbo`, whose sort column
     // holds `value`, in the order of the sort column and then KOD_ZBO.

@@ -480,6 +480,16 @@ END)"));
             EXPECT_EQ(differing, 0);
         }
     }
+
+    // Reopening a long list keeps the goods the same way.
+    moveTo(101500);
+    const int row = query->IBQ_zbozi().currentRow();
+    ASSERT_GT(row, 1000);
+    query->closeOpen();
+    EXPECT_EQ(currentCode(), 101500);
+    EXPECT_EQ(query->IBQ_zbozi().currentRow(), row);
+    EXPECT_GT(query->IBQ_zbozi().unreadHeadRows(), 0);
+    EXPECT_EQ(codes(), listed);
 }
 
 TEST_F(CatalogQueryTest, SearchLineFindsNamesTypedWithoutDiacriticsOrInAnotherCase) {
