@@ -19,10 +19,11 @@
 // Printed per step: the engine's plan of its text, the rounds, the median times,
 // "STEP ratio R" and the goals (first screen at most 1.5 times the floor, no step
 // above 300 ms), which are reported, not enforced. Then, for telling where a
-// step's time goes, what the floor leaves out: the same text with every row the
-// list holds after the step fetched (a reopen keeps the current goods current,
-// so after a sort the list holds the rows down to them), and the category
-// tree's query.
+// step's time goes, what the floor leaves out: the same text with as many rows
+// fetched as the list has read after the step (a long list reopened around
+// the goods that stay current, as after a sort, has read only the rows around
+// them; the place of those goods is counted on the server first), and the
+// category tree's query.
 //
 // Arguments: [--rounds N] [--quick] [goods].
 
@@ -329,7 +330,8 @@ const std::array<const char*, StepCount> StepNames = {"open", "qsearch", "catego
 struct StepResult {
     QString sql;
     int shownRows = 0;
-    int fetched = 0; // rows the core's query holds after the step
+    int fetched = 0; // rows the core's query has read after the step
+    int listed = 0;  // rows the list shows, read or not
 };
 
 // The window side: one window per round, its steps run one after the other;
@@ -397,7 +399,8 @@ public:
         StepResult r;
         const db::Query& query = m_window->data().IBQ_zbozi();
         r.sql = query.sqlText();
-        r.fetched = query.fetchedCount();
+        r.fetched = query.fetchedCount() - query.unreadHeadRows();
+        r.listed = query.fetchedCount();
         widgets::DBGrid* grid = m_window->RxDBGridZbozi();
         // The rows in the viewport, wherever the grid scrolled to.
         const int firstShown = grid->rowAt(0);
@@ -490,8 +493,8 @@ int main(int argc, char** argv) {
         }
     }
     for (int s = 0; s < StepCount; ++s)
-        std::printf("%s: the grid shows %d rows, the list holds %d fetched rows; %s\n",
-                    StepNames[s], expected[s].shownRows, expected[s].fetched,
+        std::printf("%s: the grid shows %d rows, the list holds %d rows, %d of them read; %s\n",
+                    StepNames[s], expected[s].shownRows, expected[s].listed, expected[s].fetched,
                     qPrintable(floor.plan(expected[s].sql).simplified()));
     std::fflush(stdout);
     if (!messages.texts().isEmpty()) {
@@ -546,10 +549,10 @@ int main(int argc, char** argv) {
         std::printf("---- %s\n", StepNames[s]);
         tables[s]->printSummary(RatioGoal);
     }
-    // Where a window's step costs more than its floor: the rows the list holds
-    // beyond the first screen (the grid's first block, or the rows up to the
-    // goods that stay current after a sort), and the category tree's own query
-    // when the window opens. Told, not counted in the ratios.
+    // Where a window's step costs more than its floor: the rows the list has
+    // read beyond the first screen (the grid's first block, or the rows around
+    // the goods that stay current after a sort), and the category tree's own
+    // query when the window opens. Told, not counted in the ratios.
     std::printf("\nwhat the floor leaves out (medians of 3 runs through the bare client):\n");
     const auto medianOf3 = [&](const QString& sql, int rows) {
         std::vector<double> times;
@@ -561,7 +564,7 @@ int main(int argc, char** argv) {
         return bench::quantile(times, 0.5);
     };
     for (int s = 0; s < StepCount; ++s)
-        std::printf("%s: the same text with all %d rows the list holds fetched: %.1f ms\n",
+        std::printf("%s: the same text with as many rows fetched as the list read (%d): %.1f ms\n",
                     StepNames[s], expected[s].fetched,
                     medianOf3(expected[s].sql, expected[s].fetched));
     std::printf("open: the category tree's query, all rows: %.1f ms\n",

@@ -6,6 +6,8 @@
 #include "util/SqlText.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 namespace catalog {
@@ -35,6 +37,33 @@ QString MarkerSafeLiteral(const QString& text) {
     literal.replace(QLatin1String("/*"), QLatin1String("/' || '*"));
     literal.replace(QLatin1String("*/"), QLatin1String("*' || '/"));
     return QLatin1Char('(') + literal + QLatin1Char(')');
+}
+
+// Columns of the goods table that the list can be sorted by and whose values
+// can be compared in a condition (the sub-selects of the list cannot).
+bool IsGoodsSortColumn(const QString& sqlName) {
+    static const QStringList names = {
+        QStringLiteral("NAZEV"),        QStringLiteral("CENA"),    QStringLiteral("CENA_DPH"),
+        QStringLiteral("KOD_ZBO"),      QStringLiteral("KOD_PRI"), QStringLiteral("MA_RABAT"),
+        QStringLiteral("CENA_DPH_OWN"),
+    };
+    return names.contains(sqlName, Qt::CaseInsensitive);
+}
+
+// A list at most this long (and read whole) is reopened simply: reading it
+// down to the kept row costs less than finding the row's place first.
+constexpr int ShortList = 1024;
+// Rows read above and below the kept row when the list is opened around it.
+constexpr int RowsAroundKept = 128;
+
+// The order of a positioned list: the sort column, then KOD_ZBO, so that every
+// row has one place; nulls where the database puts them by default (first
+// ascending, last descending).
+QString PositionedOrder(const QString& sqlName, bool descending) {
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+    return QStringLiteral(" ORDER BY z.%1%2 NULLS %3, z.KOD_ZBO%2")
+        .arg(sqlName, direction,
+             descending ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
 }
 
 } // namespace
@@ -234,7 +263,7 @@ void CatalogQuery::close() {
 }
 
 void CatalogQuery::closeOpen() {
-    m_zboziSource.reopen();
+    reopenSorted(m_zbozi.sql(), m_sortField, m_sortDescending);
 }
 
 void CatalogQuery::reloadCategories() {
@@ -352,10 +381,79 @@ bool CatalogQuery::sortByColumn(const QString& field) {
     if (descending)
         line += QStringLiteral(" DESC");
     sql.last() = line;
-    m_zboziSource.reopenWithSql(sql);
+    reopenSorted(sql, sqlName, descending);
     m_sortField = sqlName;
     m_sortDescending = descending;
     return true;
+}
+
+int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVariant& value,
+                             const QVariant& kodZbo) {
+    const QString column = QStringLiteral("z.") + sqlName;
+    QString condition;
+    if (value.isNull()) {
+        condition = descending
+                        ? QStringLiteral("%1 is not null or z.KOD_ZBO > :KEPT_KOD_ZBO")
+                        : QStringLiteral("%1 is null and z.KOD_ZBO < :KEPT_KOD_ZBO");
+    } else {
+        condition = descending ? QStringLiteral("%1 > :KEPT_VALUE or (%1 = :KEPT_VALUE and "
+                                                "z.KOD_ZBO > :KEPT_KOD_ZBO)")
+                               : QStringLiteral("%1 is null or %1 < :KEPT_VALUE or "
+                                                "(%1 = :KEPT_VALUE and z.KOD_ZBO < :KEPT_KOD_ZBO)");
+    }
+    QStringList lines;
+    lines << QStringLiteral("select count(*) ROWS_BEFORE")
+          << util::SqlLinesBetween(m_zbozi.sql(), QStringLiteral("from_start"),
+                                   QStringLiteral("from_end"))
+          << QStringLiteral("where ") + condition.arg(column);
+    db::Query count(m_database, m_transaction);
+    count.setSql(lines.join(QLatin1Char('\n')));
+    count.setParam(QStringLiteral("volne"), volne());
+    count.setParam(QStringLiteral("KEPT_KOD_ZBO"), kodZbo);
+    if (!value.isNull())
+        count.setParam(QStringLiteral("KEPT_VALUE"), value);
+    count.open();
+    return count.value(QStringLiteral("ROWS_BEFORE")).toInt();
+}
+
+void CatalogQuery::reopenSorted(const QStringList& sql, const QString& sqlName, bool descending) {
+    // A long list is not read down to the kept goods: their place is counted
+    // on the server and the list opened around them; the rows above are read
+    // when the user goes up to them.
+    const bool positioned = m_zbozi.isOpen() && m_zbozi.currentRow() >= 0 &&
+                            !(m_zbozi.allFetched() && m_zbozi.fetchedCount() <= ShortList) &&
+                            IsGoodsSortColumn(sqlName);
+    if (!positioned) {
+        m_zboziSource.reopenWithSql(sql);
+        return;
+    }
+    m_zboziSource.checkBrowseMode();
+    const QVariant key = m_zbozi.value(KeyField);
+    const QVariant value = m_zbozi.value(sqlName);
+    const QStringList previous = m_zbozi.sql();
+    m_zbozi.setSql(sql);
+    try {
+        const int position = rowsBefore(sqlName, descending, value, key);
+        const int firstRow = std::max(0, position - RowsAroundKept);
+        QStringList base = sql;
+        base.removeLast();
+        const QString order = PositionedOrder(sqlName, descending);
+        const QString text = base.join(QLatin1Char('\n'));
+        const QString window = text + order + QStringLiteral(" OFFSET %1 ROWS").arg(firstRow);
+        const QString head = text + order + QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(firstRow);
+        if (!m_zbozi.openWindowAt(firstRow, window, head, KeyField, key,
+                                  position - firstRow + 1 + RowsAroundKept))
+            m_zbozi.reopenAt(KeyField, key); // the list changed meanwhile
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        m_zbozi.setSql(previous);
+        try {
+            m_zbozi.reopenAt(KeyField, key);
+        } catch (...) {
+            // The failure of the new order is the one to report.
+        }
+        std::rethrow_exception(failure);
+    }
 }
 
 QString CatalogQuery::searchField() const {

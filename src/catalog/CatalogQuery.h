@@ -204,6 +204,12 @@ private:
     static const QString& sectionName(Section section);
     // Replaces a section's lines (the first line first) and reopens.
     void replaceSection(Section section, const QStringList& lines);
+    // Reopens (on a new sort line) keeping the current goods current.
+    void reopenSorted(const QStringList& sql, const QString& sqlName, bool descending);
+    // How many listed goods come before the goods `kodZbo`, whose sort column
+    // holds `value`, in the order of the sort column and then KOD_ZBO.
+    int rowsBefore(const QString& sqlName, bool descending, const QVariant& value,
+                   const QVariant& kodZbo);
     void runFavoriteProc(const QString& procedure, int kodZbo);
 
     db::Database& m_database;

@@ -72,6 +72,8 @@ void Query::setSql(const QString& text) {
 
 void Query::clearRows() {
     m_blocks.clear();
+    m_headUnread = 0;
+    m_headSql.clear();
     m_rowCount = 0;
     m_current = -1;
     m_eof = m_bof = true;
@@ -79,9 +81,14 @@ void Query::clearRows() {
 }
 
 void Query::open() {
+    openText(QString());
+}
+
+void Query::openText(const QString& text) {
     ChangeScope scope(*this);
     close();
     ++m_generation;
+    m_openText = text;
     openResultSet();
     m_rowLength = std::max(1u, outputLength());
     m_open = true;
@@ -96,6 +103,7 @@ void Query::close() {
     ChangeScope scope(*this);
     closeResultSet();
     clearRows();
+    m_openText.clear();
     m_open = false;
 }
 
@@ -110,14 +118,79 @@ void Query::execSql() {
 }
 
 unsigned char* Query::appendRow() {
-    const int block = m_rowCount / RowsPerBlock;
-    if (block == int(m_blocks.size()))
-        m_blocks.push_back(std::make_unique<unsigned char[]>(size_t(m_rowLength) * RowsPerBlock));
+    const size_t block = size_t(m_rowCount / RowsPerBlock);
+    if (block >= m_blocks.size())
+        m_blocks.resize(block + 1);
+    if (!m_blocks[block])
+        m_blocks[block] = std::make_unique<unsigned char[]>(size_t(m_rowLength) * RowsPerBlock);
     return m_blocks[block].get() + size_t(m_rowCount % RowsPerBlock) * m_rowLength;
 }
 
 const unsigned char* Query::rowData(int row) const {
+    if (m_headUnread > 0 && row < m_headUnread)
+        readHead();
     return m_blocks[row / RowsPerBlock].get() + size_t(row % RowsPerBlock) * m_rowLength;
+}
+
+bool Query::openWindowAt(int firstRow, const QString& windowSql, const QString& headSql,
+                         const QString& keyField, const QVariant& key, int searchRows) {
+    ChangeScope scope(*this);
+    openText(windowSql);
+    if (firstRow > 0) {
+        if (m_rowCount == 0) {
+            // The window is empty: the list is shorter than it was counted.
+            return false;
+        }
+        // The window's first row arrived as row 0: it moves behind the rows
+        // that the head will bring.
+        std::vector<unsigned char> arrived(rowData(0), rowData(0) + m_rowLength);
+        m_blocks.clear();
+        m_rowCount = firstRow;
+        std::memcpy(appendRow(), arrived.data(), m_rowLength);
+        m_rowCount = firstRow + 1;
+        m_headSql = headSql;
+        m_headUnread = firstRow;
+    } else {
+        firstRow = 0;
+    }
+    const int field = fieldIndexOrThrow(keyField);
+    if (m_rowCount < firstRow + searchRows)
+        fetchMore(firstRow + searchRows - m_rowCount);
+    for (int row = firstRow; row < m_rowCount && row < firstRow + searchRows; ++row) {
+        if (QVariant::compare(decodeField(rowData(row), field), key) ==
+            QPartialOrdering::Equivalent)
+            return moveTo(row);
+    }
+    moveTo(firstRow);
+    return false;
+}
+
+void Query::readHead() const {
+    // Reading the head changes what the rows hold, not what the query is:
+    // no listener hears of it.
+    auto* self = const_cast<Query*>(this);
+    const int rows = m_headUnread;
+    Query head(database(), transaction());
+    head.setSql(m_headSql);
+    for (const QString& name : paramNames())
+        head.setParam(name, param(name));
+    head.open();
+    if (head.m_rowLength != m_rowLength || head.fieldCount() != fieldCount())
+        throw DbError(QStringLiteral("The rows before the window have other fields."));
+    head.fetchMore(rows);
+    // Rows the head no longer has (the list changed meanwhile) stay empty.
+    const int count = std::min(rows, head.fetchedCount());
+    const int keep = self->m_rowCount;
+    for (int row = 0; row < rows; ++row) {
+        self->m_rowCount = row;
+        unsigned char* target = self->appendRow();
+        if (row < count)
+            std::memcpy(target, head.rowData(row), m_rowLength);
+        else
+            std::memset(target, 0, m_rowLength);
+    }
+    self->m_rowCount = keep;
+    m_headUnread = 0;
 }
 
 int Query::fetchMore(int count) {

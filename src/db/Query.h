@@ -58,7 +58,8 @@ public:
     // Runs a statement that returns no rows (INSERT, UPDATE, DDL, ...).
     void execSql();
 
-    // Rows fetched so far, and fetching more of them.
+    // Rows fetched so far, and fetching more of them. After openWindowAt the
+    // rows before the window count as fetched, whether read yet or not.
     int fetchedCount() const { return m_rowCount; }
     bool allFetched() const { return m_allFetched; }
     int fetchMore(int count); // returns how many rows arrived
@@ -95,6 +96,20 @@ public:
     // Opens (again) and goes to the row of that number, or the last row when
     // there are fewer rows now (a deleted row's neighbour).
     void reopenNear(int row);
+    // Opens (again) on the rows from `firstRow` on without reading the rows
+    // before them, so that a row far down a large list is reached without
+    // fetching everything above it. `windowSql` must yield the rows of the
+    // query's text from `firstRow` on and `headSql` exactly the `firstRow`
+    // rows before them, both with the query's fields, in one and the same
+    // order; the query's own text stays as it is. The rows before the window
+    // are read the first time any of them is needed (shown, located, moved to
+    // and read). Goes to the row whose key field has the value among the first
+    // `searchRows` rows of the window; false, with the query open on the
+    // window's first row, when none of them has it.
+    bool openWindowAt(int firstRow, const QString& windowSql, const QString& headSql,
+                      const QString& keyField, const QVariant& key, int searchRows);
+    // Rows before an open window that have not been read yet.
+    int unreadHeadRows() const { return m_headUnread; }
 
     // Listeners hear of every change once the outermost operation that made
     // it has finished (a reopen is one change, not a close, an open and a move).
@@ -104,7 +119,9 @@ public:
     void removeListener(QueryListener* listener);
 
 protected:
-    QString currentSqlText() const override { return sqlText(); }
+    QString currentSqlText() const override {
+        return m_openText.isEmpty() ? sqlText() : m_openText;
+    }
     void transactionEnding() noexcept override;
 
 private:
@@ -126,6 +143,8 @@ private:
     void tell(QueryChange change) noexcept;
 
     const unsigned char* rowData(int row) const;
+    void openText(const QString& text);
+    void readHead() const;
     unsigned char* appendRow();
     void requireCurrentRow() const;
     void clearRows();
@@ -140,6 +159,11 @@ private:
     bool m_bof = true;
     unsigned m_rowLength = 0;
     std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
+    // A window opened by openWindowAt: the text its cursor runs, and the rows
+    // before it, read on first need by the head text.
+    QString m_openText;
+    QString m_headSql;
+    mutable int m_headUnread = 0;
 
     std::vector<QueryListener*> m_listeners;
     int m_changeDepth = 0;

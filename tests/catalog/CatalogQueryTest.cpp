@@ -402,6 +402,96 @@ TEST_F(CatalogQueryTest, SortingByAColumnReplacesTheLastLineAndKeepsTheCurrentGo
     EXPECT_EQ(currentCode(), 42);
 }
 
+// A long list is opened around the goods kept current instead of being read
+// down to them; the rows above arrive when they are needed, and the whole list
+// is what the plain text lists, in an order the plain text allows.
+TEST_F(CatalogQueryTest, SortingALongListOpensItAroundTheKeptGoods) {
+    {
+        // Many goods with equal names and prices, half without an own price.
+        db::Transaction tr(*database);
+        db::Statement fill(*database, tr);
+        fill.setParamCheck(false);
+        fill.setSql(QStringLiteral(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 3000) DO
+  BEGIN
+    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
+                       AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, CENA_DPH_OWN,
+                       ZMENENO, KOD_PRI)
+    VALUES (100000 + :I, 'Hromadné zboží ' || MOD(:I * 7, 50), 1, 'SK', 1, 'A01', 'CZ', 1, 1, 9,
+            1, MOD(:I * 13, 40) + 0.5, 21, 21, IIF(MOD(:I, 2) = 0, NULL, MOD(:I, 9) + 0.25), 0,
+            'H' || :I);
+    I = I + 1;
+  END
+END)"));
+        fill.execute();
+        tr.commit();
+    }
+    query->closeOpen();
+    const std::set<int> listed = codes();
+    ASSERT_GT(listed.size(), 3000u);
+
+    struct Case {
+        const char* column;
+        int clicks; // 2: descending
+    };
+    const std::vector<Case> cases = {{"CENA", 1},         {"CENA", 2},    {"NAZEV", 1},
+                                     {"NAZEV", 2},        {"KOD_PRI", 1}, {"CENA_DPH_OWN", 1},
+                                     {"CENA_DPH_OWN", 2}, {"rbt", 2},     {"KOD_ZBO", 2}};
+    const std::vector<int> keptCodes = {101500, 102999, 100001};
+    for (const Case& c : cases) {
+        for (int kept : keptCodes) {
+            SCOPED_TRACE(QStringLiteral("%1 x%2, goods %3").arg(c.column).arg(c.clicks).arg(kept)
+                             .toStdString());
+            // From a list in another order, read down to the goods (as a user gets there).
+            query->sortByColumn(QStringLiteral("CENA_DPH"));
+            if (query->sortDescending())
+                query->sortByColumn(QStringLiteral("CENA_DPH"));
+            moveTo(kept);
+            for (int click = 0; click < c.clicks; ++click)
+                ASSERT_TRUE(query->sortByColumn(QString::fromLatin1(c.column)));
+            ASSERT_EQ(query->sortDescending(), c.clicks == 2);
+            db::Query& list = query->IBQ_zbozi();
+            EXPECT_EQ(currentCode(), kept);
+            const int row = list.currentRow();
+            if (row > 1000) {
+                EXPECT_GT(list.unreadHeadRows(), 0);
+                EXPECT_LT(list.fetchedCount() - list.unreadHeadRows(), 1000);
+            }
+            const QString sortName = catalog::SortSqlName(QString::fromLatin1(c.column));
+
+            // The same text opened plainly: the sort values come in the same sequence.
+            db::Query plain(*database, query->transaction());
+            plain.setSql(list.sql());
+            plain.setParam(QStringLiteral("volne"), query->volne());
+            plain.open();
+            plain.fetchAll();
+            const std::vector<int> order = codesInOrder();
+            ASSERT_EQ(int(order.size()), plain.fetchedCount());
+            EXPECT_EQ(std::set<int>(order.begin(), order.end()), listed);
+            EXPECT_EQ(order[row], kept);
+            const int plainField = plain.fieldIndexOrThrow(sortName);
+            const int field = list.fieldIndexOrThrow(sortName);
+            int differing = 0;
+            for (int i = 0; i < plain.fetchedCount(); ++i)
+                if (plain.valueAt(i, plainField) != list.valueAt(i, field))
+                    ++differing;
+            EXPECT_EQ(differing, 0);
+        }
+    }
+
+    // Reopening a long list keeps the goods the same way.
+    moveTo(101500);
+    const int row = query->IBQ_zbozi().currentRow();
+    ASSERT_GT(row, 1000);
+    query->closeOpen();
+    EXPECT_EQ(currentCode(), 101500);
+    EXPECT_EQ(query->IBQ_zbozi().currentRow(), row);
+    EXPECT_GT(query->IBQ_zbozi().unreadHeadRows(), 0);
+    EXPECT_EQ(codes(), listed);
+}
+
 TEST_F(CatalogQueryTest, SearchLineFindsNamesTypedWithoutDiacriticsOrInAnotherCase) {
     struct Case {
         const char* field;

@@ -214,6 +214,50 @@ TEST_F(DataLayerTest, ReopenKeepsTheCurrentRowWhereItStillExists) {
     EXPECT_EQ(q.value("ID").toInt(), 11); // gone: back on the first row
 }
 
+TEST_F(DataLayerTest, WindowOpenedFarDownReadsTheRowsAboveOnlyWhenNeeded) {
+    insertNumbers(1000);
+    const QString text = QStringLiteral("select ID, V from T where ID >= :low order by ID");
+    Query q(*database, database->defaultTransaction());
+    q.setSql(text);
+    q.setParam(QStringLiteral("low"), 1);
+    ASSERT_TRUE(q.openWindowAt(600, text + QStringLiteral(" offset 600 rows"),
+                               text + QStringLiteral(" fetch first 600 rows only"),
+                               QStringLiteral("ID"), 650, 100));
+    EXPECT_EQ(q.sqlText(), text);
+    EXPECT_EQ(q.currentRow(), 649);
+    EXPECT_EQ(q.value("V").toString(), QStringLiteral("row 650"));
+    EXPECT_EQ(q.fetchedCount(), 700);
+    EXPECT_EQ(q.unreadHeadRows(), 600);
+    EXPECT_FALSE(q.allFetched());
+
+    // A row above the window is read with all the others above it.
+    EXPECT_EQ(q.valueAt(10, 1).toString(), QStringLiteral("row 11"));
+    EXPECT_EQ(q.unreadHeadRows(), 0);
+    q.fetchAll();
+    ASSERT_EQ(q.fetchedCount(), 1000);
+    for (int row = 0; row < 1000; ++row)
+        ASSERT_EQ(q.valueAt(row, 0).toInt(), row + 1);
+
+    // Locating goes through the rows above as well; a reopen is plain again.
+    ASSERT_TRUE(q.openWindowAt(900, text + QStringLiteral(" offset 900 rows"),
+                               text + QStringLiteral(" fetch first 900 rows only"),
+                               QStringLiteral("ID"), 950, 100));
+    ASSERT_TRUE(q.locate(QStringLiteral("ID"), 3));
+    EXPECT_EQ(q.currentRow(), 2);
+    q.reopen(QStringLiteral("ID"));
+    EXPECT_EQ(q.currentRow(), 2);
+    EXPECT_EQ(q.unreadHeadRows(), 0);
+
+    // A key that is not in the window: open on the window's first row.
+    EXPECT_FALSE(q.openWindowAt(500, text + QStringLiteral(" offset 500 rows"),
+                                text + QStringLiteral(" fetch first 500 rows only"),
+                                QStringLiteral("ID"), 5, 50));
+    EXPECT_EQ(q.currentRow(), 500);
+    EXPECT_EQ(q.value("ID").toInt(), 501);
+    q.first();
+    EXPECT_EQ(q.value("ID").toInt(), 1);
+}
+
 TEST_F(DataLayerTest, DatabaseErrorsCarryFirebirdsOwnMessage) {
     run(QStringLiteral("insert into T (ID) values (1)"));
     try {

@@ -128,6 +128,7 @@ TFZbozi::TFZbozi(const widgets::WindowContext& context, QWidget* parent)
         throw db::DbError(QStringLiteral("The catalog window needs the database and the user."));
     setObjectName(QStringLiteral("FZbozi"));
     setWindowTitle(QStringLiteral("Přehled sortimentu"));
+    setProperty("helpContext", HelpContext);
     m_data = std::make_unique<CatalogQuery>(*context.database);
     // Names are found without regard to case and diacritics ("zubni" finds
     // "Zubní") unless the installation switches it off in its INI file.

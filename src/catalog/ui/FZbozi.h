@@ -42,6 +42,8 @@ enum class DetailPage { First = 0, Picture = 1, Discount = 2 };
 class TFZbozi : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int HelpContext = 331;
+
     explicit TFZbozi(const widgets::WindowContext& context, QWidget* parent = nullptr);
     ~TFZbozi() override;
 
