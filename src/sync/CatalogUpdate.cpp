@@ -135,7 +135,8 @@ void setGoodsParams(const CatalogWriter& w, db::StoredProc& p, const protocol::T
                                                    : QVariant());
 }
 
-void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::TXMLAktualizace& update) {
+void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& transaction,
+                const protocol::TXMLAktualizace& update) {
     using namespace protocol;
     const TXMLCiselnikyTyp lists = update.Ciselniky();
     const TXMLVyrobciTyp makers = update.Vyrobci();
@@ -144,7 +145,8 @@ void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::
     applyCodeLists(w, lists, makers);
 
     // Only the rows this run writes are marked as changed.
-    ExecuteSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
+    ExecuteSqlKeepingResponsive(context, transaction,
+                                QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
     w.apply("ZBOZI_IU", goods.Karty().IKarta(),
             [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
 
@@ -198,9 +200,11 @@ void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::
             });
 }
 
-// The snapshot is complete: goods it does not list have no free stock.
+// The snapshot's own rows; the statement that clears the stock of all others
+// closes the run (see finishRun).
 void applyStock(HandlerContext& context, db::Transaction& transaction, const protocol::TXMLStavyTyp& stock) {
-    ExecuteSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
+    ExecuteSqlKeepingResponsive(context, transaction,
+                                QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
     db::Statement update(transaction.database(), transaction);
     update.setSql(QStringLiteral("UPDATE ZBOZI SET VOLNO=:volno, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:kod_zbo"));
     update.prepare();
@@ -213,7 +217,29 @@ void applyStock(HandlerContext& context, db::Transaction& transaction, const pro
         update.setParam(QStringLiteral("volno"), entry.VOLNO());
         update.execute();
     }
-    ExecuteSql(transaction, QStringLiteral("UPDATE ZBOZI SET VOLNO=0 WHERE ZMENENO_VOLNO=0 and VOLNO!=0"));
+}
+
+// The snapshot is complete: goods it does not list have no free stock. Then the
+// catalog and its categories, which come in one document for all accounts: every
+// account's dates of both kinds move. Then the commit. The statement over the
+// whole table and the commit of the whole document are the longest engine calls
+// of the run: they run while the window keeps processing its events.
+void finishRun(HandlerContext& context, db::Transaction& transaction, const QString& serverDate) {
+    db::Statement clearStock(transaction.database(), transaction);
+    clearStock.setSql(QStringLiteral("UPDATE ZBOZI SET VOLNO=0 WHERE ZMENENO_VOLNO=0 and VOLNO!=0"));
+    clearStock.prepare();
+    db::Statement dates(transaction.database(), transaction);
+    // One substitution pass, so a "%n" in the server's text stays text.
+    dates.setSql(QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now', DATUM_REMOTE=%1 "
+                                "WHERE ID_CIS_AKT in (%2,%3)")
+                     .arg(util::SqlQuoted(serverDate), QString::number(protocol::UpdateKind::Catalog),
+                          QString::number(protocol::UpdateKind::Categories)));
+    dates.prepare();
+    RunKeepingResponsive(context, [&] {
+        clearStock.execute();
+        dates.execute();
+        transaction.commit();
+    });
 }
 
 void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TIMessage& request,
@@ -254,17 +280,9 @@ void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol:
     {
         db::TransactionScope scope(transaction);
         CatalogWriter writer(context, procedure);
-        applyGoods(writer, transaction, update);
+        applyGoods(writer, context, transaction, update);
         applyStock(context, transaction, goods.Stavy());
-        // The catalog and its categories come in one document for all accounts:
-        // every account's dates of both kinds move. One substitution pass, so a
-        // "%n" in the server's text stays text.
-        ExecuteSql(transaction,
-                   QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now', DATUM_REMOTE=%1 "
-                                  "WHERE ID_CIS_AKT in (%2,%3)")
-                       .arg(util::SqlQuoted(update.Datum()),
-                            QString::number(protocol::UpdateKind::Catalog),
-                            QString::number(protocol::UpdateKind::Categories)));
+        finishRun(context, transaction, update.Datum());
     }
     emit context.Notifications().updateDatesChanged();
     emit context.Notifications().catalogChanged();
