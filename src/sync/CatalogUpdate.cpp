@@ -1,5 +1,6 @@
 #include "sync/CatalogUpdate.h"
 
+#include "db/BlockBatch.h"
 #include "db/Statement.h"
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
@@ -24,6 +25,9 @@ using protocol::TXMLItemList;
 
 // The items of a list are counted and walked in the document itself: a catalog
 // of 100 000 goods is not copied or indexed on the way into the database.
+// Rows per engine call for the long lists of small writes.
+constexpr int RowsPerBlock = 100;
+
 template <class Item> qint64 countOf(const TXMLItemList<Item>& list) {
     qint64 count = 0;
     for (pugi::xml_node item = list.node().child(Item::ElementName); item;
@@ -52,6 +56,56 @@ public:
             m_procedure.clearParams();
             setParams(m_procedure, Item(document, node));
             m_procedure.execProc();
+        }
+    }
+
+    // The same for a long list, whose calls go in blocks of rows: the parameters
+    // are still set and converted per entry on the procedure object, which then
+    // hands them to the batch. When a block fails, its entries run again one by
+    // one through the procedure object, so that the failure names the entry.
+    template <class Item, class SetParams>
+    void applyInBlocks(const char* procedureName, std::vector<db::BlockBatch::Param> params,
+                       const TXMLItemList<Item>& list, SetParams setParams) {
+        m_procedure.setProcedureName(QLatin1String(procedureName));
+        const QStringList& inputs = m_procedure.inputNames();
+        // The declared parameters are the procedure's, in its order.
+        bool matches = qsizetype(params.size()) == inputs.size();
+        for (size_t i = 0; matches && i < params.size(); ++i)
+            matches = params[i].name.compare(inputs[qsizetype(i)], Qt::CaseInsensitive) == 0;
+        if (!matches)
+            throw db::DbError(QStringLiteral("The parameters of %1 are %2.")
+                                  .arg(m_procedure.procedureName(), inputs.join(QStringLiteral(", "))));
+        QStringList markers;
+        for (const QString& input : inputs)
+            markers << QLatin1Char(':') + input;
+        db::BlockBatch batch(m_procedure.transaction(), std::move(params),
+                             QStringLiteral("EXECUTE PROCEDURE ") + m_procedure.procedureName() +
+                                 QLatin1Char('(') + markers.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                             RowsPerBlock);
+        const protocol::XmlDocumentPtr& document = list.ownerDocument();
+        try {
+            for (pugi::xml_node node = list.node().child(Item::ElementName); node;
+                 node = node.next_sibling(Item::ElementName)) {
+                m_context.StepProgress();
+                m_procedure.clearParams();
+                setParams(m_procedure, Item(document, node));
+                std::vector<QVariant> row;
+                row.reserve(size_t(inputs.size()));
+                for (const QString& input : inputs)
+                    row.push_back(m_procedure.param(input));
+                batch.add(std::move(row));
+            }
+            batch.flush();
+        } catch (const db::DbError&) {
+            if (batch.pendingRows().empty())
+                throw;
+            for (const std::vector<QVariant>& row : batch.pendingRows()) {
+                m_procedure.clearParams();
+                for (qsizetype i = 0; i < inputs.size(); ++i)
+                    m_procedure.setParam(inputs[i], row[size_t(i)]);
+                m_procedure.execProc();
+            }
+            throw;
         }
     }
 
@@ -187,12 +241,16 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
 
     // Placements are the exception: a key the document deletes and inserts again
     // stays placed.
-    w.apply("E_ZBOZI_KATEGORIE_D", goods.Kategorie().DKategorie(),
-            [&](db::StoredProc& p, const TXMLDKategorie& e) {
+    w.applyInBlocks("E_ZBOZI_KATEGORIE_D", {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")}},
+            goods.Kategorie().DKategorie(), [&](db::StoredProc& p, const TXMLDKategorie& e) {
                 p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
             });
-    w.apply("E_ZBOZI_KATEGORIE_IU", goods.Kategorie().IKategorie(),
-            [&](db::StoredProc& p, const TXMLIKategorie& e) {
+    w.applyInBlocks("E_ZBOZI_KATEGORIE_IU",
+            {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")},
+             {QStringLiteral("ID_ZBOZI"), QStringLiteral("INTEGER")},
+             {QStringLiteral("ID_KAT_STROM"), QStringLiteral("INTEGER")},
+             {QStringLiteral("IS_LAST"), QStringLiteral("SMALLINT")}},
+            goods.Kategorie().IKategorie(), [&](db::StoredProc& p, const TXMLIKategorie& e) {
                 p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
                 p.setParam(QStringLiteral("ID_ZBOZI"), e.KOD_ZBO());
                 p.setParam(QStringLiteral("ID_KAT_STROM"), e.ID_KAT_STROM());
@@ -205,18 +263,20 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
 void applyStock(HandlerContext& context, db::Transaction& transaction, const protocol::TXMLStavyTyp& stock) {
     ExecuteSqlKeepingResponsive(context, transaction,
                                 QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
-    db::Statement update(transaction.database(), transaction);
-    update.setSql(QStringLiteral("UPDATE ZBOZI SET VOLNO=:volno, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:kod_zbo"));
-    update.prepare();
+    // The rows go in blocks; the statement is prepared once per block size.
+    db::BlockBatch update(transaction,
+                          {{QStringLiteral("KOD_ZBO"), QStringLiteral("INTEGER")},
+                           {QStringLiteral("VOLNO"), QStringLiteral("INTEGER")}},
+                          QStringLiteral("UPDATE ZBOZI SET VOLNO=:VOLNO, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:KOD_ZBO"),
+                          RowsPerBlock);
     const protocol::XmlDocumentPtr& document = stock.ownerDocument();
     for (pugi::xml_node node = stock.node().child(protocol::TXMLStavZbozi::ElementName); node;
          node = node.next_sibling(protocol::TXMLStavZbozi::ElementName)) {
         context.StepProgress();
         const protocol::TXMLStavZbozi entry(document, node);
-        update.setParam(QStringLiteral("kod_zbo"), entry.KOD_ZBO());
-        update.setParam(QStringLiteral("volno"), entry.VOLNO());
-        update.execute();
+        update.add({entry.KOD_ZBO(), entry.VOLNO()});
     }
+    update.flush();
 }
 
 // The snapshot is complete: goods it does not list have no free stock. Then the
