@@ -81,7 +81,10 @@ void BlockBatch::run(Statement& statement) {
     for (size_t row = 0; row < m_rows.size(); ++row)
         for (int column = 0; column < columns; ++column)
             statement.setParamByIndex(int(row) * columns + column, m_rows[row][size_t(column)]);
-    statement.execute();
+    if (m_runner)
+        m_runner([&statement] { statement.execute(); });
+    else
+        statement.execute();
     m_rows.clear();
 }
 

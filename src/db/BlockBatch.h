@@ -3,6 +3,7 @@
 #include "Statement.h"
 
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
     // Runs the rows that have gathered.
     void flush();
 
+    // What runs the engine call of a block (by default, the call itself on this
+    // thread): a caller may run it elsewhere and wait for it. The statement is
+    // prepared and its values are set before; the call only executes it.
+    using Runner = std::function<void(const std::function<void()>& execute)>;
+    void setRunner(Runner runner) { m_runner = std::move(runner); }
+
     // Rows added and not yet applied (after a failure: the failed block's rows).
     const std::vector<std::vector<QVariant>>& pendingRows() const { return m_rows; }
     void discardPending() { m_rows.clear(); }
@@ -50,6 +57,7 @@ private:
     std::vector<Param> m_params;
     QString m_rowStatement;
     int m_rowsPerBlock;
+    Runner m_runner;
     std::unique_ptr<Statement> m_full;
     std::vector<std::vector<QVariant>> m_rows;
 };

@@ -17,6 +17,8 @@
 #include "util/SqlText.h"
 #include "util/UserMessages.h"
 
+#include <functional>
+
 namespace synchro {
 
 namespace {
@@ -43,7 +45,13 @@ template <class Item> qint64 countOf(const TXMLItemList<Item>& list) {
 class CatalogWriter {
 public:
     CatalogWriter(HandlerContext& context, db::StoredProc& procedure)
-        : m_context(context), m_procedure(procedure) {}
+        : m_context(context), m_procedure(procedure), m_runner(blockRunner(context)) {}
+
+    // A block of rows is one engine call that takes a while: it runs while the
+    // window keeps processing its events.
+    static db::BlockBatch::Runner blockRunner(HandlerContext& context) {
+        return [&context](const std::function<void()>& execute) { RunKeepingResponsive(context, execute); };
+    }
 
     // One progress step per entry, then the procedure with the entry's parameters.
     template <class Item, class SetParams>
@@ -64,7 +72,7 @@ public:
     // hands them to the batch. When a block fails, its entries run again one by
     // one through the procedure object, so that the failure names the entry.
     template <class Item, class SetParams>
-    void applyInBlocks(const char* procedureName, std::vector<db::BlockBatch::Param> params,
+    void applyInBlocks(const char* procedureName, int rowsPerBlock, std::vector<db::BlockBatch::Param> params,
                        const TXMLItemList<Item>& list, SetParams setParams) {
         m_procedure.setProcedureName(QLatin1String(procedureName));
         const QStringList& inputs = m_procedure.inputNames();
@@ -81,32 +89,36 @@ public:
         db::BlockBatch batch(m_procedure.transaction(), std::move(params),
                              QStringLiteral("EXECUTE PROCEDURE ") + m_procedure.procedureName() +
                                  QLatin1Char('(') + markers.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                             RowsPerBlock);
-        const protocol::XmlDocumentPtr& document = list.ownerDocument();
-        try {
-            for (pugi::xml_node node = list.node().child(Item::ElementName); node;
-                 node = node.next_sibling(Item::ElementName)) {
-                m_context.StepProgress();
-                m_procedure.clearParams();
-                setParams(m_procedure, Item(document, node));
-                std::vector<QVariant> row;
-                row.reserve(size_t(inputs.size()));
-                for (const QString& input : inputs)
-                    row.push_back(m_procedure.param(input));
-                batch.add(std::move(row));
-            }
-            batch.flush();
-        } catch (const db::DbError&) {
-            if (batch.pendingRows().empty())
+                             rowsPerBlock);
+        batch.setRunner(m_runner);
+        // Only a failure of the engine call of a block runs its rows again: a
+        // value that does not convert already failed with its own entry set.
+        const auto runBlock = [&](const std::function<void()>& call) {
+            try {
+                call();
+            } catch (const db::DbError&) {
+                for (const std::vector<QVariant>& row : batch.pendingRows()) {
+                    m_procedure.clearParams();
+                    for (qsizetype i = 0; i < inputs.size(); ++i)
+                        m_procedure.setParam(inputs[i], row[size_t(i)]);
+                    m_procedure.execProc();
+                }
                 throw;
-            for (const std::vector<QVariant>& row : batch.pendingRows()) {
-                m_procedure.clearParams();
-                for (qsizetype i = 0; i < inputs.size(); ++i)
-                    m_procedure.setParam(inputs[i], row[size_t(i)]);
-                m_procedure.execProc();
             }
-            throw;
+        };
+        const protocol::XmlDocumentPtr& document = list.ownerDocument();
+        for (pugi::xml_node node = list.node().child(Item::ElementName); node;
+             node = node.next_sibling(Item::ElementName)) {
+            m_context.StepProgress();
+            m_procedure.clearParams();
+            setParams(m_procedure, Item(document, node));
+            std::vector<QVariant> row;
+            row.reserve(size_t(inputs.size()));
+            for (const QString& input : inputs)
+                row.push_back(m_procedure.param(input));
+            runBlock([&] { batch.add(std::move(row)); });
         }
+        runBlock([&] { batch.flush(); });
     }
 
     QString text(const QString& field, const QString& value) const {
@@ -116,6 +128,7 @@ public:
 private:
     HandlerContext& m_context;
     db::StoredProc& m_procedure;
+    db::BlockBatch::Runner m_runner;
 };
 
 void applyCodeLists(CatalogWriter& w, const protocol::TXMLCiselnikyTyp& lists,
@@ -201,8 +214,27 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
     // Only the rows this run writes are marked as changed.
     ExecuteSqlKeepingResponsive(context, transaction,
                                 QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
-    w.apply("ZBOZI_IU", goods.Karty().IKarta(),
-            [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
+    // A card has many parameters: its blocks are shorter, to keep their text
+    // within what the engine takes.
+    w.applyInBlocks("ZBOZI_IU", RowsPerBlock / 2,
+                    {{QStringLiteral("KOD_ZBO"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("NAZEV"), QStringLiteral("VARCHAR(54)")},
+                     {QStringLiteral("NAZEV_DOPL"), QStringLiteral("VARCHAR(30)")},
+                     {QStringLiteral("KOD_VYR"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("KOD_OBJTYP"), QStringLiteral("CHAR(2)")},
+                     {QStringLiteral("KOD_DRU"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("KOD_CEN"), QStringLiteral("CHAR(3)")},
+                     {QStringLiteral("KOD_CSK"), QStringLiteral("CHAR(2)")},
+                     {QStringLiteral("BALENI1"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("AKTIVA"), QStringLiteral("SMALLINT")},
+                     {QStringLiteral("VOLNE"), QStringLiteral("SMALLINT")},
+                     {QStringLiteral("VOLNO"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("CENA"), QStringLiteral("DOUBLE PRECISION")},
+                     {QStringLiteral("KOD_DPH"), QStringLiteral("SMALLINT")},
+                     {QStringLiteral("IS_FOTO"), QStringLiteral("SMALLINT")},
+                     {QStringLiteral("KOD_PRI"), QStringLiteral("VARCHAR(40)")},
+                     {QStringLiteral("FOTO"), QStringLiteral("BLOB SUB_TYPE 0")}},
+                    goods.Karty().IKarta(), [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
 
     // Deletions follow the inserts of their table: what one document both inserts
     // and deletes ends deleted.
@@ -241,11 +273,11 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
 
     // Placements are the exception: a key the document deletes and inserts again
     // stays placed.
-    w.applyInBlocks("E_ZBOZI_KATEGORIE_D", {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")}},
+    w.applyInBlocks("E_ZBOZI_KATEGORIE_D", RowsPerBlock, {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")}},
             goods.Kategorie().DKategorie(), [&](db::StoredProc& p, const TXMLDKategorie& e) {
                 p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
             });
-    w.applyInBlocks("E_ZBOZI_KATEGORIE_IU",
+    w.applyInBlocks("E_ZBOZI_KATEGORIE_IU", RowsPerBlock,
             {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")},
              {QStringLiteral("ID_ZBOZI"), QStringLiteral("INTEGER")},
              {QStringLiteral("ID_KAT_STROM"), QStringLiteral("INTEGER")},
@@ -269,6 +301,7 @@ void applyStock(HandlerContext& context, db::Transaction& transaction, const pro
                            {QStringLiteral("VOLNO"), QStringLiteral("INTEGER")}},
                           QStringLiteral("UPDATE ZBOZI SET VOLNO=:VOLNO, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:KOD_ZBO"),
                           RowsPerBlock);
+    update.setRunner(CatalogWriter::blockRunner(context));
     const protocol::XmlDocumentPtr& document = stock.ownerDocument();
     for (pugi::xml_node node = stock.node().child(protocol::TXMLStavZbozi::ElementName); node;
          node = node.next_sibling(protocol::TXMLStavZbozi::ElementName)) {
