@@ -25,11 +25,11 @@ namespace {
 
 using protocol::TXMLItemList;
 
-// The items of a list are counted and walked in the document itself: a catalog
-// of 100 000 goods is not copied or indexed on the way into the database.
 // Rows per engine call for the long lists of small writes.
 constexpr int RowsPerBlock = 100;
 
+// The items of a list are counted and walked in the document itself: a catalog
+// of 100 000 goods is not copied or indexed on the way into the database.
 template <class Item> qint64 countOf(const TXMLItemList<Item>& list) {
     qint64 count = 0;
     for (pugi::xml_node item = list.node().child(Item::ElementName); item;
