@@ -1,5 +1,6 @@
 #include "sync/CatalogUpdate.h"
 
+#include "db/BlockBatch.h"
 #include "db/Statement.h"
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
@@ -16,11 +17,16 @@
 #include "util/SqlText.h"
 #include "util/UserMessages.h"
 
+#include <functional>
+
 namespace synchro {
 
 namespace {
 
 using protocol::TXMLItemList;
+
+// Rows per engine call for the long lists of small writes.
+constexpr int RowsPerBlock = 100;
 
 // The items of a list are counted and walked in the document itself: a catalog
 // of 100 000 goods is not copied or indexed on the way into the database.
@@ -39,7 +45,13 @@ template <class Item> qint64 countOf(const TXMLItemList<Item>& list) {
 class CatalogWriter {
 public:
     CatalogWriter(HandlerContext& context, db::StoredProc& procedure)
-        : m_context(context), m_procedure(procedure) {}
+        : m_context(context), m_procedure(procedure), m_runner(blockRunner(context)) {}
+
+    // A block of rows is one engine call that takes a while: it runs while the
+    // window keeps processing its events.
+    static db::BlockBatch::Runner blockRunner(HandlerContext& context) {
+        return [&context](const std::function<void()>& execute) { RunKeepingResponsive(context, execute); };
+    }
 
     // One progress step per entry, then the procedure with the entry's parameters.
     template <class Item, class SetParams>
@@ -55,6 +67,60 @@ public:
         }
     }
 
+    // The same for a long list, whose calls go in blocks of rows: the parameters
+    // are still set and converted per entry on the procedure object, which then
+    // hands them to the batch. When a block fails, its entries run again one by
+    // one through the procedure object, so that the failure names the entry.
+    template <class Item, class SetParams>
+    void applyInBlocks(const char* procedureName, int rowsPerBlock, std::vector<db::BlockBatch::Param> params,
+                       const TXMLItemList<Item>& list, SetParams setParams) {
+        m_procedure.setProcedureName(QLatin1String(procedureName));
+        const QStringList& inputs = m_procedure.inputNames();
+        // The declared parameters are the procedure's, in its order.
+        bool matches = qsizetype(params.size()) == inputs.size();
+        for (size_t i = 0; matches && i < params.size(); ++i)
+            matches = params[i].name.compare(inputs[qsizetype(i)], Qt::CaseInsensitive) == 0;
+        if (!matches)
+            throw db::DbError(QStringLiteral("The parameters of %1 are %2.")
+                                  .arg(m_procedure.procedureName(), inputs.join(QStringLiteral(", "))));
+        QStringList markers;
+        for (const QString& input : inputs)
+            markers << QLatin1Char(':') + input;
+        db::BlockBatch batch(m_procedure.transaction(), std::move(params),
+                             QStringLiteral("EXECUTE PROCEDURE ") + m_procedure.procedureName() +
+                                 QLatin1Char('(') + markers.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                             rowsPerBlock);
+        batch.setRunner(m_runner);
+        // Only a failure of the engine call of a block runs its rows again: a
+        // value that does not convert already failed with its own entry set.
+        const auto runBlock = [&](const std::function<void()>& call) {
+            try {
+                call();
+            } catch (const db::DbError&) {
+                for (const std::vector<QVariant>& row : batch.pendingRows()) {
+                    m_procedure.clearParams();
+                    for (qsizetype i = 0; i < inputs.size(); ++i)
+                        m_procedure.setParam(inputs[i], row[size_t(i)]);
+                    m_procedure.execProc();
+                }
+                throw;
+            }
+        };
+        const protocol::XmlDocumentPtr& document = list.ownerDocument();
+        for (pugi::xml_node node = list.node().child(Item::ElementName); node;
+             node = node.next_sibling(Item::ElementName)) {
+            m_context.StepProgress();
+            m_procedure.clearParams();
+            setParams(m_procedure, Item(document, node));
+            std::vector<QVariant> row;
+            row.reserve(size_t(inputs.size()));
+            for (const QString& input : inputs)
+                row.push_back(m_procedure.param(input));
+            runBlock([&] { batch.add(std::move(row)); });
+        }
+        runBlock([&] { batch.flush(); });
+    }
+
     QString text(const QString& field, const QString& value) const {
         return FittedText(m_context, field, value);
     }
@@ -62,6 +128,7 @@ public:
 private:
     HandlerContext& m_context;
     db::StoredProc& m_procedure;
+    db::BlockBatch::Runner m_runner;
 };
 
 void applyCodeLists(CatalogWriter& w, const protocol::TXMLCiselnikyTyp& lists,
@@ -135,7 +202,8 @@ void setGoodsParams(const CatalogWriter& w, db::StoredProc& p, const protocol::T
                                                    : QVariant());
 }
 
-void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::TXMLAktualizace& update) {
+void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& transaction,
+                const protocol::TXMLAktualizace& update) {
     using namespace protocol;
     const TXMLCiselnikyTyp lists = update.Ciselniky();
     const TXMLVyrobciTyp makers = update.Vyrobci();
@@ -144,9 +212,29 @@ void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::
     applyCodeLists(w, lists, makers);
 
     // Only the rows this run writes are marked as changed.
-    ExecuteSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
-    w.apply("ZBOZI_IU", goods.Karty().IKarta(),
-            [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
+    ExecuteSqlKeepingResponsive(context, transaction,
+                                QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
+    // A card has many parameters: its blocks are shorter, to keep their text
+    // within what the engine takes.
+    w.applyInBlocks("ZBOZI_IU", RowsPerBlock / 2,
+                    {{QStringLiteral("KOD_ZBO"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("NAZEV"), QStringLiteral("VARCHAR(54)")},
+                     {QStringLiteral("NAZEV_DOPL"), QStringLiteral("VARCHAR(30)")},
+                     {QStringLiteral("KOD_VYR"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("KOD_OBJTYP"), QStringLiteral("CHAR(2)")},
+                     {QStringLiteral("KOD_DRU"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("KOD_CEN"), QStringLiteral("CHAR(3)")},
+                     {QStringLiteral("KOD_CSK"), QStringLiteral("CHAR(2)")},
+                     {QStringLiteral("BALENI1"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("AKTIVA"), QStringLiteral("SMALLINT")},
+                     {QStringLiteral("VOLNE"), QStringLiteral("SMALLINT")},
+                     {QStringLiteral("VOLNO"), QStringLiteral("INTEGER")},
+                     {QStringLiteral("CENA"), QStringLiteral("DOUBLE PRECISION")},
+                     {QStringLiteral("KOD_DPH"), QStringLiteral("SMALLINT")},
+                     {QStringLiteral("IS_FOTO"), QStringLiteral("SMALLINT")},
+                     {QStringLiteral("KOD_PRI"), QStringLiteral("VARCHAR(40)")},
+                     {QStringLiteral("FOTO"), QStringLiteral("BLOB SUB_TYPE 0")}},
+                    goods.Karty().IKarta(), [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
 
     // Deletions follow the inserts of their table: what one document both inserts
     // and deletes ends deleted.
@@ -185,12 +273,16 @@ void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::
 
     // Placements are the exception: a key the document deletes and inserts again
     // stays placed.
-    w.apply("E_ZBOZI_KATEGORIE_D", goods.Kategorie().DKategorie(),
-            [&](db::StoredProc& p, const TXMLDKategorie& e) {
+    w.applyInBlocks("E_ZBOZI_KATEGORIE_D", RowsPerBlock, {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")}},
+            goods.Kategorie().DKategorie(), [&](db::StoredProc& p, const TXMLDKategorie& e) {
                 p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
             });
-    w.apply("E_ZBOZI_KATEGORIE_IU", goods.Kategorie().IKategorie(),
-            [&](db::StoredProc& p, const TXMLIKategorie& e) {
+    w.applyInBlocks("E_ZBOZI_KATEGORIE_IU", RowsPerBlock,
+            {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")},
+             {QStringLiteral("ID_ZBOZI"), QStringLiteral("INTEGER")},
+             {QStringLiteral("ID_KAT_STROM"), QStringLiteral("INTEGER")},
+             {QStringLiteral("IS_LAST"), QStringLiteral("SMALLINT")}},
+            goods.Kategorie().IKategorie(), [&](db::StoredProc& p, const TXMLIKategorie& e) {
                 p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
                 p.setParam(QStringLiteral("ID_ZBOZI"), e.KOD_ZBO());
                 p.setParam(QStringLiteral("ID_KAT_STROM"), e.ID_KAT_STROM());
@@ -198,22 +290,49 @@ void applyGoods(CatalogWriter& w, db::Transaction& transaction, const protocol::
             });
 }
 
-// The snapshot is complete: goods it does not list have no free stock.
+// The snapshot's own rows; the statement that clears the stock of all others
+// closes the run (see finishRun).
 void applyStock(HandlerContext& context, db::Transaction& transaction, const protocol::TXMLStavyTyp& stock) {
-    ExecuteSql(transaction, QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
-    db::Statement update(transaction.database(), transaction);
-    update.setSql(QStringLiteral("UPDATE ZBOZI SET VOLNO=:volno, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:kod_zbo"));
-    update.prepare();
+    ExecuteSqlKeepingResponsive(context, transaction,
+                                QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
+    // The rows go in blocks; the statement is prepared once per block size.
+    db::BlockBatch update(transaction,
+                          {{QStringLiteral("KOD_ZBO"), QStringLiteral("INTEGER")},
+                           {QStringLiteral("VOLNO"), QStringLiteral("INTEGER")}},
+                          QStringLiteral("UPDATE ZBOZI SET VOLNO=:VOLNO, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:KOD_ZBO"),
+                          RowsPerBlock);
+    update.setRunner(CatalogWriter::blockRunner(context));
     const protocol::XmlDocumentPtr& document = stock.ownerDocument();
     for (pugi::xml_node node = stock.node().child(protocol::TXMLStavZbozi::ElementName); node;
          node = node.next_sibling(protocol::TXMLStavZbozi::ElementName)) {
         context.StepProgress();
         const protocol::TXMLStavZbozi entry(document, node);
-        update.setParam(QStringLiteral("kod_zbo"), entry.KOD_ZBO());
-        update.setParam(QStringLiteral("volno"), entry.VOLNO());
-        update.execute();
+        update.add({entry.KOD_ZBO(), entry.VOLNO()});
     }
-    ExecuteSql(transaction, QStringLiteral("UPDATE ZBOZI SET VOLNO=0 WHERE ZMENENO_VOLNO=0 and VOLNO!=0"));
+    update.flush();
+}
+
+// The snapshot is complete: goods it does not list have no free stock. Then the
+// catalog and its categories, which come in one document for all accounts: every
+// account's dates of both kinds move. Then the commit. The statement over the
+// whole table and the commit of the whole document are the longest engine calls
+// of the run: they run while the window keeps processing its events.
+void finishRun(HandlerContext& context, db::Transaction& transaction, const QString& serverDate) {
+    db::Statement clearStock(transaction.database(), transaction);
+    clearStock.setSql(QStringLiteral("UPDATE ZBOZI SET VOLNO=0 WHERE ZMENENO_VOLNO=0 and VOLNO!=0"));
+    clearStock.prepare();
+    db::Statement dates(transaction.database(), transaction);
+    // One substitution pass, so a "%n" in the server's text stays text.
+    dates.setSql(QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now', DATUM_REMOTE=%1 "
+                                "WHERE ID_CIS_AKT in (%2,%3)")
+                     .arg(util::SqlQuoted(serverDate), QString::number(protocol::UpdateKind::Catalog),
+                          QString::number(protocol::UpdateKind::Categories)));
+    dates.prepare();
+    RunKeepingResponsive(context, [&] {
+        clearStock.execute();
+        dates.execute();
+        transaction.commit();
+    });
 }
 
 void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TIMessage& request,
@@ -254,17 +373,9 @@ void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol:
     {
         db::TransactionScope scope(transaction);
         CatalogWriter writer(context, procedure);
-        applyGoods(writer, transaction, update);
+        applyGoods(writer, context, transaction, update);
         applyStock(context, transaction, goods.Stavy());
-        // The catalog and its categories come in one document for all accounts:
-        // every account's dates of both kinds move. One substitution pass, so a
-        // "%n" in the server's text stays text.
-        ExecuteSql(transaction,
-                   QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now', DATUM_REMOTE=%1 "
-                                  "WHERE ID_CIS_AKT in (%2,%3)")
-                       .arg(util::SqlQuoted(update.Datum()),
-                            QString::number(protocol::UpdateKind::Catalog),
-                            QString::number(protocol::UpdateKind::Categories)));
+        finishRun(context, transaction, update.Datum());
     }
     emit context.Notifications().updateDatesChanged();
     emit context.Notifications().catalogChanged();

@@ -14,6 +14,9 @@
 #include "sync/StatisticsUpdate.h"
 #include "util/Windows1250.h"
 
+#include <chrono>
+#include <future>
+
 namespace synchro {
 
 void SetUpdateDateParam(ServerSession& session, protocol::TIMessage& request, int accountId,
@@ -57,6 +60,29 @@ void ExecuteSql(db::Transaction& transaction, const QString& sql) {
     db::Statement statement(transaction.database(), transaction);
     statement.setSql(sql);
     statement.execute();
+}
+
+void RunKeepingResponsive(HandlerContext& context, const std::function<void()>& work) {
+    // The slice is short enough for the window to repaint and answer smoothly.
+    constexpr std::chrono::milliseconds Slice(20);
+    std::future<void> done = std::async(std::launch::async, work);
+    while (done.wait_for(Slice) != std::future_status::ready) {
+        try {
+            context.KeepResponsive();
+        } catch (...) {
+            done.wait(); // the work uses this thread's objects until it ends
+            throw;
+        }
+    }
+    done.get();
+}
+
+void ExecuteSqlKeepingResponsive(HandlerContext& context, db::Transaction& transaction,
+                                 const QString& sql) {
+    db::Statement statement(transaction.database(), transaction);
+    statement.setSql(sql);
+    statement.prepare();
+    RunKeepingResponsive(context, [&statement] { statement.execute(); });
 }
 
 void StoreLocalUpdateDate(db::Transaction& transaction, int updateKind, int accountId) {

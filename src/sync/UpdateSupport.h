@@ -7,6 +7,7 @@
 #include "protocol/Message.h"
 
 #include <QString>
+#include <functional>
 
 namespace db {
 class Transaction;
@@ -40,6 +41,18 @@ void StoreUpdateDate(db::Transaction& transaction, const QString& serverDate, in
 
 // Runs one statement of the program's own text in the transaction.
 void ExecuteSql(db::Transaction& transaction, const QString& sql);
+
+// Runs work on a worker thread while this thread lets the window process its
+// events in short slices; a failure of the work is thrown here. Meant for single
+// long engine calls (a statement over the whole table, the commit of a large
+// transaction): the work only uses database objects made on this thread before,
+// and this thread uses none of them until the work has ended.
+void RunKeepingResponsive(HandlerContext& context, const std::function<void()>& work);
+
+// ExecuteSql of a statement that may run long: prepared here, executed through
+// RunKeepingResponsive.
+void ExecuteSqlKeepingResponsive(HandlerContext& context, db::Transaction& transaction,
+                                 const QString& sql);
 
 // Stores now as the local date of the account's update of that kind (kinds
 // whose server date is not sent back).

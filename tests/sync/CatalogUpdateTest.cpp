@@ -268,6 +268,63 @@ TEST_F(CatalogUpdateTest, AFailingCardRollsBackTheDocumentAndTheRunGoesOn) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from STAT_SORTIMENT where USER_REMOTE_ID = 1")), 1);
 }
 
+// Long lists of placements and stock, whose writes go in blocks of rows: every
+// entry is stored; an entry that fails in the middle of a block fails the whole
+// document, and the dialog still names that entry.
+constexpr int LongListGoods = 250;
+const QString TooLongKey(41, QLatin1Char('x')); // a placement key holds 40 characters
+
+// Goods 1 to 250, each placed once ("P<kod>"), every fifth without stock; the
+// placement of failingGoods (if any) gets a key that does not fit.
+class CatalogLongListsTest : public CatalogUpdateTest {
+protected:
+    void writeLongLists(int failingGoods) {
+        protocol::TXMLAktualizace doc = protocol::NewAktualizace();
+        doc.Set_Datum(QStringLiteral("15.12.2026 10:20:30"));
+        for (int kod = 1; kod <= LongListGoods; ++kod) {
+            addCard(doc, kod, QStringLiteral("1.5"));
+            protocol::TXMLIKategorie placement = doc.Zbozi().Kategorie().IKategorie().Add();
+            placement.Set_ID(kod == failingGoods ? TooLongKey : QStringLiteral("P%1").arg(kod));
+            placement.Set_KOD_ZBO(kod);
+            placement.Set_ID_KAT_STROM(kod % 7);
+            if (kod % 5 != 0) {
+                protocol::TXMLStavZbozi stock = doc.Zbozi().Stavy().Add();
+                stock.Set_KOD_ZBO(kod);
+                stock.Set_VOLNO(1000 + kod);
+            }
+        }
+        writeDocument(QStringLiteral("Aktualizace"), doc.ownerDocument());
+        startFolderServer();
+    }
+};
+
+TEST_F(CatalogLongListsTest, EveryEntryOfLongListsIsStored) {
+    writeLongLists(-1);
+    EXPECT_TRUE(runUpdate());
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from E_ZBOZI_KATEGORIE")), LongListGoods);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from E_ZBOZI_KATEGORIE "
+                                   "where ID = 'P' || ID_ZBOZI and ID_KAT_STROM = mod(ID_ZBOZI, 7)")),
+              LongListGoods);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ZBOZI where ZMENENO_VOLNO = 1 "
+                                   "and VOLNO = 1000 + KOD_ZBO and mod(KOD_ZBO, 5) <> 0")),
+              LongListGoods - LongListGoods / 5);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ZBOZI where ZMENENO_VOLNO = 0 and VOLNO = 0")),
+              LongListGoods / 5);
+}
+
+TEST_F(CatalogLongListsTest, AnEntryFailingInsideABlockIsNamed) {
+    writeLongLists(180);
+    EXPECT_TRUE(runUpdate());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    const QString text = messages.shown()[0].text;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\rE_ZBOZI_KATEGORIE_IU(ID:") + TooLongKey + QLatin1Char(')')))
+        << text.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from E_ZBOZI_KATEGORIE")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ZBOZI")), 0);
+    EXPECT_TRUE(storedDate(protocol::UpdateKind::Catalog).isNull());
+}
+
 // A refusal comes before any procedure of the run: the dialog shows the server's
 // answer alone, and the request still leaves the queue.
 TEST_F(CatalogUpdateTest, ARefusalIsReportedWithoutAProcedure) {
