@@ -26,23 +26,14 @@ namespace {
 const char* const CodeColumn = "KOD_ZBO";
 const char* const CountColumn = "POCET";
 
-// pxlib reports errors through a handler; the last one is kept for the text
-// the user sees, warnings are dropped.
-struct PxErrors {
-    QString last;
-};
-
-void CollectPxError(pxdoc_t*, int type, const char* msg, void* data) {
-    if (type == PX_Warning || !data || !msg)
-        return;
-    static_cast<PxErrors*>(data)->last = QString::fromLocal8Bit(msg).trimmed();
-}
+// pxlib would print its errors to standard error; the user gets the
+// program's own texts instead, so they are dropped here.
+void IgnorePxError(pxdoc_t*, int, const char*, void*) {}
 
 // Owns an open (or half-opened) pxlib document: closes and frees it on every path.
 class PxDocument {
 public:
-    explicit PxDocument(PxErrors& errors)
-        : m_doc(PX_new3(CollectPxError, nullptr, nullptr, nullptr, &errors)) {}
+    PxDocument() : m_doc(PX_new2(IgnorePxError, nullptr, nullptr, nullptr)) {}
     ~PxDocument() {
         if (!m_doc)
             return;
@@ -147,6 +138,21 @@ int ReadInteger(pxdoc_t* doc, char* record, const ColumnPlace& column, const cha
     return static_cast<int>(value);
 }
 
+// The records the data blocks of the table hold, as pxlib found them while
+// opening it; a table cut short holds fewer than its header says.
+int CountedRecords(pxdoc_t* doc) {
+    const auto* blocks = static_cast<const pxpindex_t*>(doc->px_indexdata);
+    if (!blocks)
+        return 0;
+    long long counted = 0;
+    for (int i = 0; i < doc->px_indexdatalen; ++i) {
+        if (blocks[i].numrecords < 0)
+            return -1;
+        counted += blocks[i].numrecords;
+    }
+    return counted > std::numeric_limits<int>::max() ? -1 : static_cast<int>(counted);
+}
+
 } // namespace
 
 std::vector<ImportRow> ReadImportFile(const QString& path) {
@@ -156,16 +162,13 @@ std::vector<ImportRow> ReadImportFile(const QString& path) {
                                    .arg(DisplayPath(path))
                                    .toStdString());
 
-    PxErrors errors;
-    PxDocument doc(errors);
+    PxDocument doc;
     if (!doc.get())
         throw OrderImportError("Pro čtení souboru s importem objednávky není dost paměti.");
-    if (!doc.open(path)) {
-        QString text = QStringLiteral("Soubor %1 není čitelná tabulka Paradox.").arg(DisplayPath(path));
-        if (!errors.last.isEmpty())
-            text += QStringLiteral("\r") + errors.last;
-        throw OrderImportError(text.toStdString());
-    }
+    if (!doc.open(path))
+        throw OrderImportError(QStringLiteral("Soubor %1 není čitelná tabulka Paradox.")
+                                   .arg(DisplayPath(path))
+                                   .toStdString());
 
     const ColumnPlace code = FindColumn(doc.get(), CodeColumn, path);
     const ColumnPlace count = FindColumn(doc.get(), CountColumn, path);
@@ -177,6 +180,11 @@ std::vector<ImportRow> ReadImportFile(const QString& path) {
         throw OrderImportError(QStringLiteral("Soubor %1 není čitelná tabulka Paradox.")
                                    .arg(DisplayPath(path))
                                    .toStdString());
+    if (CountedRecords(doc.get()) != records)
+        throw OrderImportError(
+            QStringLiteral("Soubor %1 je poškozený: tabulka neobsahuje všechny své řádky.")
+                .arg(DisplayPath(path))
+                .toStdString());
 
     std::unique_ptr<char, FreeWithPx> record(
         static_cast<char*>(doc.get()->malloc(doc.get(), static_cast<size_t>(recordSize),
@@ -189,11 +197,9 @@ std::vector<ImportRow> ReadImportFile(const QString& path) {
     rows.reserve(static_cast<size_t>(records));
     for (int i = 0; i < records; ++i) {
         if (PX_get_record(doc.get(), i, record.get()) == nullptr) {
-            QString text = QStringLiteral("Řádek %1 souboru %2 nelze přečíst.")
-                               .arg(QString::number(i + 1), DisplayPath(path));
-            if (!errors.last.isEmpty())
-                text += QStringLiteral("\r") + errors.last;
-            throw OrderImportError(text.toStdString());
+            throw OrderImportError(QStringLiteral("Řádek %1 souboru %2 nelze přečíst.")
+                                       .arg(QString::number(i + 1), DisplayPath(path))
+                                       .toStdString());
         }
         ImportRow row;
         row.kodZbo = ReadInteger(doc.get(), record.get(), code, CodeColumn, i, path);

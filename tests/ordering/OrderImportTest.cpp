@@ -293,6 +293,17 @@ TEST_F(OrderImportTest, FilesThatCannotBeReadStayInPlace) {
              f.write("KOD_ZBO;POCET\n12;3\n");
          },
          "Paradox"},
+        {"table cut short",
+         [this, code] {
+             std::vector<std::vector<QVariant>> rows;
+             for (int i = 0; i < 2000; ++i)
+                 rows.push_back({code, i + 1});
+             write(rows);
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.resize(f.size() / 2));
+         },
+         "poškozený"},
         {"no POCET column",
          [this, code] {
              write({{code, 2}}, {{"KOD_ZBO", pxfLong}, {"MNOZSTVI", pxfLong}});
