@@ -138,8 +138,18 @@ int ReadInteger(pxdoc_t* doc, char* record, const ColumnPlace& column, const cha
     return static_cast<int>(value);
 }
 
+// Every data block the header announces lies within the file. (pxlib does not
+// fill in the blocks it could not read, so this comes before counting them.)
+bool BlocksFit(pxdoc_t* doc, qint64 fileSize) {
+    const pxhead_t* head = doc->px_head;
+    if (!head || head->px_headersize <= 0 || head->px_maxtablesize <= 0)
+        return false;
+    const qint64 blockSize = qint64(head->px_maxtablesize) * 1024;
+    return qint64(head->px_headersize) + qint64(head->px_fileblocks) * blockSize <= fileSize;
+}
+
 // The records the data blocks of the table hold, as pxlib found them while
-// opening it; a table cut short holds fewer than its header says.
+// opening it; a damaged table holds other than its header says.
 int CountedRecords(pxdoc_t* doc) {
     const auto* blocks = static_cast<const pxpindex_t*>(doc->px_indexdata);
     if (!blocks)
@@ -180,7 +190,7 @@ std::vector<ImportRow> ReadImportFile(const QString& path) {
         throw OrderImportError(QStringLiteral("Soubor %1 není čitelná tabulka Paradox.")
                                    .arg(DisplayPath(path))
                                    .toStdString());
-    if (CountedRecords(doc.get()) != records)
+    if (!BlocksFit(doc.get(), info.size()) || CountedRecords(doc.get()) != records)
         throw OrderImportError(
             QStringLiteral("Soubor %1 je poškozený: tabulka neobsahuje všechny své řádky.")
                 .arg(DisplayPath(path))
