@@ -9,6 +9,11 @@
 namespace app {
 
 util::UserMessages::Answer MessageBoxes::show(Icon icon, const QString& text, Buttons buttons) {
+    return showDetailed(icon, text, buttons, QString());
+}
+
+util::UserMessages::Answer MessageBoxes::showDetailed(Icon icon, const QString& text,
+                                                      Buttons buttons, const QString& details) {
     if (m_ending)
         return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     QMessageBox box(QApplication::activeWindow());
@@ -16,6 +21,8 @@ util::UserMessages::Answer MessageBoxes::show(Icon icon, const QString& text, Bu
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     switch (icon) {
     case Icon::None: break;
     case Icon::Information: box.setIcon(QMessageBox::Information); break;

@@ -11,6 +11,9 @@ namespace app {
 class MessageBoxes : public util::UserMessages {
 public:
     Answer show(Icon icon, const QString& text, Buttons buttons) override;
+    // The details go to the box's unfoldable detailed text.
+    Answer showDetailed(Icon icon, const QString& text, Buttons buttons,
+                        const QString& details) override;
 
     // The program is ending on a request of the system: the open box ends as
     // if refused (OK, No) and no further box is shown.

@@ -26,7 +26,12 @@ UserMessages::Answer ConsoleUserMessages::show(Icon icon, const QString& text, B
 }
 
 UserMessages::Answer RecordingUserMessages::show(Icon icon, const QString& text, Buttons buttons) {
-    m_shown.push_back({icon, text, buttons});
+    return showDetailed(icon, text, buttons, QString());
+}
+
+UserMessages::Answer RecordingUserMessages::showDetailed(Icon icon, const QString& text,
+                                                         Buttons buttons, const QString& details) {
+    m_shown.push_back({icon, text, buttons, details});
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     if (m_answers.empty())

@@ -18,6 +18,13 @@ public:
 
     virtual ~UserMessages() = default;
     virtual Answer show(Icon icon, const QString& text, Buttons buttons) = 0;
+    // A message with details the user can unfold (a list of items, say); where
+    // there is no place for them only the text is shown.
+    virtual Answer showDetailed(Icon icon, const QString& text, Buttons buttons,
+                                const QString& details) {
+        (void)details;
+        return show(icon, text, buttons);
+    }
 
     void plain(const QString& text) { show(Icon::None, text, Buttons::Ok); }
     void information(const QString& text) { show(Icon::Information, text, Buttons::Ok); }
@@ -49,8 +56,11 @@ public:
         Icon icon;
         QString text;
         Buttons buttons;
+        QString details;
     };
     Answer show(Icon icon, const QString& text, Buttons buttons) override;
+    Answer showDetailed(Icon icon, const QString& text, Buttons buttons,
+                        const QString& details) override;
 
     void queueAnswers(std::initializer_list<Answer> answers) {
         m_answers.insert(m_answers.end(), answers.begin(), answers.end());

@@ -1,0 +1,58 @@
+#include "app/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SeenBox {
+    bool seen = false;
+    QString text;
+    QString detailedText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Reads the box the next call opens and closes it with OK.
+void watchNextBox(SeenBox& seen) {
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.seen = true;
+        seen.text = box->text();
+        seen.detailedText = box->detailedText();
+        seen.icon = box->icon();
+        box->done(QMessageBox::Ok);
+    });
+}
+
+TEST(MessageBoxesTest, DetailsBecomeTheBoxsDetailedText) {
+    app::MessageBoxes boxes;
+    SeenBox seen;
+    watchNextBox(seen);
+    util::UserMessages& messages = boxes;
+    EXPECT_EQ(messages.showDetailed(util::UserMessages::Icon::Error, QStringLiteral("Chyba\rdruhý řádek"),
+                                    util::UserMessages::Buttons::Ok,
+                                    QStringLiteral("Kódy:\n12\n987")),
+              util::UserMessages::Answer::Ok);
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, QStringLiteral("Chyba\ndruhý řádek"));
+    EXPECT_EQ(seen.detailedText, QStringLiteral("Kódy:\n12\n987"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+}
+
+TEST(MessageBoxesTest, PlainMessagesHaveNoDetails) {
+    app::MessageBoxes boxes;
+    SeenBox seen;
+    watchNextBox(seen);
+    boxes.information(QStringLiteral("Hotovo."));
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, QStringLiteral("Hotovo."));
+    EXPECT_TRUE(seen.detailedText.isEmpty());
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+}
+
+} // namespace
