@@ -104,6 +104,7 @@ OrderEntry::OrderEntry(db::Database& database, const accounts::TLoginUserInfo& u
       m_user(user),
       m_queue(queue),
       m_transaction(database, db::TransactionKind::ReadCommitted),
+      m_write(database, db::TransactionKind::ReadCommitted),
       m_obj(database, m_transaction),
       m_objZbo(database, m_transaction),
       m_ozr(database, m_transaction),
@@ -137,9 +138,18 @@ OrderEntry::OrderEntry(db::Database& database, const accounts::TLoginUserInfo& u
 }
 
 OrderEntry::~OrderEntry() {
+    m_procedures.clear();
     for (db::DataSource* source :
          {&m_objSource, &m_objZboSource, &m_ozrSource, &m_sumSource, &m_souhrnSource})
         source->setQuery(nullptr);
+}
+
+db::StoredProc& OrderEntry::procedure(const QString& name) {
+    std::shared_ptr<db::StoredProc>& proc = m_procedures[name];
+    if (!proc)
+        proc = std::make_shared<db::StoredProc>(m_database, m_write);
+    proc->setProcedureName(name);
+    return *proc;
 }
 
 void OrderEntry::setOrderParams(const std::optional<int>& id) {
@@ -198,10 +208,8 @@ void OrderEntry::AddGoods(int kodZbo, int count) {
     if (!HasOrder()) {
         int id = 0;
         {
-            db::Transaction write(m_database);
-            db::TransactionScope scope(write);
-            db::StoredProc proc(m_database, write);
-            proc.setProcedureName(QStringLiteral("OBJEDNAVKA_I"));
+            db::TransactionScope scope(m_write);
+            db::StoredProc& proc = procedure(QStringLiteral("OBJEDNAVKA_I"));
             proc.setParam(QStringLiteral("POZN"), QVariant());
             proc.setParam(QStringLiteral("USER_REMOTE_ID"), m_user.RuId);
             proc.setParam(QStringLiteral("NEEVIDOVAT"), m_user.Neevidovat ? 1 : 0);
@@ -213,10 +221,8 @@ void OrderEntry::AddGoods(int kodZbo, int count) {
         m_objSource.open();
     }
     {
-        db::Transaction write(m_database);
-        db::TransactionScope scope(write);
-        db::StoredProc proc(m_database, write);
-        proc.setProcedureName(QStringLiteral("OBJ_ZBO_IU"));
+        db::TransactionScope scope(m_write);
+        db::StoredProc& proc = procedure(QStringLiteral("OBJ_ZBO_IU"));
         proc.setParam(QStringLiteral("KOD_ZBO"), kodZbo);
         proc.setParam(QStringLiteral("POCET"), count);
         proc.setParam(QStringLiteral("OBJ_ID"), *m_orderId);
@@ -312,10 +318,8 @@ void OrderEntry::ZrusSarzi() {
     if (!CanZrusSarzi())
         return;
     {
-        db::Transaction write(m_database);
-        db::TransactionScope scope(write);
-        db::StoredProc proc(m_database, write);
-        proc.setProcedureName(QStringLiteral("OBJ_ZBO_REPLY_ZRUS"));
+        db::TransactionScope scope(m_write);
+        db::StoredProc& proc = procedure(QStringLiteral("OBJ_ZBO_REPLY_ZRUS"));
         proc.setParam(QStringLiteral("SARZE"), m_ozr.value(QStringLiteral("SARZE")));
         proc.setParam(QStringLiteral("EXPIRACE"), m_ozr.value(QStringLiteral("EXPIRACE")));
         proc.setParam(QStringLiteral("DLUH"), m_ozr.value(QStringLiteral("DLUH")));
@@ -328,10 +332,8 @@ void OrderEntry::ZrusSarzi() {
 }
 
 void OrderEntry::UseNahr(int idObjZbo, int kodZboNahr) {
-    db::Transaction write(m_database);
-    db::TransactionScope scope(write);
-    db::StoredProc proc(m_database, write);
-    proc.setProcedureName(QStringLiteral("USE_NAHR"));
+    db::TransactionScope scope(m_write);
+    db::StoredProc& proc = procedure(QStringLiteral("USE_NAHR"));
     proc.setParam(QStringLiteral("ID_OBJ_ZBO"), idObjZbo);
     proc.setParam(QStringLiteral("KOD_ZBO_NAHR"), kodZboNahr);
     proc.execProc();
@@ -349,10 +351,8 @@ bool OrderEntry::ZrusCelouObj() {
         return false;
     bool deleted = false;
     {
-        db::Transaction write(m_database);
-        db::TransactionScope scope(write);
-        db::StoredProc proc(m_database, write);
-        proc.setProcedureName(QStringLiteral("ZRUS_CELOU_OBJEDNAVKU"));
+        db::TransactionScope scope(m_write);
+        db::StoredProc& proc = procedure(QStringLiteral("ZRUS_CELOU_OBJEDNAVKU"));
         proc.setParam(QStringLiteral("ID_OBJ"), *m_orderId);
         proc.execProc();
         deleted = proc.param(QStringLiteral("DELETED")).toInt() == 1;
@@ -365,10 +365,8 @@ bool OrderEntry::ZrusCelouObj() {
 }
 
 bool OrderEntry::hasSomethingToSend() {
-    db::Transaction write(m_database);
-    db::TransactionScope scope(write);
-    db::StoredProc proc(m_database, write);
-    proc.setProcedureName(QStringLiteral("TEST_OBJEDNAVAT"));
+    db::TransactionScope scope(m_write);
+    db::StoredProc& proc = procedure(QStringLiteral("TEST_OBJEDNAVAT"));
     proc.setParam(QStringLiteral("ID_OBJ"), *m_orderId);
     proc.execProc();
     return !isZero(proc.param(QStringLiteral("JE_CO")));
@@ -407,10 +405,8 @@ void OrderEntry::Complete() {
 void OrderEntry::MoveEvidovane() {
     if (!HasOrder())
         return;
-    db::Transaction write(m_database);
-    db::TransactionScope scope(write);
-    db::StoredProc proc(m_database, write);
-    proc.setProcedureName(QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"));
+    db::TransactionScope scope(m_write);
+    db::StoredProc& proc = procedure(QStringLiteral("MOVE_DLUHY_TO_NEW_OBJ"));
     proc.setParam(QStringLiteral("ID_OBJ"), *m_orderId);
     proc.execProc();
 }

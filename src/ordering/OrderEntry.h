@@ -10,12 +10,15 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace db {
 class Database;
+class StoredProc;
 }
 namespace synchro {
 class TAkce;
@@ -150,11 +153,17 @@ private:
     bool hasSomethingToSend();
     bool queueMessage(int id, const QString& caption);
     int itemInt(const char* field) const;
+    // The procedure, prepared once and called in the write transaction, with
+    // its inputs null.
+    db::StoredProc& procedure(const QString& name);
 
     db::Database& m_database;
     accounts::TLoginUserInfo m_user;
     synchro::TAkce* m_queue;
     db::Transaction m_transaction;
+    // Every procedure call runs in it, committed or rolled back on its own.
+    db::Transaction m_write;
+    QHash<QString, std::shared_ptr<db::StoredProc>> m_procedures;
     db::Query m_obj;
     db::Query m_objZbo;
     db::Query m_ozr;
