@@ -210,6 +210,17 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     window->grab();
 
+    {
+        // The paint alone, nothing changed: what every repaint of this window costs.
+        std::vector<double> idle;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            window->grab();
+            idle.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("paint of the unchanged window (median ms): %.3f\n", bench::quantile(idle, 0.5));
+    }
     BareAdd floor(database, orderId);
     bench::RoundTable table("window", "floor", "ms", 1000.0);
     int next = OrderItems + 1;

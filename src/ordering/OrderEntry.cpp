@@ -190,12 +190,6 @@ void OrderEntry::CloseOrder() {
     m_ozr.setParam(IdParam, QVariant());
 }
 
-void OrderEntry::reopenItemsAndSums() {
-    m_objZboSource.reopen();
-    m_sumSource.reopen();
-    m_souhrnSource.reopen();
-}
-
 void OrderEntry::RefreshAnswer() {
     QVariant item;
     if (m_objZbo.isOpen() && m_objZbo.currentRow() >= 0)
@@ -228,8 +222,11 @@ void OrderEntry::AddGoods(int kodZbo, int count) {
         proc.setParam(QStringLiteral("OBJ_ID"), *m_orderId);
         proc.execProc();
     }
-    reopenItemsAndSums();
-    LocateItem(kodZbo);
+    // Read again straight onto the item of the goods: one reload for the grid.
+    m_objZboSource.checkBrowseMode();
+    m_objZbo.reopenAt(QStringLiteral("KOD_ZBO"), kodZbo);
+    m_sumSource.reopen();
+    m_souhrnSource.reopen();
 }
 
 bool OrderEntry::LocateItem(int kodZbo) {

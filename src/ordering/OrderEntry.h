@@ -148,7 +148,6 @@ public:
 
 private:
     void setOrderParams(const std::optional<int>& id);
-    void reopenItemsAndSums();
     // TEST_OBJEDNAVAT of the current order, committed.
     bool hasSomethingToSend();
     bool queueMessage(int id, const QString& caption);

@@ -493,6 +493,15 @@ void TFObjZbozi::showHeader() {
     UpdateOrderActions();
 }
 
+void TFObjZbozi::postHeaderEdit() {
+    // The note line holds what the user typed until it is left.
+    if (!m_order->HasOrder() || !m_pozn->isEnabled())
+        return;
+    const QString text = m_pozn->text();
+    m_order->SetPozn(text);
+    m_order->PostHeader();
+}
+
 void TFObjZbozi::showSummary() {
     db::Query& souhrn = m_order->IBQR_obj_souhrn();
     const bool open = souhrn.isOpen() && souhrn.currentRow() >= 0;
@@ -667,7 +676,10 @@ void TFObjZbozi::ActionMoveEvidovane() {
 }
 
 void TFObjZbozi::ActionSaveObj() {
-    util::RunGuarded([&] { m_order->SaveObj(); });
+    util::RunGuarded([&] {
+        postHeaderEdit();
+        m_order->SaveObj();
+    });
     showHeader();
     showSummary();
     UpdateOrderActions();
@@ -724,7 +736,11 @@ void TFObjZbozi::Objednej() {
     if (!m_order->HasOrder())
         return;
     bool queued = false;
-    if (!util::RunGuarded([&] { queued = m_order->Send(); }) || !queued)
+    if (!util::RunGuarded([&] {
+            postHeaderEdit();
+            queued = m_order->Send();
+        }) ||
+        !queued)
         return;
     if (context().runCommand)
         context().runCommand(QStringLiteral("Transfer"));
@@ -734,7 +750,10 @@ void TFObjZbozi::Objednej() {
 void TFObjZbozi::PotvrdObj() {
     if (!m_order->HasOrder())
         return;
-    if (!util::RunGuarded([&] { m_order->Complete(); }))
+    if (!util::RunGuarded([&] {
+            postHeaderEdit();
+            m_order->Complete();
+        }))
         return;
     if (context().runCommand)
         context().runCommand(QStringLiteral("ActionEvidPol"));
@@ -789,7 +808,7 @@ void TFObjZbozi::showEvent(QShowEvent* event) {
 bool TFObjZbozi::CloseQuery() {
     if (!m_order->HasOrder())
         return true;
-    if (!util::RunGuarded([&] { m_order->PostHeader(); }))
+    if (!util::RunGuarded([&] { postHeaderEdit(); }))
         return false;
     if (m_order->ElN() > 0) {
         util::userMessages().warning(

@@ -106,6 +106,8 @@ private:
                              const QString& hint = QString());
     void showHeader();
     void showSummary();
+    // Writes the note line and any pending edit of the header.
+    void postHeaderEdit();
     void followCatalog();
     void addCurrentGoods();
     void runTransfer();

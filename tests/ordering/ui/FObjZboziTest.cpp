@@ -444,8 +444,8 @@ TEST_F(FObjZboziTest, SendingQueuesTheOrderAndStartsTheCommunication) {
     TFObjZbozi& w = open();
     w.AddGoods(7, 2);
     const int id = *order().OrderId();
+    // Typed, the line not left yet: the send writes it first.
     w.DBEditPozn()->setText(QStringLiteral("Do pátku"));
-    emit w.DBEditPozn()->editingFinished();
     action("ActionObjednej")->trigger();
     EXPECT_EQ(commands, QStringList{QStringLiteral("Transfer")});
     EXPECT_TRUE(w.SendStarted());
