@@ -6,9 +6,11 @@
 // rows fetched through the Firebird client alone, on the same attachment.
 //
 // Each round adds other goods, window and floor taking turns (see Rounds.h);
-// the goods the floor added are removed again untimed, so both sides always
-// work on an order of the same size. Printed: the rounds, the medians and
-// "add ratio R" with the goal (at most 2), which is reported, not enforced.
+// the goods either side added are removed again untimed (the window then
+// reloads its order), so both sides always work on an order of 500 items.
+// Printed: the paint of the unchanged window, the rounds, the medians, "add
+// ratio R" with the goal (at most 2), which is reported, not enforced, and the
+// window's time split into the add, the answer following and the paint.
 //
 // Arguments: [--rounds N] [--quick].
 
