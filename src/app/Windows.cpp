@@ -3,6 +3,7 @@
 #include "accounts/ui/FUsers.h"
 #include "catalog/ui/FZbozi.h"
 #include "ordering/ui/FObjPrehled.h"
+#include "ordering/ui/FObjZbozi.h"
 #include "sync/ui/FAkt.h"
 
 namespace app {
@@ -31,7 +32,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
     registry.Register<catalog::TFZbozi>(
         QStringLiteral("OpenZbozi"), spec("TFZbozi", "Zboží", true),
         [](const widgets::WindowContext& context) { return new catalog::TFZbozi(context); });
-    registry.Declare(QStringLiteral("OpenObjZbo"), spec("TFObjZbozi"));
+    registry.Register<ordering::TFObjZbozi>(
+        QStringLiteral("OpenObjZbo"), spec("TFObjZbozi"),
+        [](const widgets::WindowContext& context) { return new ordering::TFObjZbozi(context); });
     registry.Register<ordering::TFObjPrehled>(
         QStringLiteral("OpenObjPrehled"), spec("TFObjPrehled", "", true),
         [](const widgets::WindowContext& context) { return new ordering::TFObjPrehled(context); });

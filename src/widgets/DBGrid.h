@@ -50,6 +50,7 @@ public:
     bool isReadOnly() const { return m_model->isReadOnly(); }
 
     void setRowLook(RowLookHook hook) { m_model->setRowLook(std::move(hook)); }
+    void setCellLook(CellLookHook hook) { m_model->setCellLook(std::move(hook)); }
 
     // Title-click sorting. A click on the column sorted ascending sorts it
     // descending, any other click sorts ascending. The sorter runs the sort

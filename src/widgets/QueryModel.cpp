@@ -71,6 +71,12 @@ void QueryModel::setRowLook(RowLookHook hook) {
         emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
 }
 
+void QueryModel::setCellLook(CellLookHook hook) {
+    m_cellLook = std::move(hook);
+    if (m_rows > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+}
+
 void QueryModel::buildFieldMap() {
     db::Query* q = query();
     const bool hasFields = q && q->isOpen();
@@ -417,6 +423,23 @@ const RowLook& QueryModel::lookOf(int row) const {
     return m_look;
 }
 
+RowLook QueryModel::cellLookOf(int row, int column) const {
+    const RowLook& rowLook = lookOf(row);
+    const int queryRow = queryRowOf(row);
+    if (!m_cellLook || queryRow < 0)
+        return rowLook;
+    RowLook look = rowLook;
+    try {
+        m_cellLook(*query(), queryRow, m_columns[column].fieldName, look);
+    } catch (const std::exception& e) {
+        qWarning("The cell look of row %d failed: %s", queryRow, e.what());
+        return rowLook;
+    } catch (...) {
+        return rowLook;
+    }
+    return look;
+}
+
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns.size())
         return QVariant();
@@ -451,15 +474,15 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(horizontal | Qt::AlignVCenter);
     }
     case Qt::BackgroundRole: {
-        const RowLook& look = lookOf(row);
+        const RowLook look = cellLookOf(row, column);
         return look.background.isValid() ? QVariant(QBrush(look.background)) : QVariant();
     }
     case Qt::ForegroundRole: {
-        const RowLook& look = lookOf(row);
+        const RowLook look = cellLookOf(row, column);
         return look.foreground.isValid() ? QVariant(QBrush(look.foreground)) : QVariant();
     }
     case Qt::FontRole: {
-        if (!lookOf(row).bold)
+        if (!cellLookOf(row, column).bold)
             return QVariant();
         QFont font;
         font.setBold(true);

@@ -64,6 +64,11 @@ struct RowLook {
 // A hook that throws leaves the row plain: painting goes on.
 using RowLookHook = std::function<void(const db::Query& query, int row, RowLook& look)>;
 
+// Decides the look of one cell, starting from its row's look: for rules that
+// touch single columns. A hook that throws leaves the cell as its row.
+using CellLookHook = std::function<void(const db::Query& query, int row,
+                                        const QString& fieldName, RowLook& look)>;
+
 // How a cell is edited in the grid.
 enum class CellEditor {
     None,        // not in the grid (dates, pictures, memos, fields the query lacks)
@@ -104,6 +109,7 @@ public:
     void setColumnVisible(int column, bool visible);
 
     void setRowLook(RowLookHook hook);
+    void setCellLook(CellLookHook hook);
     // Rows read from the database per fetchMore.
     void setFetchBlock(int rows) { m_fetchBlock = rows > 0 ? rows : 1; }
 
@@ -165,6 +171,7 @@ private:
     void buildFieldMap();
     void refill();
     const RowLook& lookOf(int row) const;
+    RowLook cellLookOf(int row, int column) const;
     QVariant valueAt(int row, int column) const;
     bool rowWritable(int row) const;
     bool isEditable(const QModelIndex& index) const;
@@ -182,6 +189,7 @@ private:
     int m_fetchBlock = 256;
     bool m_readOnly = false;
     RowLookHook m_rowLook;
+    CellLookHook m_cellLook;
     // The look of the last row asked for, with the current row it was made for.
     mutable int m_lookRow = -1;
     mutable int m_lookCurrent = -1;

@@ -105,8 +105,8 @@ public:
 
     // Column layout and visibility and the tree's width, in the program's
     // settings under the window's class name.
-    void SaveSettings(QSettings& settings) const;
-    void RestoreSettings(QSettings& settings);
+    virtual void SaveSettings(QSettings& settings) const;
+    virtual void RestoreSettings(QSettings& settings);
 
     // The grid's columns as the catalog shows them.
     static QList<widgets::GridColumn> CatalogGridColumns(const accounts::TLoginUserInfo& user);
@@ -123,6 +123,8 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Scrolls the grid so that the current goods stand in the middle.
+    void centreFoundRow();
 
 private:
     // The price list of the listed goods in a preview child window.
@@ -135,7 +137,6 @@ private:
     void applySavedFilter();
     void showFilterIndicator();
     void followSort();
-    void centreFoundRow();
     void openDetail(DetailPage page);
 
     widgets::WindowContext m_context;
