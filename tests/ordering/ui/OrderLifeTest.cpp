@@ -628,4 +628,95 @@ TEST_F(OrderLifeTest, ARegisteredOrderIsSentChangedSentAgainAndCompleted) {
     EXPECT_EQ(log.count(QStringLiteral("request 50 ")), 2) << log.toStdString();
 }
 
+TEST_F(OrderLifeTest, AnUnregisteredOrderLeavesItsRestInANewOrderInPreparation) {
+    startServer();
+    app::TMainForm& main = start();
+    TFObjZbozi& w = openOrderWindow();
+    doubleClickCatalog(Plenty);
+    doubleClickCatalog(Plenty);
+    enterWithCount(Short, 5);
+    // A double click adds what the quantity box holds: now the 5 just entered.
+    doubleClickCatalog(Gift);
+    const int id = orderId();
+    EXPECT_EQ(itemPocet(Plenty), 2);
+    EXPECT_EQ(itemPocet(Gift), 5);
+    // What the supplier cannot deliver now is not to be registered.
+    w.DBCheckBoxNeevidovat()->click();
+    ASSERT_TRUE(w.DBCheckBoxNeevidovat()->isChecked());
+
+    // "Dokončení objednávky" straight away: sent and completed in one run.
+    action("ActionPotvrdObj")->trigger();
+    expectCleanRun();
+    EXPECT_EQ(scalar(QStringLiteral("select NEEVIDOVAT from OBJEDNAVKA where ID = :id"), {{"id", id}})
+                  .toInt(),
+              1);
+    EXPECT_EQ(header(id), QStringLiteral("%1 -1 1").arg(FirstElN));
+    // The gift comes with the ordered goods of its own kind.
+    EXPECT_EQ(answerRows(id), sorted({lotRow(Gift, 1, 0, 1), lotRow(Gift, 5, 0), lotRow(Plenty, 2, 0),
+                                      lotRow(Short, 1, 0), lotRow(Short, 2, 1)}));
+    EXPECT_FALSE(order().HasOrder());
+    EXPECT_FALSE(action("ActionObjednej")->isEnabled());
+    EXPECT_FALSE(action("ActionPotvrdObj")->isEnabled());
+
+    // The two pieces of Short the supplier had not wait in a new order.
+    const QVariant rest = scalar(QStringLiteral("select ID from OBJEDNAVKA where USER_REMOTE_ID = :ru "
+                                                "and ID <> :id"),
+                                 {{"ru", CatalogData().ruId}, {"id", id}});
+    ASSERT_FALSE(rest.isNull());
+    EXPECT_EQ(header(rest.toInt()), QStringLiteral("-1 -1 0"));
+    EXPECT_EQ(scalar(QStringLiteral("select list(KOD_ZBO || 'x' || POCET) from OBJ_ZBO where "
+                                    "OBJ_ID = :id"),
+                     {{"id", rest.toInt()}})
+                  .toString(),
+              QStringLiteral("%1x2").arg(Short));
+
+    // Taken up in the window: closing it asks, and No keeps it open.
+    w.OpenOrder(rest.toInt());
+    ASSERT_TRUE(order().HasOrder());
+    EXPECT_EQ(w.LabelObjId()->text(), rest.toString());
+    messages.clear();
+    messages.queueAnswers({Answer::No, Answer::Yes});
+    EXPECT_FALSE(w.parentWidget()->close());
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Máte rozpracovanou objednávku. Objednávka bude uložena. "
+                                         "Pokračovat?")});
+    EXPECT_TRUE(w.parentWidget()->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->Windows().FindOpen(QStringLiteral("OpenObjZbo")), nullptr);
+    EXPECT_EQ(header(rest.toInt()), QStringLiteral("-1 -1 0"));
+
+    // Nothing at the supplier any more: the program asks the usual question.
+    messages.clear();
+    messages.queueAnswers({Answer::No});
+    EXPECT_FALSE(main.close());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Přejete si ukončit aplikaci?")});
+}
+
+TEST_F(OrderLifeTest, AnExportFileLandsInTheCurrentOrderWhenTheWindowIsShown) {
+    const QString path = util::OrderImportFile();
+    ASSERT_FALSE(QFile::exists(path)) << "the test program has no import file of its own";
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } cleanUp{path};
+    WriteExportTable(path, {{Plenty, 3}, {Short, 2}, {Plenty, 1}});
+    ASSERT_TRUE(QFile::exists(path));
+
+    start();
+    messages.queueAnswers({Answer::Yes});
+    openOrderWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("Je připraven soubor s importem objednávky, přejete si "
+                                          "provést načtení této objednávky?"),
+                           QStringLiteral("Imoprt objednávky proběhl úspěšně.")}));
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(order().HasOrder());
+    EXPECT_EQ(itemPocet(Plenty), 4);
+    EXPECT_EQ(itemPocet(Short), 2);
+    EXPECT_EQ(window->LabelObjId()->text(), QString::number(orderId()));
+    EXPECT_TRUE(action("ActionObjednej")->isEnabled());
+    EXPECT_FALSE(action("ActionImportObj")->isEnabled()); // the file is used up
+}
+
 } // namespace
