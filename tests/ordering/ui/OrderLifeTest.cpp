@@ -380,7 +380,7 @@ protected:
         widgets::QueryModel* model = window->DBGridOzr()->queryModel();
         return model->data(model->index(model->modelRowOf(queryRow), 0), role);
     }
-    // The answer rows of the current item: "lot pieces" with the query row.
+    // The query row of the current item's answer row of a lot (or of the registered rest).
     int answerRowOf(const QString& sarze, int dluh = 0) {
         db::Query& ozr = order().IBQ_ozr();
         ozr.fetchAll();
