@@ -116,7 +116,7 @@ void BlockBatch::add(std::vector<QVariant> row) {
     m_rows.push_back(std::move(row));
     if (int(m_rows.size()) < m_rowsPerBlock)
         return;
-    finishRunning();
+    waitForBlock();
     if (!m_full) {
         m_full = std::make_unique<Statement>(m_transaction.database(), m_transaction);
         m_full->setParamCheck(false);
@@ -126,7 +126,7 @@ void BlockBatch::add(std::vector<QVariant> row) {
 }
 
 void BlockBatch::flush() {
-    finishRunning();
+    waitForBlock();
     if (m_rows.empty())
         return;
     if (int(m_rows.size()) == m_rowsPerBlock && m_full) {
@@ -137,7 +137,7 @@ void BlockBatch::flush() {
         m_rest->setSql(blockSql(int(m_rows.size())));
         start(*m_rest);
     }
-    finishRunning();
+    waitForBlock();
 }
 
 void BlockBatch::start(Statement& statement) {
@@ -152,7 +152,8 @@ void BlockBatch::start(Statement& statement) {
     m_done = m_worker->post([this, &statement] { bindAndExecute(statement, m_running); });
 }
 
-void BlockBatch::finishRunning() {
+// On a failure of the block its rows go back to pendingRows().
+void BlockBatch::waitForBlock() {
     if (!m_done.valid())
         return;
     if (m_waiter)

@@ -55,6 +55,9 @@ public:
     // the caller makes no other use of the batch's transaction.
     void runInBackground(Waiter waiter = {});
 
+    // Waits for the block on the worker, if any; throws its failure as add() does.
+    void waitForBlock();
+
     // Rows added and not yet applied (after a failure: the failed block's rows).
     const std::vector<std::vector<QVariant>>& pendingRows() const { return m_rows; }
     void discardPending() { m_rows.clear(); }
@@ -68,9 +71,6 @@ private:
     // Runs the gathered rows as one block of the statement: on the worker, or
     // here when there is none.
     void start(Statement& statement);
-    // Waits for the block on the worker; on its failure its rows go back to
-    // pendingRows() and the failure is thrown.
-    void finishRunning();
     void bindAndExecute(Statement& statement, const std::vector<std::vector<QVariant>>& rows) const;
 
     Transaction& m_transaction;

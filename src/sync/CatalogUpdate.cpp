@@ -112,7 +112,14 @@ public:
              node = node.next_sibling(Item::ElementName)) {
             m_context.StepProgress();
             m_procedure.clearParams();
-            setParams(m_procedure, Item(document, node));
+            try {
+                setParams(m_procedure, Item(document, node));
+            } catch (...) {
+                // An entry of the block still running came first: its failure
+                // is the one to name.
+                runBlock([&] { batch.waitForBlock(); });
+                throw;
+            }
             std::vector<QVariant> row;
             row.reserve(size_t(inputs.size()));
             for (const QString& input : inputs)
