@@ -52,7 +52,7 @@ public:
     // one is still running. A failure of a block is thrown by the add() or
     // flush() that waits for it; the failed block's rows are then in
     // pendingRows() (rows gathered after them are dropped). While a block runs,
-    // the caller makes no other use of the batch's transaction.
+    // the caller makes no engine calls of its own in the batch's transaction.
     void runInBackground(Waiter waiter = {});
 
     // Waits for the block on the worker, if any; throws its failure as add() does.
