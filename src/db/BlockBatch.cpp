@@ -4,8 +4,60 @@
 #include "Transaction.h"
 
 #include <QRegularExpression>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace db {
+
+// One thread for all blocks of a batch, taking one task at a time.
+class BlockBatch::Worker {
+public:
+    Worker() : m_thread([this] { loop(); }) {}
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    std::future<void> post(std::function<void()> work) {
+        std::packaged_task<void()> task(std::move(work));
+        std::future<void> done = task.get_future();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_task = std::move(task);
+            m_hasTask = true;
+        }
+        m_wake.notify_one();
+        return done;
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::packaged_task<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_hasTask || m_stop; });
+                if (!m_hasTask)
+                    return;
+                task = std::move(m_task);
+                m_hasTask = false;
+            }
+            task(); // a failure goes into the task's future
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::packaged_task<void()> m_task;
+    bool m_hasTask = false;
+    bool m_stop = false;
+    std::thread m_thread; // last: starts once the members above exist
+};
 
 BlockBatch::BlockBatch(Transaction& transaction, std::vector<Param> params, const QString& rowStatement,
                        int rowsPerBlock)
@@ -24,7 +76,17 @@ BlockBatch::BlockBatch(Transaction& transaction, std::vector<Param> params, cons
     m_rows.reserve(size_t(m_rowsPerBlock));
 }
 
-BlockBatch::~BlockBatch() = default;
+BlockBatch::~BlockBatch() {
+    // A block still running uses the statements and rows of the batch.
+    if (m_done.valid())
+        m_done.wait();
+}
+
+void BlockBatch::runInBackground(Waiter waiter) {
+    if (!m_worker)
+        m_worker = std::make_unique<Worker>();
+    m_waiter = std::move(waiter);
+}
 
 QString BlockBatch::blockSql(int rows) const {
     // Each row's parameters get their own names, R<row>_<NAME>.
@@ -54,38 +116,65 @@ void BlockBatch::add(std::vector<QVariant> row) {
     m_rows.push_back(std::move(row));
     if (int(m_rows.size()) < m_rowsPerBlock)
         return;
+    waitForBlock();
     if (!m_full) {
         m_full = std::make_unique<Statement>(m_transaction.database(), m_transaction);
         m_full->setParamCheck(false);
         m_full->setSql(blockSql(m_rowsPerBlock));
     }
-    run(*m_full);
+    start(*m_full);
 }
 
 void BlockBatch::flush() {
+    waitForBlock();
     if (m_rows.empty())
         return;
     if (int(m_rows.size()) == m_rowsPerBlock && m_full) {
-        run(*m_full);
-        return;
+        start(*m_full);
+    } else {
+        m_rest = std::make_unique<Statement>(m_transaction.database(), m_transaction);
+        m_rest->setParamCheck(false);
+        m_rest->setSql(blockSql(int(m_rows.size())));
+        start(*m_rest);
     }
-    Statement rest(m_transaction.database(), m_transaction);
-    rest.setParamCheck(false);
-    rest.setSql(blockSql(int(m_rows.size())));
-    run(rest);
+    waitForBlock();
 }
 
-void BlockBatch::run(Statement& statement) {
+void BlockBatch::start(Statement& statement) {
+    if (!m_worker) {
+        bindAndExecute(statement, m_rows);
+        m_rows.clear();
+        return;
+    }
+    m_running.swap(m_rows);
+    m_rows.clear();
+    m_rows.reserve(size_t(m_rowsPerBlock));
+    m_done = m_worker->post([this, &statement] { bindAndExecute(statement, m_running); });
+}
+
+// On a failure of the block its rows go back to pendingRows().
+void BlockBatch::waitForBlock() {
+    if (!m_done.valid())
+        return;
+    if (m_waiter)
+        m_waiter(m_done);
+    try {
+        m_done.get();
+    } catch (...) {
+        m_rows = std::move(m_running);
+        m_running.clear();
+        throw;
+    }
+    m_running.clear();
+}
+
+void BlockBatch::bindAndExecute(Statement& statement, const std::vector<std::vector<QVariant>>& rows) const {
     statement.prepare();
     const int columns = int(m_params.size());
-    for (size_t row = 0; row < m_rows.size(); ++row)
+    for (size_t row = 0; row < rows.size(); ++row)
         for (int column = 0; column < columns; ++column)
-            statement.setParamByIndex(int(row) * columns + column, m_rows[row][size_t(column)]);
-    if (m_runner)
-        m_runner([&statement] { statement.execute(); });
-    else
-        statement.execute();
-    m_rows.clear();
+            statement.setParamByIndex(int(row) * columns + column, rows[row][size_t(column)]);
+    statement.execute();
 }
 
 } // namespace db

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace db {
 // A block runs as one statement: when it fails, none of its rows is applied and
 // they stay in pendingRows(), so that the caller can run them one by one to
 // find the row that fails.
+//
+// With runInBackground(), the engine calls of the blocks run on a worker thread
+// of the batch, one block at a time and in order, while the caller gathers the
+// rows of the next block: the time the engine spends on a block (mostly writing
+// pages) overlaps the caller's work of reading and converting the next rows.
 class BlockBatch {
 public:
     struct Param {
@@ -34,14 +40,23 @@ public:
     // One row, its values in the order of the parameters; runs a block when
     // rowsPerBlock rows have gathered.
     void add(std::vector<QVariant> row);
-    // Runs the rows that have gathered.
+    // Runs the rows that have gathered and waits until every block has run.
     void flush();
 
-    // What runs the engine call of a block (by default, the call itself on this
-    // thread): a caller may run it elsewhere and wait for it. The statement is
-    // prepared and its values are set before; the call only executes it.
-    using Runner = std::function<void(const std::function<void()>& execute)>;
-    void setRunner(Runner runner) { m_runner = std::move(runner); }
+    // Waits for the block running on the worker (given its future; it must not
+    // return before the block has ended, even when it throws), e.g. while a
+    // window keeps processing its events. By default a plain wait.
+    using Waiter = std::function<void(std::future<void>& done)>;
+    // From now on full blocks run on the batch's worker thread. add() hands a
+    // full block over and returns; it waits for the block before only when that
+    // one is still running. A failure of a block is thrown by the add() or
+    // flush() that waits for it; the failed block's rows are then in
+    // pendingRows() (rows gathered after them are dropped). While a block runs,
+    // the caller makes no engine calls of its own in the batch's transaction.
+    void runInBackground(Waiter waiter = {});
+
+    // Waits for the block on the worker, if any; throws its failure as add() does.
+    void waitForBlock();
 
     // Rows added and not yet applied (after a failure: the failed block's rows).
     const std::vector<std::vector<QVariant>>& pendingRows() const { return m_rows; }
@@ -51,15 +66,24 @@ public:
     QString blockSql(int rows) const;
 
 private:
-    void run(Statement& statement);
+    class Worker;
+
+    // Runs the gathered rows as one block of the statement: on the worker, or
+    // here when there is none.
+    void start(Statement& statement);
+    void bindAndExecute(Statement& statement, const std::vector<std::vector<QVariant>>& rows) const;
 
     Transaction& m_transaction;
     std::vector<Param> m_params;
     QString m_rowStatement;
     int m_rowsPerBlock;
-    Runner m_runner;
     std::unique_ptr<Statement> m_full;
+    std::unique_ptr<Statement> m_rest;
     std::vector<std::vector<QVariant>> m_rows;
+    std::vector<std::vector<QVariant>> m_running; // the rows of the block on the worker
+    std::unique_ptr<Worker> m_worker;
+    Waiter m_waiter;
+    std::future<void> m_done; // of the block on the worker
 };
 
 } // namespace db

@@ -45,12 +45,13 @@ template <class Item> qint64 countOf(const TXMLItemList<Item>& list) {
 class CatalogWriter {
 public:
     CatalogWriter(HandlerContext& context, db::StoredProc& procedure)
-        : m_context(context), m_procedure(procedure), m_runner(blockRunner(context)) {}
+        : m_context(context), m_procedure(procedure) {}
 
-    // A block of rows is one engine call that takes a while: it runs while the
-    // window keeps processing its events.
-    static db::BlockBatch::Runner blockRunner(HandlerContext& context) {
-        return [&context](const std::function<void()>& execute) { RunKeepingResponsive(context, execute); };
+    // A block of rows is one engine call that takes a while: it runs on the
+    // batch's worker while this thread reads the next entries, and a wait for it
+    // keeps the window processing its events.
+    static void runInBackground(db::BlockBatch& batch, HandlerContext& context) {
+        batch.runInBackground([&context](std::future<void>& done) { WaitKeepingResponsive(context, done); });
     }
 
     // One progress step per entry, then the procedure with the entry's parameters.
@@ -90,7 +91,7 @@ public:
                              QStringLiteral("EXECUTE PROCEDURE ") + m_procedure.procedureName() +
                                  QLatin1Char('(') + markers.join(QStringLiteral(", ")) + QLatin1Char(')'),
                              rowsPerBlock);
-        batch.setRunner(m_runner);
+        runInBackground(batch, m_context);
         // Only a failure of the engine call of a block runs its rows again: a
         // value that does not convert already failed with its own entry set.
         const auto runBlock = [&](const std::function<void()>& call) {
@@ -111,7 +112,14 @@ public:
              node = node.next_sibling(Item::ElementName)) {
             m_context.StepProgress();
             m_procedure.clearParams();
-            setParams(m_procedure, Item(document, node));
+            try {
+                setParams(m_procedure, Item(document, node));
+            } catch (...) {
+                // An entry of the block still running came first: its failure
+                // is the one to name.
+                runBlock([&] { batch.waitForBlock(); });
+                throw;
+            }
             std::vector<QVariant> row;
             row.reserve(size_t(inputs.size()));
             for (const QString& input : inputs)
@@ -128,7 +136,6 @@ public:
 private:
     HandlerContext& m_context;
     db::StoredProc& m_procedure;
-    db::BlockBatch::Runner m_runner;
 };
 
 void applyCodeLists(CatalogWriter& w, const protocol::TXMLCiselnikyTyp& lists,
@@ -301,7 +308,7 @@ void applyStock(HandlerContext& context, db::Transaction& transaction, const pro
                            {QStringLiteral("VOLNO"), QStringLiteral("INTEGER")}},
                           QStringLiteral("UPDATE ZBOZI SET VOLNO=:VOLNO, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:KOD_ZBO"),
                           RowsPerBlock);
-    update.setRunner(CatalogWriter::blockRunner(context));
+    CatalogWriter::runInBackground(update, context);
     const protocol::XmlDocumentPtr& document = stock.ownerDocument();
     for (pugi::xml_node node = stock.node().child(protocol::TXMLStavZbozi::ElementName); node;
          node = node.next_sibling(protocol::TXMLStavZbozi::ElementName)) {

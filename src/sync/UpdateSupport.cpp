@@ -63,9 +63,14 @@ void ExecuteSql(db::Transaction& transaction, const QString& sql) {
 }
 
 void RunKeepingResponsive(HandlerContext& context, const std::function<void()>& work) {
+    std::future<void> done = std::async(std::launch::async, work);
+    WaitKeepingResponsive(context, done);
+    done.get();
+}
+
+void WaitKeepingResponsive(HandlerContext& context, std::future<void>& done) {
     // The slice is short enough for the window to repaint and answer smoothly.
     constexpr std::chrono::milliseconds Slice(20);
-    std::future<void> done = std::async(std::launch::async, work);
     while (done.wait_for(Slice) != std::future_status::ready) {
         try {
             context.KeepResponsive();
@@ -74,7 +79,6 @@ void RunKeepingResponsive(HandlerContext& context, const std::function<void()>& 
             throw;
         }
     }
-    done.get();
 }
 
 void ExecuteSqlKeepingResponsive(HandlerContext& context, db::Transaction& transaction,

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <future>
 
 namespace db {
 class Transaction;
@@ -48,6 +49,11 @@ void ExecuteSql(db::Transaction& transaction, const QString& sql);
 // transaction): the work only uses database objects made on this thread before,
 // and this thread uses none of them until the work has ended.
 void RunKeepingResponsive(HandlerContext& context, const std::function<void()>& work);
+
+// Waits for work already running on another thread the same way; returns only
+// once it has ended, also when processing the events throws. Its own failure is
+// left in the future.
+void WaitKeepingResponsive(HandlerContext& context, std::future<void>& done);
 
 // ExecuteSql of a statement that may run long: prepared here, executed through
 // RunKeepingResponsive.

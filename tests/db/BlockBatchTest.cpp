@@ -113,6 +113,61 @@ TEST_F(BlockBatchTest, AFailingBlockAppliesNoneOfItsRowsAndKeepsThem) {
     EXPECT_EQ(batch.pendingRows()[2][0].toInt(), 5);
 }
 
+TEST_F(BlockBatchTest, OnTheWorkerEveryRowIsAppliedInOrderAndEachBlockIsWaitedFor) {
+    for (const int count : {0, 3, 4, 9, 12}) {
+        SCOPED_TRACE(count);
+        Transaction transaction(*database);
+        transaction.start();
+        {
+            BlockBatch batch = upsert(transaction, 4);
+            int waits = 0;
+            batch.runInBackground([&waits](std::future<void>& done) {
+                ++waits;
+                done.wait();
+            });
+            QStringList expected;
+            for (int i = 1; i <= count; ++i) {
+                // Key 1 again in every block: the blocks run in the order they were added.
+                const int key = i % 4 == 0 ? 1 : i;
+                batch.add({key, QStringLiteral("n%1").arg(i), i + 0.5});
+            }
+            batch.flush();
+            for (int i = 1; i <= count; ++i)
+                if (i % 4 != 0 && i != 1)
+                    expected << QStringLiteral("%1:n%1:%2").arg(i).arg(i + 0.5);
+            if (count >= 1) {
+                const int lastForOne = count >= 4 ? count / 4 * 4 : 1;
+                expected.prepend(QStringLiteral("1:n%1:%2").arg(lastForOne).arg(lastForOne + 0.5));
+            }
+            EXPECT_TRUE(batch.pendingRows().empty());
+            EXPECT_EQ(waits, (count + 3) / 4); // every block that ran, the rest included
+            EXPECT_EQ(rows(transaction), expected);
+        }
+        transaction.rollback();
+    }
+}
+
+TEST_F(BlockBatchTest, OnTheWorkerAFailingBlockIsThrownByTheNextWaitWithItsRows) {
+    Transaction transaction(*database);
+    transaction.start();
+    BlockBatch batch(transaction, {{QStringLiteral("ID"), QStringLiteral("INTEGER")}},
+                     QStringLiteral("INSERT INTO T (ID) VALUES (:ID)"), 3);
+    batch.runInBackground();
+    batch.add({1});
+    batch.add({2});
+    batch.add({3}); // the first block goes to the worker
+    batch.add({4});
+    batch.add({2}); // a key the first block stores
+    batch.add({5}); // waits for the first block, hands over the second
+    batch.add({6}); // gathered after the failing block
+    EXPECT_THROW(batch.flush(), DbError);
+    EXPECT_EQ(rows(transaction), QStringList({"1::", "2::", "3::"}));
+    ASSERT_EQ(batch.pendingRows().size(), 3u);
+    EXPECT_EQ(batch.pendingRows()[0][0].toInt(), 4);
+    EXPECT_EQ(batch.pendingRows()[1][0].toInt(), 2);
+    EXPECT_EQ(batch.pendingRows()[2][0].toInt(), 5);
+}
+
 TEST_F(BlockBatchTest, NamesAndTypesMustBePlainSql) {
     Transaction transaction(*database);
     const QString row = QStringLiteral("INSERT INTO T (ID) VALUES (:ID)");

@@ -325,6 +325,25 @@ TEST_F(CatalogLongListsTest, AnEntryFailingInsideABlockIsNamed) {
     EXPECT_TRUE(storedDate(protocol::UpdateKind::Catalog).isNull());
 }
 
+// A card that the engine refuses comes before a later card whose price does not
+// convert: the dialog names the first one, whichever of the two is met first.
+TEST_F(CatalogLongListsTest, TheFirstFailingCardIsNamed) {
+    protocol::TXMLAktualizace doc = protocol::NewAktualizace();
+    doc.Set_Datum(QStringLiteral("15.12.2026 10:20:30"));
+    for (int kod = 1; kod <= 120; ++kod) {
+        protocol::TXMLIKarta card = addCard(doc, kod, kod == 70 ? QStringLiteral("1,5") : QStringLiteral("1.5"));
+        if (kod == 30)
+            card.Set_NAZEV(QString(60, QLatin1Char('n'))); // the name holds 54 characters
+    }
+    writeDocument(QStringLiteral("Aktualizace"), doc.ownerDocument());
+    startFolderServer();
+    EXPECT_TRUE(runUpdate());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    const QString text = messages.shown()[0].text;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\rZBOZI_IU(ID:30)"))) << text.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ZBOZI")), 0);
+}
+
 // A refusal comes before any procedure of the run: the dialog shows the server's
 // answer alone, and the request still leaves the queue.
 TEST_F(CatalogUpdateTest, ARefusalIsReportedWithoutAProcedure) {
