@@ -55,7 +55,11 @@ public:
         }
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (opt.features & (QStyleOptionViewItem::HasCheckIndicator |
+                            QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText))
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        else
+            drawTextCell(painter, opt, style, widget);
         if (index.data(Qt::CheckStateRole).toInt() != Qt::Checked)
             return;
         const QPoint c = option.rect.center();
@@ -65,6 +69,42 @@ public:
         const QPoint points[] = {
             {c.x() - 2, c.y() + 1}, {c.x() + 1, c.y() + 4}, {c.x() + 7, c.y() - 2}};
         painter->drawPolyline(points, 3);
+        painter->restore();
+    }
+
+    // A cell of one line of text drawn as the style draws an item, but with its
+    // text laid out once: the style measures the text for every part of the
+    // item it places, which is most of what painting a grid costs.
+    static void drawTextCell(QPainter* painter, const QStyleOptionViewItem& opt, QStyle* style,
+                             const QWidget* widget) {
+        painter->save();
+        painter->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                : QPalette::Inactive;
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (!opt.text.isEmpty()) {
+            painter->setPen(
+                opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->setFont(opt.font);
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+            const QString text = opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width());
+            painter->drawText(textRect,
+                              int(QStyle::visualAlignment(opt.direction, opt.displayAlignment)) |
+                                  Qt::TextSingleLine,
+                              text);
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor =
+                opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
         painter->restore();
     }
 

@@ -66,13 +66,14 @@ void QueryModel::setColumnVisible(int column, bool visible) {
 
 void QueryModel::setRowLook(RowLookHook hook) {
     m_rowLook = std::move(hook);
-    m_lookRow = -1;
+    forgetLooks();
     if (m_rows > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
 }
 
 void QueryModel::setCellLook(CellLookHook hook) {
     m_cellLook = std::move(hook);
+    forgetLooks();
     if (m_rows > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
 }
@@ -115,10 +116,52 @@ void QueryModel::refill() {
     m_rows = q && q->isOpen() ? q->fetchedCount() : 0;
     const db::DataSource* source = dataSource();
     m_insertRow = source && q && q->isOpen() ? std::min(source->insertPosition(), m_rows) : -1;
-    m_lookRow = -1;
+    forgetLooks();
+}
+
+bool QueryModel::reloadInPlace() {
+    db::Query* q = query();
+    const db::DataSource* source = dataSource();
+    if (!m_inPlace || !m_ownColumns || !q || !q->isOpen() || !source || m_insertRow >= 0 ||
+        source->insertPosition() >= 0)
+        return false;
+    // The same fields in the same places (a closed query had none).
+    bool anyField = false;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_fieldOfColumn[i] != q->fieldIndex(m_columns[i].fieldName))
+            return false;
+        anyField = anyField || m_fieldOfColumn[i] >= 0;
+    }
+    if (!anyField)
+        return false;
+    if (q->fetchedCount() < m_fetchBlock) {
+        m_fetching = true;
+        try {
+            q->fetchMore(m_fetchBlock - q->fetchedCount());
+        } catch (...) {
+            m_fetching = false;
+            return false; // the full reload reports it
+        }
+        m_fetching = false;
+    }
+    const int before = m_rows;
+    const int after = q->fetchedCount();
+    if (after < before)
+        return false;
+    forgetLooks();
+    if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        m_rows = after;
+        endInsertRows();
+    }
+    if (m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+    return true;
 }
 
 void QueryModel::reload() {
+    if (reloadInPlace())
+        return;
     beginResetModel();
     try {
         refill();
@@ -164,7 +207,7 @@ void QueryModel::followEditState() {
 
 void QueryModel::rowChanged(int row) {
     if (row >= 0 && row < rowCount() && !m_columns.isEmpty()) {
-        m_lookRow = -1;
+        forgetLooks();
         emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
     }
 }
@@ -423,20 +466,34 @@ const RowLook& QueryModel::lookOf(int row) const {
     return m_look;
 }
 
+void QueryModel::forgetLooks() {
+    m_lookRow = -1;
+    m_cellLookRow = -1;
+}
+
 RowLook QueryModel::cellLookOf(int row, int column) const {
     const RowLook& rowLook = lookOf(row);
     const int queryRow = queryRowOf(row);
     if (!m_cellLook || queryRow < 0)
         return rowLook;
+    // A view asks for the background, the foreground and the font of a cell
+    // one after another: the hook runs once for them.
+    const int current = query()->currentRow();
+    if (row == m_cellLookRow && column == m_cellLookColumn && current == m_cellLookCurrent)
+        return m_cellLookCached;
     RowLook look = rowLook;
     try {
         m_cellLook(*query(), queryRow, m_columns[column].fieldName, look);
     } catch (const std::exception& e) {
         qWarning("The cell look of row %d failed: %s", queryRow, e.what());
-        return rowLook;
+        look = rowLook;
     } catch (...) {
-        return rowLook;
+        look = rowLook;
     }
+    m_cellLookRow = row;
+    m_cellLookColumn = column;
+    m_cellLookCurrent = current;
+    m_cellLookCached = look;
     return look;
 }
 

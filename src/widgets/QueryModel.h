@@ -110,6 +110,11 @@ public:
 
     void setRowLook(RowLookHook hook);
     void setCellLook(CellLookHook hook);
+    // Rows read again with the same columns and at least as many rows as
+    // shown keep the views as they are: the shown rows change their values,
+    // the new ones are added at the end (a view keeps its column layout and
+    // needs no new layout of its items). Off: every reread resets the model.
+    void setReloadInPlace(bool on) { m_inPlace = on; }
     // Rows read from the database per fetchMore.
     void setFetchBlock(int rows) { m_fetchBlock = rows > 0 ? rows : 1; }
 
@@ -170,7 +175,9 @@ signals:
 private:
     void buildFieldMap();
     void refill();
+    bool reloadInPlace();
     const RowLook& lookOf(int row) const;
+    void forgetLooks();
     RowLook cellLookOf(int row, int column) const;
     QVariant valueAt(int row, int column) const;
     bool rowWritable(int row) const;
@@ -188,12 +195,18 @@ private:
     int m_rows = 0;
     int m_fetchBlock = 256;
     bool m_readOnly = false;
+    bool m_inPlace = false;
     RowLookHook m_rowLook;
     CellLookHook m_cellLook;
     // The look of the last row asked for, with the current row it was made for.
     mutable int m_lookRow = -1;
     mutable int m_lookCurrent = -1;
     mutable RowLook m_look;
+    // The same for the look of the last cell asked for.
+    mutable int m_cellLookRow = -1;
+    mutable int m_cellLookColumn = -1;
+    mutable int m_cellLookCurrent = -1;
+    mutable RowLook m_cellLookCached;
 };
 
 } // namespace widgets

@@ -10,8 +10,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <utility>
 
 using namespace widgets;
 using gridtest::GridData;
@@ -360,6 +362,43 @@ TEST_F(DBGridTest, SelectedRowIsDrawnInTheRowLookColourAndTicksAreDrawn) {
     };
     EXPECT_GT(blackPixels(cellRect(0, 1)), 10); // SKLADEM = 1
     EXPECT_EQ(blackPixels(cellRect(1, 1)), 0);  // SKLADEM = 0
+}
+
+TEST_F(DBGridTest, CellTextIsDrawnInTheLookColourOnTheSideOfItsKind) {
+    grid.setColumns({column("NAZEV", "Název", 180), column("CENA", "Cena", 180)});
+    grid.setRowSelect(true);
+    grid.setRowLook([](const db::Query&, int row, RowLook& look) {
+        if (row == 0)
+            look.foreground = QColor(Qt::red);
+    });
+    data.source->moveTo(3); // the red row is not the selected one
+    gridtest::processEvents();
+
+    const QImage image = grid.viewport()->grab().toImage();
+    // The leftmost and rightmost red pixel of a cell (-1 when there is none).
+    const auto redSpan = [&](int row, int col) {
+        const QRect rect = grid.visualRect(grid.model()->index(row, col));
+        int left = -1, right = -1;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 100 && c.blue() < 100) {
+                    left = left < 0 ? x : std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return std::make_pair(left - rect.left(), right - rect.left());
+    };
+    const auto name = redSpan(0, 0);
+    ASSERT_GE(name.first, 0) << "the name is drawn in the row's colour";
+    EXPECT_LT(name.first, 12); // text on the left
+    const auto price = redSpan(0, 1);
+    ASSERT_GE(price.first, 0);
+    EXPECT_GT(price.first, 90); // a number on the right
+    EXPECT_GT(price.second, 180 - 12);
+    EXPECT_LT(price.second, 180);
+    EXPECT_LT(redSpan(1, 0).first, 0); // other rows keep the grid's colour
+    EXPECT_LT(redSpan(3, 0).first, 0);
 }
 
 } // namespace

@@ -168,6 +168,50 @@ TEST_F(QueryModelTest, RowLookHookColoursRowsAndFollowsTheCurrentRow) {
     EXPECT_EQ(background(2), inStockSelected);
 }
 
+TEST_F(QueryModelTest, ReloadInPlaceAddsRowsWithoutAResetAndResetsWhenRowsGo) {
+    model.setColumns({column("NAZEV"), column("CENA", "0.00")});
+    model.setReloadInPlace(true);
+    // Dear goods in bold: the look must follow the values read again.
+    model.setCellLook([](const db::Query& q, int row, const QString&, RowLook& look) {
+        look.bold = q.valueAt(row, q.fieldIndexOrThrow(QStringLiteral("CENA"))).toDouble() > 100;
+    });
+    model.setDataSource(data.source.get());
+    data.source->open();
+    ASSERT_EQ(model.rowCount(), 5);
+    const auto bold = [&](int row) {
+        const QVariant font = model.data(model.index(row, 1), Qt::FontRole);
+        return font.isValid() && font.value<QFont>().bold();
+    };
+    EXPECT_TRUE(bold(0));
+    EXPECT_FALSE(bold(1));
+
+    int resets = 0, inserted = 0, changed = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+
+    data.run(QString::fromUtf8("insert into T_GRID (ID, NAZEV, CENA) values (6, 'Nový', 2)"));
+    data.run(QStringLiteral("update T_GRID set CENA = 3 where ID = 1"));
+    data.run(QStringLiteral("update T_GRID set CENA = 300 where ID = 2"));
+    data.source->reopen();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_GE(changed, 1);
+    ASSERT_EQ(model.rowCount(), 6);
+    EXPECT_EQ(text(0, 1), QStringLiteral("3,00"));
+    EXPECT_EQ(text(5, 0), QString::fromUtf8("Nový"));
+    EXPECT_FALSE(bold(0));
+    EXPECT_TRUE(bold(1));
+
+    data.run(QStringLiteral("delete from T_GRID where ID in (2, 6)"));
+    data.source->reopen();
+    EXPECT_EQ(resets, 1);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(text(1, 0), QString::fromUtf8("Zubní nit"));
+    EXPECT_EQ(model.columnCount(), 2);
+}
+
 TEST_F(QueryModelTest, CalculatedColumnsShowWhatTheirRowGivesInTheirFormat) {
     GridColumn twice = column("DVOJNASOBEK", "### ### ##0.00");
     twice.calculate = [](const db::Query& query, int row) -> QVariant {

@@ -327,6 +327,10 @@ void TFObjZbozi::buildOrderPart() {
         if (intAt(query, row, "MIN_EXPR") < minExpir)
             look.foreground = Fuchsia;
     });
+    // Every added goods reads the items again: a block of rows covers the
+    // screen, the rest arrives as the user scrolls down.
+    m_items->queryModel()->setFetchBlock(64);
+    m_items->queryModel()->setReloadInPlace(true);
     m_items->setDataSource(&m_order->DS_ObjZbo());
     for (const char* name :
          {"ActionSetEvidovat", "ActionZrusPol", "ActionNajdiPolozku", "ActionNahrSelect"})
@@ -359,6 +363,7 @@ void TFObjZbozi::buildOrderPart() {
         if (intAt(query, row, "MIN_EXPR") < minExpir)
             look.foreground = Fuchsia;
     });
+    m_answer->queryModel()->setReloadInPlace(true);
     m_answer->setDataSource(&m_order->DS_ozr());
     m_answer->addAction(m_orderActions.value(QStringLiteral("ActionZrusSarzi")));
     answerLayout->addWidget(m_answer, 1);
@@ -461,6 +466,7 @@ QWidget* TFObjZbozi::buildHeader(QWidget* parent) {
         });
     m_sums->horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_sums->setFixedHeight(110);
+    m_sums->queryModel()->setReloadInPlace(true);
     m_sums->setDataSource(&m_order->DS_obj_sum());
     row->addWidget(m_sums, 2);
 
