@@ -15,6 +15,7 @@
 //
 // Arguments: [--rounds N] [--quick] [goods].
 
+#include "BareCall.h"
 #include "Rounds.h"
 #include "accounts/RemoteAccount.h"
 #include "db/Database.h"
@@ -229,103 +230,38 @@ ProgramFigures runProgram(Side& side) {
 class BareGoodsWriter {
 public:
     BareGoodsWriter(db::Database& database, db::Transaction& transaction)
-        : m_attachment(database.attachment()), m_st(db::fb::master()->getStatus()) {
-        using namespace Firebird;
-        m_tra = transaction.handle();
-        const char* sql = "execute procedure ZBOZI_IU(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-        m_stmt = m_attachment->prepare(&m_st, m_tra, 0, sql, 1, IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata* in = m_stmt->getInputMetadata(&m_st);
-        IMetadataBuilder* b = in->getBuilder(&m_st);
-        for (unsigned i = 0; i < in->getCount(&m_st); ++i) {
-            const unsigned t = in->getType(&m_st, i) & ~1u;
-            b->setType(&m_st, i, (t == SQL_TEXT ? SQL_VARYING : t) + 1);
-        }
-        m_meta = b->getMetadata(&m_st);
-        b->release();
-        in->release();
-        m_buf.assign(m_meta->getMessageLength(&m_st), 0);
-        for (unsigned i = 0; i < m_meta->getCount(&m_st); ++i) {
-            m_off.push_back(m_meta->getOffset(&m_st, i));
-            m_nul.push_back(m_meta->getNullOffset(&m_st, i));
-            m_typ.push_back(m_meta->getType(&m_st, i) & ~1u);
-        }
-    }
-    ~BareGoodsWriter() {
-        m_meta->release();
-        m_stmt->free(&m_st);
-        m_st.dispose();
-    }
+        : m_call(database, transaction,
+                 "execute procedure ZBOZI_IU(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)") {}
 
     void write(const pugi::xml_node card) {
-        setInt(0, card.attribute("KOD_ZBO").as_int());
+        m_call.setInt(0, card.attribute("KOD_ZBO").as_int());
         setText(1, card.child("NAZEV"));
         setText(2, card.child("NAZEV_DOPL"));
-        setInt(3, card.child("KOD_VYR").text().as_int());
+        m_call.setInt(3, card.child("KOD_VYR").text().as_int());
         setText(4, card.child("KOD_OBJTYP"));
-        setInt(5, card.child("KOD_DRU").text().as_int());
+        m_call.setInt(5, card.child("KOD_DRU").text().as_int());
         setText(6, card.child("KOD_CEN"));
         setText(7, card.child("KOD_CSK"));
-        setInt(8, card.child("BALENI1").text().as_int());
-        setInt(9, card.child("AKTIV").text().as_int());
-        setInt(10, card.child("VOLNE").text().as_int());
-        setInt(11, card.child("VOLNO").text().as_int());
-        setDouble(12, card.child("CENA").text().as_double());
-        setInt(13, card.child("DPH").text().as_int());
+        m_call.setInt(8, card.child("BALENI1").text().as_int());
+        m_call.setInt(9, card.child("AKTIV").text().as_int());
+        m_call.setInt(10, card.child("VOLNE").text().as_int());
+        m_call.setInt(11, card.child("VOLNO").text().as_int());
+        m_call.setDouble(12, card.child("CENA").text().as_double());
+        m_call.setInt(13, card.child("DPH").text().as_int());
         const int isFoto = card.child("IS_FOTO").text().as_int();
-        setInt(14, isFoto);
+        m_call.setInt(14, isFoto);
         setText(15, card.child("KOD_PRI"));
         if (isFoto == 1)
-            setBlob(16, QByteArray::fromBase64(QByteArray(card.child("FOTO").child_value())));
+            m_call.setBlob(16, QByteArray::fromBase64(QByteArray(card.child("FOTO").child_value())));
         else
-            setNull(16);
-        m_stmt->execute(&m_st, m_tra, m_meta, m_buf.data(), nullptr, nullptr);
+            m_call.setNull(16);
+        m_call.execute();
     }
 
 private:
-    void notNull(unsigned i) { std::memset(&m_buf[m_nul[i]], 0, 2); }
-    void setNull(unsigned i) {
-        const short minus = -1;
-        std::memcpy(&m_buf[m_nul[i]], &minus, 2);
-    }
-    void setInt(unsigned i, int v) {
-        notNull(i);
-        if (m_typ[i] == SQL_SHORT) {
-            const short s = short(v);
-            std::memcpy(&m_buf[m_off[i]], &s, 2);
-        } else {
-            std::memcpy(&m_buf[m_off[i]], &v, 4);
-        }
-    }
-    void setDouble(unsigned i, double v) {
-        notNull(i);
-        std::memcpy(&m_buf[m_off[i]], &v, 8);
-    }
-    void setText(unsigned i, const pugi::xml_node element) {
-        const QByteArray w = db::fb::toWire(QString::fromUtf8(element.child_value()));
-        notNull(i);
-        const auto len = static_cast<unsigned short>(w.size());
-        std::memcpy(&m_buf[m_off[i]], &len, 2);
-        std::memcpy(&m_buf[m_off[i] + 2], w.constData(), len);
-    }
-    void setBlob(unsigned i, const QByteArray& data) {
-        ISC_QUAD id{};
-        Firebird::IBlob* blob = m_attachment->createBlob(&m_st, m_tra, &id, 0, nullptr);
-        for (qsizetype at = 0; at < data.size(); at += 32768) {
-            const unsigned length = unsigned(std::min<qsizetype>(32768, data.size() - at));
-            blob->putSegment(&m_st, length, data.constData() + at);
-        }
-        blob->close(&m_st);
-        notNull(i);
-        std::memcpy(&m_buf[m_off[i]], &id, sizeof id);
-    }
+    void setText(unsigned i, const pugi::xml_node element) { m_call.setText(i, element.child_value()); }
 
-    Firebird::IAttachment* m_attachment;
-    Firebird::ThrowStatusWrapper m_st;
-    Firebird::ITransaction* m_tra = nullptr;
-    Firebird::IStatement* m_stmt = nullptr;
-    Firebird::IMessageMetadata* m_meta = nullptr;
-    std::vector<unsigned char> m_buf;
-    std::vector<unsigned> m_off, m_nul, m_typ;
+    BareCall m_call;
 };
 
 // The floor: the same request received and parsed by the session, then the
