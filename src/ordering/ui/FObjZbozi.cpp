@@ -100,6 +100,7 @@ TFObjZbozi::TFObjZbozi(const widgets::WindowContext& context, QWidget* parent)
     : catalog::TFZbozi(context, parent) {
     setObjectName(QStringLiteral("FObjZbozi"));
     setWindowTitle(QStringLiteral("Objednávání"));
+    setProperty("helpContext", HelpContext);
     m_order = std::make_unique<OrderEntry>(*context.database, *context.user, context.actionQueue);
     selectSubstitute = [this](OrderEntry& order, int idObjZbo) {
         return TDlgNahrSelect::Execute(order, idObjZbo, QCursor::pos(), this);

@@ -30,6 +30,8 @@ class OrderEntry;
 class TFObjZbozi : public catalog::TFZbozi, public OrderEntryWindow {
     Q_OBJECT
 public:
+    static constexpr int HelpContext = 321;
+
     explicit TFObjZbozi(const widgets::WindowContext& context, QWidget* parent = nullptr);
     ~TFObjZbozi() override;
 

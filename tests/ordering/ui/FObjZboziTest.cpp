@@ -203,6 +203,7 @@ protected:
 TEST_F(FObjZboziTest, OpensOnceWithTheCatalogAboveAndNoCurrentOrder) {
     TFObjZbozi& w = open();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Objednávání"));
+    EXPECT_EQ(w.property("helpContext").toInt(), 321); // its own, not the catalog's 331
     EXPECT_EQ(registry->Open(QStringLiteral("OpenObjZbo")), &w);
     // The catalog window is another window.
     EXPECT_NE(registry->Open(QStringLiteral("OpenZbozi")), &w);
