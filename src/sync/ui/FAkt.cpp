@@ -103,6 +103,7 @@ TFAkt::TFAkt(const widgets::WindowContext& context, QWidget* parent, SessionSett
                                     "user, the request queue and the change notifications.");
     setObjectName(QStringLiteral("FAkt"));
     setWindowTitle(QStringLiteral("Komunikace"));
+    setProperty("helpContext", HelpContext);
     setWindowIcon(widgets::CommandIcon(QStringLiteral("Transfer")));
     buildLayout();
     FormActivate();

@@ -37,6 +37,7 @@ public:
     // The session settings of this installation: the client identification of
     // the INI file and the program's secret vault.
     static SessionSettings ProgramSessionSettings();
+    static constexpr int HelpContext = 311;
 
     explicit TFAkt(const widgets::WindowContext& context, QWidget* parent = nullptr,
                    SessionSettings settings = ProgramSessionSettings());

@@ -151,6 +151,7 @@ protected:
 TEST_F(FAktTest, LayoutCaptionsColoursAndSizes) {
     TFAkt& w = open();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Komunikace"));
+    EXPECT_EQ(w.property("helpContext").toInt(), 311);
     EXPECT_EQ(w.ActionRun()->text(), QStringLiteral("Spuštění komunikace"));
     EXPECT_TRUE(w.ToolBar()->actions().contains(w.ActionRun()));
     EXPECT_EQ(w.RunButton()->text(), QStringLiteral("Spuštění komunikace"));
