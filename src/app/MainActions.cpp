@@ -5,6 +5,7 @@
 #include "db/TransactionScope.h"
 #include "sync/Akce.h"
 #include "sync/LastUpdateDate.h"
+#include "sync/OrderExchange.h"
 #include "util/ProgramValues.h"
 
 namespace app {
@@ -132,14 +133,6 @@ void MainActions::ActionAktAll() {
     ActionAUI();
 }
 
-QString MainActions::OrderSendText(int orderId) {
-    return QStringLiteral("Odeslání objednávky č.%1").arg(orderId);
-}
-
-QString MainActions::OrderCompleteText(int orderId) {
-    return QStringLiteral("Potvrzení objednávky č.%1").arg(orderId);
-}
-
 int MainActions::QueueAllUnfinishedOrders() {
     const QList<int> orders = committed([&] {
         QList<int> ids;
@@ -150,9 +143,9 @@ int MainActions::QueueAllUnfinishedOrders() {
         return ids;
     });
     for (int id : orders) {
-        const QString param = QStringLiteral("obj_id=%1").arg(id);
-        queue(protocol::Request::OrderSend, OrderSendText(id), {param});
-        queue(protocol::Request::OrderComplete, OrderCompleteText(id), {param});
+        const QString param = synchro::OrderParam(id);
+        queue(protocol::Request::OrderSend, synchro::OrderSendCaption(id), {param});
+        queue(protocol::Request::OrderComplete, synchro::OrderCompleteCaption(id), {param});
     }
     return int(orders.size());
 }

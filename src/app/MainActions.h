@@ -55,8 +55,6 @@ public:
     // many orders there were.
     int QueueAllUnfinishedOrders();
 
-    static QString OrderSendText(int orderId);
-    static QString OrderCompleteText(int orderId);
 
 private:
     void queue(int id, const QString& text, const QStringList& params = {});

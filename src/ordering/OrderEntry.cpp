@@ -7,6 +7,7 @@
 #include "protocol/Message.h"
 #include "protocol/RequestKinds.h"
 #include "sync/Akce.h"
+#include "sync/OrderExchange.h"
 #include "util/UserMessages.h"
 
 #include <memory>
@@ -82,14 +83,6 @@ QStringList SubstituteSql() {
         QStringLiteral("where oz.id=:id_obj_zbo and z.SKLADEM=1"),
         QStringLiteral("order by z.nazev"),
     };
-}
-
-QString OrderSendCaption(int orderId) {
-    return QStringLiteral("Odeslání objednávky č.%1").arg(orderId);
-}
-
-QString OrderCompleteCaption(int orderId) {
-    return QStringLiteral("Potvrzení objednávky č.%1").arg(orderId);
 }
 
 QString NothingToSendText() {
@@ -373,7 +366,7 @@ bool OrderEntry::queueMessage(int id, const QString& caption) {
     if (!m_queue)
         return false;
     return m_queue->Add(std::make_unique<protocol::TIMessage>(
-        id, QStringList{QStringLiteral("obj_id=%1").arg(*m_orderId)}, caption));
+        id, QStringList{synchro::OrderParam(*m_orderId)}, caption));
 }
 
 bool OrderEntry::Send() {
@@ -385,7 +378,7 @@ bool OrderEntry::Send() {
         util::userMessages().warning(NothingToSendText());
         return false;
     }
-    queueMessage(protocol::Request::OrderSend, OrderSendCaption(*m_orderId));
+    queueMessage(protocol::Request::OrderSend, synchro::OrderSendCaption(*m_orderId));
     m_sendStarted = true;
     return true;
 }
@@ -395,8 +388,8 @@ void OrderEntry::Complete() {
         return;
     PostHeader();
     if (hasSomethingToSend())
-        queueMessage(protocol::Request::OrderSend, OrderSendCaption(*m_orderId));
-    queueMessage(protocol::Request::OrderComplete, OrderCompleteCaption(*m_orderId));
+        queueMessage(protocol::Request::OrderSend, synchro::OrderSendCaption(*m_orderId));
+    queueMessage(protocol::Request::OrderComplete, synchro::OrderCompleteCaption(*m_orderId));
 }
 
 void OrderEntry::MoveEvidovane() {

@@ -35,10 +35,6 @@ QString OrderSummarySql();      // IBQR_obj_souhrn, parameters id, expr_dny
 // The substitutes in stock of an item's goods, parameter id_obj_zbo.
 QStringList SubstituteSql();
 
-// Captions of the requests an order puts into the queue.
-QString OrderSendCaption(int orderId);     // "Odeslání objednávky č.%d"
-QString OrderCompleteCaption(int orderId); // "Potvrzení objednávky č.%d"
-
 // The warning of a send that finds nothing new to send.
 QString NothingToSendText();
 

@@ -148,6 +148,18 @@ void StoreHeader(db::StoredProc& procedure, int orderId, const QVariant& elN,
 
 } // namespace
 
+QString OrderSendCaption(int orderId) {
+    return QStringLiteral("Odeslání objednávky č.%1").arg(orderId);
+}
+
+QString OrderCompleteCaption(int orderId) {
+    return QStringLiteral("Potvrzení objednávky č.%1").arg(orderId);
+}
+
+QString OrderParam(int orderId) {
+    return QStringLiteral("obj_id=%1").arg(orderId);
+}
+
 int OrderNumberOf(const protocol::TIMessage& request) {
     const protocol::TXMLParamList params = request.Message().Param();
     const QString value = params.Count() > 0 ? params[0].VALUE() : QString();

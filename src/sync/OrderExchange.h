@@ -26,6 +26,12 @@ class ServerSession;
 // Anything but an integer fails with a conversion error.
 int OrderNumberOf(const protocol::TIMessage& request);
 
+// What an order puts into the queue: the captions (the queue tells requests
+// apart by them, so every place that queues an order uses these) and the Param.
+QString OrderSendCaption(int orderId);     // "Odeslání objednávky č.%d"
+QString OrderCompleteCaption(int orderId); // "Potvrzení objednávky č.%d"
+QString OrderParam(int orderId);           // "obj_id=%d"
+
 // What the requests take from the order's header.
 struct OrderHeader {
     qint32 elN = 0; // null reads as 0: not yet at the supplier
