@@ -66,6 +66,40 @@ QString PositionedOrder(const QString& sqlName, bool descending) {
              descending ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
 }
 
+// The goods query's text in two parts: the select list, above the line of the
+// from_start marker, and the tables with every section's condition, from that
+// line down to the sort line (the last line). Sections hold program-built
+// conditions and literals that can never look like a marker, so the first
+// marker line is the one the window put there. Empty parts when the text has
+// no such line.
+struct SelectAndFrom {
+    QStringList select;
+    QStringList from;
+};
+SelectAndFrom SplitAtFrom(const QStringList& sql) {
+    const qsizetype at = sql.indexOf(QStringLiteral("/*from_start*/"));
+    if (at <= 0 || at >= sql.size() - 1)
+        return {};
+    return {sql.mid(0, at), sql.mid(at, sql.size() - 1 - at)};
+}
+
+// A part of a positioned list in which only the keys are sorted: the listed
+// goods' keys, in the positioned order, cut to `range` (OFFSET / FETCH), and
+// the select list read for each of them from the goods table by its key. The
+// sort then carries a key and its sort value instead of whole rows. The left
+// join reads the goods once per key in the keys' own sequence, so the rows
+// come in the positioned order, and, with OFFSET alone, every row down to the
+// end of the list keeps coming. Goods deleted by another transaction between
+// the two reads leave a row of nulls, as rows the head no longer finds stay
+// empty; the next reopen drops them.
+QString KeyOrderedText(const SelectAndFrom& parts, const QString& order, const QString& range) {
+    QStringList lines = parts.select;
+    lines << QStringLiteral("from (select z.KOD_ZBO SORTED_KOD_ZBO") << parts.from
+          << order + range + QStringLiteral(") SORTED_KEYS")
+          << QStringLiteral("left join ZBOZI Z on Z.KOD_ZBO=SORTED_KEYS.SORTED_KOD_ZBO");
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 const std::vector<CatalogColumn>& CatalogColumns() {
@@ -402,9 +436,7 @@ int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVar
                                                 "(%1 = :KEPT_VALUE and z.KOD_ZBO < :KEPT_KOD_ZBO)");
     }
     QStringList lines;
-    lines << QStringLiteral("select count(*) ROWS_BEFORE")
-          << util::SqlLinesBetween(m_zbozi.sql(), QStringLiteral("from_start"),
-                                   QStringLiteral("from_end"))
+    lines << QStringLiteral("select count(*) ROWS_BEFORE") << SplitAtFrom(m_zbozi.sql()).from
           << QStringLiteral("where ") + condition.arg(column);
     db::Query count(m_database, m_transaction);
     count.setSql(lines.join(QLatin1Char('\n')));
@@ -420,9 +452,10 @@ void CatalogQuery::reopenSorted(const QStringList& sql, const QString& sqlName, 
     // A long list is not read down to the kept goods: their place is counted
     // on the server and the list opened around them; the rows above are read
     // when the user goes up to them.
+    const SelectAndFrom parts = SplitAtFrom(sql);
     const bool positioned = m_zbozi.isOpen() && m_zbozi.currentRow() >= 0 &&
                             !(m_zbozi.allFetched() && m_zbozi.fetchedCount() <= ShortList) &&
-                            IsGoodsSortColumn(sqlName);
+                            IsGoodsSortColumn(sqlName) && !parts.from.isEmpty();
     if (!positioned) {
         m_zboziSource.reopenWithSql(sql);
         return;
@@ -435,12 +468,11 @@ void CatalogQuery::reopenSorted(const QStringList& sql, const QString& sqlName, 
     try {
         const int position = rowsBefore(sqlName, descending, value, key);
         const int firstRow = std::max(0, position - RowsAroundKept);
-        QStringList base = sql;
-        base.removeLast();
         const QString order = PositionedOrder(sqlName, descending);
-        const QString text = base.join(QLatin1Char('\n'));
-        const QString window = text + order + QStringLiteral(" OFFSET %1 ROWS").arg(firstRow);
-        const QString head = text + order + QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(firstRow);
+        const QString window =
+            KeyOrderedText(parts, order, QStringLiteral(" OFFSET %1 ROWS").arg(firstRow));
+        const QString head =
+            KeyOrderedText(parts, order, QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(firstRow));
         if (!m_zbozi.openWindowAt(firstRow, window, head, KeyField, key,
                                   position - firstRow + 1 + RowsAroundKept))
             m_zbozi.reopenAt(KeyField, key); // the list changed meanwhile

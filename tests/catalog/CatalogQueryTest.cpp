@@ -492,6 +492,141 @@ END)"));
     EXPECT_EQ(codes(), listed);
 }
 
+// Every section narrows a long list and takes part in the positioned open: a
+// join (favourites), the search, the saved filter, the category and the quick
+// filter's sub-select. The goods kept current stay current far down the list,
+// the rows above them are not read, and the whole list comes in the plain
+// text's sequence of sort values.
+TEST_F(CatalogQueryTest, SortingALongListUnderEverySectionKeepsThePlainSequence) {
+    {
+        db::Transaction tr(*database);
+        db::Statement fill(*database, tr);
+        fill.setParamCheck(false);
+        fill.setSql(QStringLiteral(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 3000) DO
+  BEGIN
+    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
+                       AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, CENA_DPH_OWN,
+                       ZMENENO, KOD_PRI)
+    VALUES (100000 + :I, 'Hromadné zboží ' || MOD(:I * 7, 50), 1, 'SK', 1, 'A01', 'CZ', 1, 1, 9,
+            1, MOD(:I * 13, 40) + 0.5, 21, 21, IIF(MOD(:I, 2) = 0, NULL, MOD(:I, 9) + 0.25), 0,
+            'H' || :I);
+    IF (MOD(:I, 3) <> 0) THEN
+      INSERT INTO ZBOZI_FAV (USER_LOCAL_ID, KOD_ZBO) VALUES (%1, 100000 + :I);
+    IF (MOD(:I, 5) <> 0) THEN
+      INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM) VALUES ('h' || :I, 100000 + :I, 20);
+    I = I + 1;
+  END
+END)")
+                        .arg(CatalogData().luId));
+        fill.execute();
+        tr.commit();
+    }
+    query->closeOpen();
+    const int kept = 102999;
+    moveTo(kept);
+    query->setFavorites(true);
+    ASSERT_TRUE(query->setQuickSearch(QStringLiteral("hromadné")));
+    query->setSavedFilter({QStringLiteral("AND z.CENA < 35")});
+    query->setCategory(QStringLiteral("20"));
+    query->setQuickFilter(QStringLiteral("s"));
+    ASSERT_EQ(currentCode(), kept);
+    const std::set<int> listed = codes();
+    ASSERT_GT(listed.size(), 1100u);
+    ASSERT_TRUE(listed.count(kept));
+
+    for (const char* column : {"CENA", "CENA", "NAZEV"}) {
+        SCOPED_TRACE(column);
+        moveTo(kept);
+        ASSERT_TRUE(query->sortByColumn(QString::fromLatin1(column)));
+        db::Query& list = query->IBQ_zbozi();
+        EXPECT_EQ(currentCode(), kept);
+        const int row = list.currentRow();
+        ASSERT_GT(row, 200);
+        EXPECT_GT(list.unreadHeadRows(), 0);
+
+        db::Query plain(*database, query->transaction());
+        plain.setSql(list.sql());
+        plain.setParam(QStringLiteral("volne"), query->volne());
+        plain.open();
+        plain.fetchAll();
+        const std::vector<int> order = codesInOrder();
+        ASSERT_EQ(int(order.size()), plain.fetchedCount());
+        EXPECT_EQ(std::set<int>(order.begin(), order.end()), listed);
+        EXPECT_EQ(order[row], kept);
+        const QString sortName = QString::fromLatin1(column);
+        const int plainField = plain.fieldIndexOrThrow(sortName);
+        const int field = list.fieldIndexOrThrow(sortName);
+        int differing = 0;
+        for (int i = 0; i < plain.fetchedCount(); ++i)
+            if (plain.valueAt(i, plainField) != list.valueAt(i, field))
+                ++differing;
+        EXPECT_EQ(differing, 0);
+        // Every row carries all its fields, read by its key.
+        const int nazev = list.fieldIndexOrThrow(QStringLiteral("NAZEV"));
+        const int naObjednavku = list.fieldIndexOrThrow(QStringLiteral("NA_OBJEDNAVKU"));
+        for (int i = 0; i < list.fetchedCount(); ++i) {
+            ASSERT_TRUE(list.valueAt(i, nazev).toString().startsWith(QStringLiteral("Hromadné")));
+            ASSERT_EQ(list.valueAt(i, naObjednavku).toInt(), 0);
+        }
+    }
+}
+
+// A searched word that reads like the name of the list's own marker comments
+// is only a word: the goods before the kept ones are counted under the search
+// (the cheap goods it leaves out would push them out of the window), and the
+// list is opened around them.
+TEST_F(CatalogQueryTest, SortingALongListSearchedForAMarkerNameOpensItAroundTheKeptGoods) {
+    {
+        db::Transaction tr(*database);
+        db::Statement fill(*database, tr);
+        fill.setParamCheck(false);
+        fill.setSql(QStringLiteral(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 2500) DO
+  BEGIN
+    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
+                       AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO, KOD_PRI)
+    VALUES (100000 + :I, 'Vzorek from_end from_start ' || MOD(:I * 7, 50), 1, 'SK', 1, 'A01',
+            'CZ', 1, 1, 9, 1, MOD(:I * 13, 40) + 0.5, 21, 21, 0, 'V' || :I);
+    IF (I < 500) THEN
+      INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
+                         AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO, KOD_PRI)
+      VALUES (200000 + :I, 'Levné zboží', 1, 'SK', 1, 'A01', 'CZ', 1, 1, 9, 1, 0.1, 21, 21, 0,
+              'L' || :I);
+    I = I + 1;
+  END
+END)"));
+        fill.execute();
+        tr.commit();
+    }
+    query->closeOpen();
+    // Among the dearest goods: far down the list sorted by price.
+    const int kept = 102403;
+    for (const char* text : {"from_end", "from_start"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(query->setQuickSearch(QString::fromLatin1(text)));
+        query->sortByColumn(QStringLiteral("NAZEV"));
+        if (query->sortDescending())
+            query->sortByColumn(QStringLiteral("NAZEV"));
+        moveTo(kept);
+        ASSERT_TRUE(query->sortByColumn(QStringLiteral("KOD_ZBO")));
+        ASSERT_TRUE(query->sortByColumn(QStringLiteral("KOD_ZBO")));
+        db::Query& list = query->IBQ_zbozi();
+        EXPECT_EQ(currentCode(), kept);
+        EXPECT_EQ(list.currentRow(), 2499 - 2403);
+        ASSERT_TRUE(query->sortByColumn(QStringLiteral("CENA")));
+        EXPECT_EQ(currentCode(), kept);
+        EXPECT_GT(list.currentRow(), 1000);
+        EXPECT_GT(list.unreadHeadRows(), 0);
+        EXPECT_EQ(int(codes().size()), 2500);
+        query->clearQuickSearch();
+    }
+}
+
 TEST_F(CatalogQueryTest, SearchLineFindsNamesTypedWithoutDiacriticsOrInAnotherCase) {
     struct Case {
         const char* field;
