@@ -506,10 +506,18 @@ QString CatalogQuery::ownPriceSql() const {
     lines << QStringLiteral("UPDATE ZBOZI zb set "
                             "CENA_DPH_OWN=CENA*(1+(%1/100))*(1+(KOD_DPH_ACTUAL/100))")
                  .arg(util::FloatToSqlText(false, m_user.Procento))
-          << QStringLiteral("where zb.kod_zbo in ( select z.kod_zbo ")
-          << util::SqlLinesBetween(m_zbozi.sql(), QStringLiteral("from_start"),
-                                   QStringLiteral("from_end"))
-          << QStringLiteral(")");
+          << QStringLiteral("where zb.kod_zbo in ( select z.kod_zbo ");
+    // The list's FROM part without its end marker, found as whole lines: a
+    // searched word such as "from_end" must not cut the conditions short and
+    // so widen the update beyond the listed goods.
+    QStringList from = SplitAtFrom(m_zbozi.sql()).from;
+    const qsizetype end = from.lastIndexOf(QStringLiteral("/*from_end*/"));
+    if (end >= 0)
+        from = from.mid(0, end);
+    for (const QString& line : from)
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    lines << QStringLiteral(")");
     return lines.join(QLatin1Char('\n'));
 }
 

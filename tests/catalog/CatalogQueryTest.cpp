@@ -781,6 +781,53 @@ TEST_F(CatalogQueryTest, OwnPricesOfThePlainListTouchEveryListedGoodsAndNothingE
     EXPECT_EQ(touched, expected);
 }
 
+// A searched word that reads like the name of the list's marker comments is
+// only a word: the own prices reach the found goods and no others.
+TEST_F(CatalogQueryTest, OwnPricesUnderASearchForAMarkerNameTouchOnlyTheFoundGoods) {
+    {
+        db::Transaction tr(*database);
+        db::Statement fill(*database, tr);
+        fill.setParamCheck(false);
+        fill.setSql(QStringLiteral(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 10) DO
+  BEGIN
+    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
+                       AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO, KOD_PRI)
+    VALUES (100000 + :I, IIF(MOD(:I, 2) = 0, 'Vzorek from_end', 'Vzorek jiný'), 1, 'SK', 1,
+            'A01', 'CZ', 1, 1, 9, 1, 10 + :I, 21, 21, 0, 'V' || :I);
+    I = I + 1;
+  END
+END)"));
+        fill.execute();
+        tr.commit();
+    }
+    for (const char* text : {"from_end", "vzorek+from_end"}) {
+        SCOPED_TRACE(text);
+        {
+            db::Transaction tr(*database);
+            db::Statement clear(*database, tr);
+            clear.setSql(QStringLiteral("update ZBOZI set CENA_DPH_OWN = null"));
+            clear.execute();
+            tr.commit();
+        }
+        ASSERT_TRUE(query->setQuickSearch(QString::fromLatin1(text)));
+        const std::set<int> found = codes();
+        ASSERT_EQ(found, (std::set<int>{100000, 100002, 100004, 100006, 100008}));
+        db::Transaction write(*database);
+        query->setOwnPrices(write);
+        std::set<int> touched;
+        db::Transaction read(*database);
+        db::Statement st(*database, read);
+        st.setSql(QStringLiteral("select KOD_ZBO from ZBOZI where CENA_DPH_OWN is not null"));
+        for (st.execute(); !st.eof(); st.next())
+            touched.insert(st.value(QStringLiteral("KOD_ZBO")).toInt());
+        EXPECT_EQ(touched, found);
+        query->clearQuickSearch();
+    }
+}
+
 TEST_F(CatalogQueryTest, PriceListGetsTheTextBeforeItsOrder) {
     query->setFavorites(true);
     // A word of the search that holds "order" does not cut the text short.
