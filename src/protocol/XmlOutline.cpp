@@ -2,6 +2,7 @@
 
 #include "protocol/ProtocolError.h"
 
+#include <algorithm>
 #include <cstring>
 #include <expat.h>
 #include <memory>
@@ -89,10 +90,10 @@ private:
     };
     // An open element.
     struct Open {
-        int step = -1;          // the element is this step, or on no way to a list
-        int list = -1;          // the element is an entry of this list
-        size_t begin = 0;       // where its start tag begins
-        quint64 seenSteps = 0;  // the sections of the step already met under it
+        int step = -1;              // the element is this step, or on no way to a list
+        int list = -1;              // the element is an entry of this list
+        size_t begin = 0;           // where its start tag begins
+        std::vector<int> seenSteps; // the sections of the step already met under it
     };
 
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
@@ -124,14 +125,13 @@ private:
             Open& parent = m_open.back();
             if (parent.step >= 0) {
                 const Step& step = m_steps[size_t(parent.step)];
-                for (size_t i = 0; i < step.children.size(); ++i) {
-                    const int child = step.children[i];
+                for (const int child : step.children) {
                     if (m_steps[size_t(child)].name != name)
                         continue;
                     // Only the first section of a name counts, as for the typed views.
-                    const quint64 bit = quint64(1) << (i % 64);
-                    if (!(parent.seenSteps & bit)) {
-                        parent.seenSteps |= bit;
+                    std::vector<int>& seen = parent.seenSteps;
+                    if (std::find(seen.begin(), seen.end(), child) == seen.end()) {
+                        seen.push_back(child);
                         open.step = child;
                     }
                 }
@@ -140,20 +140,22 @@ private:
                         open.list = list;
             }
         }
-        m_open.push_back(open);
+        m_open.push_back(std::move(open));
     }
 
     void end() {
-        const Open open = m_open.back();
+        const int entryOf = m_open.back().list;
+        const size_t begin = m_open.back().begin;
         m_open.pop_back();
-        if (open.list < 0)
+        if (entryOf < 0)
             return;
         // After an end tag: where it begins plus its length. After an empty
         // element's tag the reader is already past the tag, with no length.
-        const size_t end = size_t(XML_GetCurrentByteIndex(m_parser)) + size_t(XML_GetCurrentByteCount(m_parser));
-        XmlOutline::List& list = m_outline.m_lists[size_t(open.list)];
+        const size_t end =
+            size_t(XML_GetCurrentByteIndex(m_parser)) + size_t(XML_GetCurrentByteCount(m_parser));
+        XmlOutline::List& list = m_outline.m_lists[size_t(entryOf)];
         if (list.pieces.empty() || list.pieces.back().count >= m_entriesPerPiece)
-            list.pieces.push_back(XmlPiece{open.begin, end, 0});
+            list.pieces.push_back(XmlPiece{begin, end, 0});
         XmlPiece& piece = list.pieces.back();
         piece.end = end;
         ++piece.count;
@@ -162,10 +164,12 @@ private:
 
     [[noreturn]] void fail() {
         if (m_declaresEntities)
-            throw BlockError(QStringLiteral("The received XML document declares entities of its own."));
-        throw BlockError(QStringLiteral("The received XML document is not well-formed: %1 at offset %2.")
-                             .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))))
-                             .arg(qint64(XML_GetCurrentByteIndex(m_parser))));
+            throw BlockError(
+                QStringLiteral("The received XML document declares entities of its own."));
+        throw BlockError(
+            QStringLiteral("The received XML document is not well-formed: %1 at offset %2.")
+                .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))))
+                .arg(qint64(XML_GetCurrentByteIndex(m_parser))));
     }
 
     XmlOutline& m_outline;
@@ -201,7 +205,8 @@ qint64 XmlOutline::count(const std::string& path, const std::string& item) const
     return list ? list->count : 0;
 }
 
-const std::vector<XmlPiece>& XmlOutline::pieces(const std::string& path, const std::string& item) const {
+const std::vector<XmlPiece>& XmlOutline::pieces(const std::string& path,
+                                                const std::string& item) const {
     static const std::vector<XmlPiece> none;
     const List* list = find(path, item);
     return list ? list->pieces : none;
@@ -217,9 +222,10 @@ XmlDocumentPtr XmlOutline::parsePiece(const XmlPiece& piece) const {
         m_text->data() + piece.begin, piece.end - piece.begin,
         pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_fragment, pugi::encoding_utf8);
     if (!result) {
-        throw BlockError(QStringLiteral("The received XML document is not well-formed: %1 at offset %2.")
-                             .arg(QString::fromUtf8(result.description()))
-                             .arg(qint64(piece.begin + size_t(result.offset))));
+        throw BlockError(
+            QStringLiteral("The received XML document is not well-formed: %1 at offset %2.")
+                .arg(QString::fromUtf8(result.description()))
+                .arg(qint64(piece.begin + size_t(result.offset))));
     }
     return document;
 }

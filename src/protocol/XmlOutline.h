@@ -43,7 +43,8 @@ public:
     // declares entities of its own. `idle` is called now and then while the text
     // is read, so that a window can keep processing its events.
     XmlOutline(XmlTextPtr text, const std::vector<XmlListPath>& lists,
-               int entriesPerPiece = DefaultEntriesPerPiece, const std::function<void()>& idle = {});
+               int entriesPerPiece = DefaultEntriesPerPiece,
+               const std::function<void()>& idle = {});
 
     // The root element with its attributes but without its children, as a
     // document of its own.

@@ -1,11 +1,11 @@
 // The outline of a received document's text and its lists read a piece at a
 // time, against the same text parsed whole.
 
+#include "protocol/XmlOutline.h"
 #include "protocol/Aktualizace.h"
 #include "protocol/Message.h"
 #include "protocol/ProtocolError.h"
 #include "protocol/TcpConnection.h"
-#include "protocol/XmlOutline.h"
 #include "protocol/ZipBlock.h"
 
 #include <QStringEncoder>
@@ -25,8 +25,9 @@ XmlTextPtr textOf(const QByteArray& bytes) {
 }
 
 const std::vector<XmlListPath> Lists = {
-    {"Zbozi/Karty", "IKarta"},        {"Zbozi/Karty", "DKarta"},     {"Zbozi/Nahrady", "INahrada"},
-    {"Zbozi/Kategorie", "IKategorie"}, {"Zbozi/Stavy", "StavZbozi"}, {"Vyrobci", "IVyrobce"},
+    {"Zbozi/Karty", "IKarta"},     {"Zbozi/Karty", "DKarta"},
+    {"Zbozi/Nahrady", "INahrada"}, {"Zbozi/Kategorie", "IKategorie"},
+    {"Zbozi/Stavy", "StavZbozi"},  {"Vyrobci", "IVyrobce"},
     {"Vyrobci", "DVyrobce"}};
 
 // Goods cards with escaped text, CDATA and a picture in lines of Base64, deletions
@@ -65,8 +66,7 @@ CAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==</FOTO></IKarta>
 )";
 
 // What the typed views of the list read, entry by entry, in one line each.
-template <class Item, class Show>
-QStringList readWhole(const TXMLItemList<Item>& list, Show show) {
+template <class Item, class Show> QStringList readWhole(const TXMLItemList<Item>& list, Show show) {
     QStringList lines;
     for (int i = 0; i < list.Count(); ++i)
         lines << show(list[i]);
@@ -81,7 +81,8 @@ QStringList readOutlined(const XmlOutline& outline, const std::string& path, Sho
 }
 
 QString showCard(const TXMLIKarta& e) {
-    return QString::number(e.KOD_ZBO()) + QLatin1Char('|') + e.NAZEV() + QLatin1Char('|') + e.FOTO();
+    return QString::number(e.KOD_ZBO()) + QLatin1Char('|') + e.NAZEV() + QLatin1Char('|') +
+           e.FOTO();
 }
 QString showDeletion(const TXMLDKarta& e) {
     return QString::number(e.KOD_ZBO());
@@ -103,7 +104,8 @@ TEST(XmlOutlineTest, ListsReadPieceByPieceAsTheWholeDocumentReadsThem) {
     for (int perPiece : {1, 2, 3, 256}) {
         SCOPED_TRACE(perPiece);
         const XmlOutline outline(textOf(QByteArray(Document)), Lists, perPiece);
-        EXPECT_EQ(BindAktualizace(outline.rootDocument()).Datum(), QStringLiteral("15.12.2026 10:20:30"));
+        EXPECT_EQ(BindAktualizace(outline.rootDocument()).Datum(),
+                  QStringLiteral("15.12.2026 10:20:30"));
 
         const QStringList cards = readOutlined<TXMLIKarta>(outline, "Zbozi/Karty", showCard);
         EXPECT_EQ(cards, readWhole(goods.Karty().IKarta(), showCard));
@@ -111,7 +113,8 @@ TEST(XmlOutlineTest, ListsReadPieceByPieceAsTheWholeDocumentReadsThem) {
         EXPECT_EQ(cards[0], QStringLiteral("1|Šroub <M6> \"pozink\"|"));
         EXPECT_EQ(cards[1], QStringLiteral("2|Matice <M6> & podložka|"));
         EXPECT_EQ(cards[4], QStringLiteral("5|Poslední žluťoučký|"));
-        EXPECT_TRUE(cards[2].endsWith(QStringLiteral("AAAB\nCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")))
+        EXPECT_TRUE(cards[2].endsWith(QStringLiteral(
+            "AAAB\nCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")))
             << cards[2].toStdString();
 
         EXPECT_EQ(readOutlined<TXMLDKarta>(outline, "Zbozi/Karty", showDeletion),
@@ -150,17 +153,23 @@ TEST(XmlOutlineTest, AnIllFormedTextFailsAsAWhole) {
         std::string text;
         const char* expected;
     } cases[] = {
-        {"cut short in the last list", whole.substr(0, whole.find("<StavZbozi KOD_ZBO=\"3\"")), "not well-formed"},
-        {"cut short after the last entry", whole.substr(0, whole.find("</Stavy>")), "not well-formed"},
-        {"a wrong end tag", "<Aktualizace><Zbozi><Karty><IKarta KOD_ZBO=\"1\"></IKartx></Karty></Zbozi></Aktualizace>",
+        {"cut short in the last list", whole.substr(0, whole.find("<StavZbozi KOD_ZBO=\"3\"")),
+         "not well-formed"},
+        {"cut short after the last entry", whole.substr(0, whole.find("</Stavy>")),
+         "not well-formed"},
+        {"a wrong end tag",
+         "<Aktualizace><Zbozi><Karty><IKarta KOD_ZBO=\"1\"></IKartx></Karty></Zbozi></Aktualizace>",
          "not well-formed"},
         {"a bad tag at the end", whole + "<Aktualizace>", "not well-formed"},
-        {"an unknown entity", "<Aktualizace><Vyrobci><IVyrobce KOD_VYR=\"1\"><NAZEV>&nbsp;</NAZEV></IVyrobce>"
-                              "</Vyrobci></Aktualizace>", "not well-formed"},
+        {"an unknown entity",
+         "<Aktualizace><Vyrobci><IVyrobce KOD_VYR=\"1\"><NAZEV>&nbsp;</NAZEV></IVyrobce>"
+         "</Vyrobci></Aktualizace>",
+         "not well-formed"},
         {"no root", "<?xml version=\"1.0\"?>", "not well-formed"},
         {"nothing", "", "not well-formed"},
         {"entities of its own",
-         "<!DOCTYPE Aktualizace [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><Aktualizace>&b;</Aktualizace>",
+         "<!DOCTYPE Aktualizace [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+         "\"&a;&a;&a;&a;\">]><Aktualizace>&b;</Aktualizace>",
          "declares entities"},
     };
     for (const auto& c : cases) {
@@ -169,7 +178,8 @@ TEST(XmlOutlineTest, AnIllFormedTextFailsAsAWhole) {
             XmlOutline outline(textOf(QByteArray::fromStdString(c.text)), Lists, 2);
             ADD_FAILURE() << "read without failure";
         } catch (const BlockError& error) {
-            EXPECT_TRUE(error.message().contains(QLatin1String(c.expected))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.expected)))
+                << error.message().toStdString();
         }
     }
 }
@@ -178,14 +188,17 @@ TEST(XmlOutlineTest, AnIllFormedTextFailsAsAWhole) {
 // UTF-16 told by its byte-order mark.
 TEST(XmlOutlineTest, TextsInOtherEncodingsReadAsTheirCharacters) {
     const QString names = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy");
-    const QString body = QStringLiteral("<Aktualizace Datum=\"1.2.2026\"><Zbozi><Karty><IKarta KOD_ZBO=\"7\"><NAZEV>") +
-                         names + QStringLiteral("</NAZEV></IKarta></Karty></Zbozi></Aktualizace>");
+    const QString body =
+        QStringLiteral(
+            "<Aktualizace Datum=\"1.2.2026\"><Zbozi><Karty><IKarta KOD_ZBO=\"7\"><NAZEV>") +
+        names + QStringLiteral("</NAZEV></IKarta></Karty></Zbozi></Aktualizace>");
     QStringEncoder windows1250("windows-1250");
-    const QByteArray declared =
-        QByteArray("<?xml version=\"1.0\" encoding=\"windows-1250\"?>") + QByteArray(windows1250.encode(body));
+    const QByteArray declared = QByteArray("<?xml version=\"1.0\" encoding=\"windows-1250\"?>") +
+                                QByteArray(windows1250.encode(body));
     ASSERT_FALSE(windows1250.hasError());
     QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    const QByteArray wide = utf16.encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + body);
+    const QByteArray wide =
+        utf16.encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + body);
 
     for (const QByteArray& bytes : {declared, wide}) {
         const XmlOutline outline(textOf(bytes), Lists, 1);
