@@ -58,6 +58,7 @@ constexpr qint32 WorkerBlockSize = 64 * 1024;
 struct ParsedEntry {
     QString name;
     XmlDocumentPtr document;
+    XmlTextPtr text;
 };
 
 } // namespace
@@ -96,6 +97,7 @@ void TXMLData::Send(TcpConnection& connection) {
 
 XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
     m_document = NewXmlDocument();
+    m_text.reset();
     connection.setIsMessageTransfer(isMessageObject());
 
     const qint32 size = connection.readInt32();
@@ -111,12 +113,17 @@ XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
         work.finish();
     }
     const qint64 maxEntrySize = connection.maxEntrySize();
-    auto unpackAndParse = [&archive, size, maxEntrySize] {
+    const bool keepsText = m_keepsText;
+    auto unpackAndParse = [&archive, size, maxEntrySize, keepsText] {
         UnpackedEntry entry = UnpackFirstZipEntry(archive.constData(), size, maxEntrySize);
         archive = QByteArray(); // the archive goes before the text is parsed
         ParsedEntry parsed;
         parsed.name = entry.name;
-        parsed.document = ParseXmlOwnedBuffer(entry.data, entry.size); // takes the text over
+        // Both take the text over.
+        if (keepsText && parsed.name != QLatin1String(MessageEntryName))
+            parsed.text = TakeXmlText(entry.data, entry.size);
+        else
+            parsed.document = ParseXmlOwnedBuffer(entry.data, entry.size);
         return parsed;
     };
     ParsedEntry parsed;
@@ -140,6 +147,7 @@ XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
     }
     m_receivedEntryName = parsed.name;
     m_document = std::move(parsed.document);
+    m_text = std::move(parsed.text);
     return m_document;
 }
 

@@ -27,7 +27,13 @@ public:
     // archive with one entry named EntryName (Deflate, level 6).
     virtual void Send(TcpConnection& connection);
     // Reads one block, unpacks entry 0, parses it and keeps the new document.
+    // With SetKeepsText, a data document is kept as its text instead (Text) and
+    // the result is null; a Message is parsed all the same.
     virtual XmlDocumentPtr Receive(TcpConnection& connection);
+
+    void SetKeepsText(bool keeps) { m_keepsText = keeps; }
+    // The text of the last received data document when SetKeepsText was set.
+    const XmlTextPtr& Text() const { return m_text; }
 
     // The last received entry was a Message ("message.xml", case-sensitive).
     bool IsMessage() const { return m_receivedEntryName == QLatin1String(MessageEntryName); }
@@ -40,8 +46,10 @@ protected:
     virtual bool isMessageObject() const { return false; }
 
     XmlDocumentPtr m_document;
+    XmlTextPtr m_text;
     QString m_entryName;
     QString m_receivedEntryName;
+    bool m_keepsText = false;
 };
 
 class TXMLParam : public TXMLNode {

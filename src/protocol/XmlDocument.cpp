@@ -224,6 +224,38 @@ XmlDocumentPtr ParseXmlOwnedBuffer(void* buffer, size_t size) {
     return document;
 }
 
+XmlText::~XmlText() {
+    std::free(m_data);
+}
+
+XmlTextPtr TakeXmlText(void* buffer, size_t size) {
+    std::unique_ptr<void, MallocFreer> owned(buffer);
+    const auto* data = static_cast<const char*>(buffer);
+    // Wide texts have no 8-bit declaration; their byte-order mark, or the zero
+    // bytes around the first "<", tell them.
+    const std::optional<QStringConverter::Encoding> detected =
+        QStringConverter::encodingForData(QByteArrayView(data, qsizetype(size)), u'<');
+    size_t utf8Size = 0;
+    if (detected && *detected != QStringConverter::Utf8 && *detected != QStringConverter::Latin1 &&
+        *detected != QStringConverter::System) {
+        QStringDecoder decoder(*detected);
+        QByteArray utf8 = QString(decoder.decode(QByteArrayView(data, qsizetype(size)))).toUtf8();
+        owned.reset();
+        void* out = std::malloc(utf8.size() ? size_t(utf8.size()) : 1);
+        if (!out)
+            throw BlockError(QStringLiteral("Not enough memory for the received XML document."));
+        std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+        owned.reset(out);
+        size = size_t(utf8.size());
+    } else if (void* utf8 = transcodeDeclared(data, size, &utf8Size)) {
+        owned.reset(utf8);
+        size = utf8Size;
+    }
+    auto text = std::make_shared<XmlText>(owned.get(), size);
+    owned.release();
+    return text;
+}
+
 XmlDocumentPtr ParseXmlDocument(const std::string& text) {
     // pugixml frees an owned buffer with its deallocator, free() by default.
     void* buffer = std::malloc(text.size() ? text.size() : 1);

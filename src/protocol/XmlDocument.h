@@ -41,4 +41,31 @@ XmlDocumentPtr ParseXmlDocument(const std::string& text);
 // parsed in place, so a large document is not copied.
 XmlDocumentPtr ParseXmlOwnedBuffer(void* buffer, size_t size);
 
+// The text of a received document in UTF-8, unparsed, in one buffer of its own:
+// a large document can be read piece by piece without a tree of the whole.
+class XmlText {
+public:
+    // Takes over a buffer from malloc.
+    XmlText(void* buffer, size_t size) : m_data(static_cast<char*>(buffer)), m_size(size) {}
+    ~XmlText();
+    XmlText(const XmlText&) = delete;
+    XmlText& operator=(const XmlText&) = delete;
+
+    const char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    char* m_data;
+    size_t m_size;
+};
+
+using XmlTextPtr = std::shared_ptr<const XmlText>;
+
+// Takes over a buffer from malloc (also on failure) as a document's text: a text
+// in another encoding than UTF-8 (named by its declaration, or UTF-16 and UTF-32
+// known by their byte-order mark or first character) is converted to UTF-8, the
+// way ParseXmlOwnedBuffer reads it. Throws BlockError for an encoding this
+// program cannot read.
+XmlTextPtr TakeXmlText(void* buffer, size_t size);
+
 } // namespace protocol

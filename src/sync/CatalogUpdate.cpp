@@ -7,6 +7,7 @@
 #include "db/TransactionScope.h"
 #include "protocol/Aktualizace.h"
 #include "protocol/RequestKinds.h"
+#include "protocol/XmlOutline.h"
 #include "sync/HandlerContext.h"
 #include "sync/LastUpdateDate.h"
 #include "sync/QueueRunner.h"
@@ -23,19 +24,44 @@ namespace synchro {
 
 namespace {
 
-using protocol::TXMLItemList;
+using protocol::XmlOutline;
 
 // Rows per engine call for the long lists of small writes.
 constexpr int RowsPerBlock = 100;
 
-// The items of a list are counted and walked in the document itself: a catalog
-// of 100 000 goods is not copied or indexed on the way into the database.
-template <class Item> qint64 countOf(const TXMLItemList<Item>& list) {
-    qint64 count = 0;
-    for (pugi::xml_node item = list.node().child(Item::ElementName); item;
-         item = item.next_sibling(Item::ElementName))
-        ++count;
-    return count;
+// Where the lists of the document lie: the sections from the root down to the
+// list's element. A catalog of 100 000 goods is never held as one tree: its
+// text is outlined once, and each list is then read a piece at a time.
+constexpr char CisCenik[] = "Ciselniky/Cis_cenik";
+constexpr char CisDz[] = "Ciselniky/Cis_dz";
+constexpr char CisDruh[] = "Ciselniky/Cis_druh";
+constexpr char CisObjtyp[] = "Ciselniky/Cis_objtyp";
+constexpr char EKategorie[] = "Ciselniky/E_KATEGORIE";
+constexpr char EKatStrom[] = "Ciselniky/E_KAT_STROM";
+constexpr char Vyrobci[] = "Vyrobci";
+constexpr char Karty[] = "Zbozi/Karty";
+constexpr char Nahrady[] = "Zbozi/Nahrady";
+constexpr char Kategorie[] = "Zbozi/Kategorie";
+constexpr char Stavy[] = "Zbozi/Stavy";
+
+template <class Item> protocol::XmlListPath listOf(const char* path) {
+    return {path, Item::ElementName};
+}
+
+// Every list the run walks, each counted in the progress maximum.
+std::vector<protocol::XmlListPath> updateLists() {
+    using namespace protocol;
+    return {listOf<TXMLICis_cenik>(CisCenik),     listOf<TXMLDCis_cenik>(CisCenik),
+            listOf<TXMLICis_dz>(CisDz),           listOf<TXMLDCis_dz>(CisDz),
+            listOf<TXMLICis_druh>(CisDruh),       listOf<TXMLDCis_druh>(CisDruh),
+            listOf<TXMLICis_objtyp>(CisObjtyp),   listOf<TXMLDCis_objtyp>(CisObjtyp),
+            listOf<TXMLIE_KATEGORIE>(EKategorie), listOf<TXMLDE_KATEGORIE>(EKategorie),
+            listOf<TXMLIE_KAT_STROM>(EKatStrom),  listOf<TXMLDE_KAT_STROM>(EKatStrom),
+            listOf<TXMLIVyrobce>(Vyrobci),        listOf<TXMLDVyrobce>(Vyrobci),
+            listOf<TXMLIKarta>(Karty),            listOf<TXMLDKarta>(Karty),
+            listOf<TXMLINahrada>(Nahrady),        listOf<TXMLDNahrada>(Nahrady),
+            listOf<TXMLIKategorie>(Kategorie),    listOf<TXMLDKategorie>(Kategorie),
+            listOf<TXMLStavZbozi>(Stavy)};
 }
 
 // Applies the lists of one document through the run's procedure object. The
@@ -56,16 +82,14 @@ public:
 
     // One progress step per entry, then the procedure with the entry's parameters.
     template <class Item, class SetParams>
-    void apply(const char* procedureName, const TXMLItemList<Item>& list, SetParams setParams) {
+    void apply(const char* procedureName, const XmlOutline& outline, const char* path, SetParams setParams) {
         m_procedure.setProcedureName(QLatin1String(procedureName));
-        const protocol::XmlDocumentPtr& document = list.ownerDocument();
-        for (pugi::xml_node node = list.node().child(Item::ElementName); node;
-             node = node.next_sibling(Item::ElementName)) {
+        protocol::ForEachOutlinedItem<Item>(outline, path, [&](const Item& item) {
             m_context.StepProgress();
             m_procedure.clearParams();
-            setParams(m_procedure, Item(document, node));
+            setParams(m_procedure, item);
             m_procedure.execProc();
-        }
+        });
     }
 
     // The same for a long list, whose calls go in blocks of rows: the parameters
@@ -74,7 +98,7 @@ public:
     // one through the procedure object, so that the failure names the entry.
     template <class Item, class SetParams>
     void applyInBlocks(const char* procedureName, int rowsPerBlock, std::vector<db::BlockBatch::Param> params,
-                       const TXMLItemList<Item>& list, SetParams setParams) {
+                       const XmlOutline& outline, const char* path, SetParams setParams) {
         m_procedure.setProcedureName(QLatin1String(procedureName));
         const QStringList& inputs = m_procedure.inputNames();
         // The declared parameters are the procedure's, in its order.
@@ -107,13 +131,11 @@ public:
                 throw;
             }
         };
-        const protocol::XmlDocumentPtr& document = list.ownerDocument();
-        for (pugi::xml_node node = list.node().child(Item::ElementName); node;
-             node = node.next_sibling(Item::ElementName)) {
+        protocol::ForEachOutlinedItem<Item>(outline, path, [&](const Item& item) {
             m_context.StepProgress();
             m_procedure.clearParams();
             try {
-                setParams(m_procedure, Item(document, node));
+                setParams(m_procedure, item);
             } catch (...) {
                 // An entry of the block still running came first: its failure
                 // is the one to name.
@@ -125,7 +147,7 @@ public:
             for (const QString& input : inputs)
                 row.push_back(m_procedure.param(input));
             runBlock([&] { batch.add(std::move(row)); });
-        }
+        });
         runBlock([&] { batch.flush(); });
     }
 
@@ -138,43 +160,42 @@ private:
     db::StoredProc& m_procedure;
 };
 
-void applyCodeLists(CatalogWriter& w, const protocol::TXMLCiselnikyTyp& lists,
-                    const protocol::TXMLVyrobciTyp& makers) {
+void applyCodeLists(CatalogWriter& w, const XmlOutline& outline) {
     using namespace protocol;
-    w.apply("CIS_CENIK_IU", lists.Cis_cenik().ICis_cenik(), [&](db::StoredProc& p, const TXMLICis_cenik& e) {
+    w.apply<TXMLICis_cenik>("CIS_CENIK_IU", outline, CisCenik, [&](db::StoredProc& p, const TXMLICis_cenik& e) {
         p.setParam(QStringLiteral("KOD_CEN"), w.text(QStringLiteral("KOD_CEN"), e.KOD_CEN()));
         p.setParam(QStringLiteral("POPIS"), w.text(QStringLiteral("POPIS"), e.POPIS()));
     });
-    w.apply("CIS_DZ_IU", lists.Cis_dz().ICis_dz(), [&](db::StoredProc& p, const TXMLICis_dz& e) {
+    w.apply<TXMLICis_dz>("CIS_DZ_IU", outline, CisDz, [&](db::StoredProc& p, const TXMLICis_dz& e) {
         p.setParam(QStringLiteral("ID"), e.KOD_DZ());
         p.setParam(QStringLiteral("POPIS"), w.text(QStringLiteral("POPIS"), e.POPIS()));
         p.setParam(QStringLiteral("SKUPINA"), e.SKUPINA());
         p.setParam(QStringLiteral("PORADI"), e.PORADI());
     });
-    w.apply("CIS_DRUH_IU", lists.Cis_druh().ICis_druh(), [](db::StoredProc& p, const TXMLICis_druh& e) {
+    w.apply<TXMLICis_druh>("CIS_DRUH_IU", outline, CisDruh, [](db::StoredProc& p, const TXMLICis_druh& e) {
         p.setParam(QStringLiteral("ID"), e.KOD_DRU());
         p.setParam(QStringLiteral("DZ1_ID"), e.DZ1());
         p.setParam(QStringLiteral("DZ2_ID"), e.DZ2());
         p.setParam(QStringLiteral("DZ3_ID"), e.DZ3());
         p.setParam(QStringLiteral("DZ4_ID"), e.DZ4());
     });
-    w.apply("CIS_OBJTYP_IU", lists.Cis_objtyp().ICis_objtyp(),
+    w.apply<TXMLICis_objtyp>("CIS_OBJTYP_IU", outline, CisObjtyp,
             [&](db::StoredProc& p, const TXMLICis_objtyp& e) {
                 p.setParam(QStringLiteral("KOD_OBJTYP"), w.text(QStringLiteral("KOD_OBJTYP"), e.KOD_OBJTYP()));
                 p.setParam(QStringLiteral("TYPOBJ"), w.text(QStringLiteral("TYP_OBJ"), e.TYP_OBJ()));
             });
-    w.apply("VYROBCE_IU", makers.IVyrobce(), [&](db::StoredProc& p, const TXMLIVyrobce& e) {
+    w.apply<TXMLIVyrobce>("VYROBCE_IU", outline, Vyrobci, [&](db::StoredProc& p, const TXMLIVyrobce& e) {
         p.setParam(QStringLiteral("KOD_VYR"), e.KOD_VYR());
         p.setParam(QStringLiteral("NAZEV"), w.text(QStringLiteral("NAZEV"), e.NAZEV()));
         p.setParam(QStringLiteral("AKTIVA"), e.AKTIVA());
     });
-    w.apply("E_KATEGORIE_IU", lists.E_KATEGORIE().IE_KATEGORIE(),
+    w.apply<TXMLIE_KATEGORIE>("E_KATEGORIE_IU", outline, EKategorie,
             [&](db::StoredProc& p, const TXMLIE_KATEGORIE& e) {
                 p.setParam(QStringLiteral("ID"), e.ID());
                 p.setParam(QStringLiteral("NAZEV"), w.text(QStringLiteral("POPIS"), e.POPIS()));
                 p.setParam(QStringLiteral("PORADI"), e.PORADI());
             });
-    w.apply("E_KAT_STROM_IU", lists.E_KAT_STROM().IE_KAT_STROM(),
+    w.apply<TXMLIE_KAT_STROM>("E_KAT_STROM_IU", outline, EKatStrom,
             [](db::StoredProc& p, const TXMLIE_KAT_STROM& e) {
                 p.setParam(QStringLiteral("ID"), e.ID());
                 p.setParam(QStringLiteral("ID_PARENT"), e.ID_PARENT());
@@ -210,20 +231,16 @@ void setGoodsParams(const CatalogWriter& w, db::StoredProc& p, const protocol::T
 }
 
 void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& transaction,
-                const protocol::TXMLAktualizace& update) {
+                const XmlOutline& outline) {
     using namespace protocol;
-    const TXMLCiselnikyTyp lists = update.Ciselniky();
-    const TXMLVyrobciTyp makers = update.Vyrobci();
-    const TXMLZboziTyp goods = update.Zbozi();
-
-    applyCodeLists(w, lists, makers);
+    applyCodeLists(w, outline);
 
     // Only the rows this run writes are marked as changed.
     ExecuteSqlKeepingResponsive(context, transaction,
                                 QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
     // A card has many parameters: its blocks are shorter, to keep their text
     // within what the engine takes.
-    w.applyInBlocks("ZBOZI_IU", RowsPerBlock / 2,
+    w.applyInBlocks<TXMLIKarta>("ZBOZI_IU", RowsPerBlock / 2,
                     {{QStringLiteral("KOD_ZBO"), QStringLiteral("INTEGER")},
                      {QStringLiteral("NAZEV"), QStringLiteral("VARCHAR(54)")},
                      {QStringLiteral("NAZEV_DOPL"), QStringLiteral("VARCHAR(30)")},
@@ -241,55 +258,55 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
                      {QStringLiteral("IS_FOTO"), QStringLiteral("SMALLINT")},
                      {QStringLiteral("KOD_PRI"), QStringLiteral("VARCHAR(40)")},
                      {QStringLiteral("FOTO"), QStringLiteral("BLOB SUB_TYPE 0")}},
-                    goods.Karty().IKarta(), [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
+                    outline, Karty, [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
 
     // Deletions follow the inserts of their table: what one document both inserts
     // and deletes ends deleted.
-    w.apply("ZBOZI_D", goods.Karty().DKarta(), [](db::StoredProc& p, const TXMLDKarta& e) {
+    w.apply<TXMLDKarta>("ZBOZI_D", outline, Karty, [](db::StoredProc& p, const TXMLDKarta& e) {
         p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
     });
-    w.apply("VYROBCE_D", makers.DVyrobce(), [](db::StoredProc& p, const TXMLDVyrobce& e) {
+    w.apply<TXMLDVyrobce>("VYROBCE_D", outline, Vyrobci, [](db::StoredProc& p, const TXMLDVyrobce& e) {
         p.setParam(QStringLiteral("KOD_VYR"), e.KOD_VYR());
     });
-    w.apply("CIS_OBJTYP_D", lists.Cis_objtyp().DCis_objtyp(),
+    w.apply<TXMLDCis_objtyp>("CIS_OBJTYP_D", outline, CisObjtyp,
             [&](db::StoredProc& p, const TXMLDCis_objtyp& e) {
                 p.setParam(QStringLiteral("KOD_OBJTYP"), w.text(QStringLiteral("KOD_OBJTYP"), e.KOD_OBJTYP()));
             });
-    w.apply("CIS_DRUH_D", lists.Cis_druh().DCis_druh(), [](db::StoredProc& p, const TXMLDCis_druh& e) {
+    w.apply<TXMLDCis_druh>("CIS_DRUH_D", outline, CisDruh, [](db::StoredProc& p, const TXMLDCis_druh& e) {
         p.setParam(QStringLiteral("ID"), e.KOD_DRU());
     });
-    w.apply("CIS_DZ_D", lists.Cis_dz().DCis_dz(), [](db::StoredProc& p, const TXMLDCis_dz& e) {
+    w.apply<TXMLDCis_dz>("CIS_DZ_D", outline, CisDz, [](db::StoredProc& p, const TXMLDCis_dz& e) {
         p.setParam(QStringLiteral("ID"), e.KOD_DZ());
     });
-    w.apply("CIS_CENIK_D", lists.Cis_cenik().DCis_cenik(), [&](db::StoredProc& p, const TXMLDCis_cenik& e) {
+    w.apply<TXMLDCis_cenik>("CIS_CENIK_D", outline, CisCenik, [&](db::StoredProc& p, const TXMLDCis_cenik& e) {
         p.setParam(QStringLiteral("KOD_CEN"), w.text(QStringLiteral("KOD_CEN"), e.KOD_CEN()));
     });
-    w.apply("E_KATEGORIE_D", lists.E_KATEGORIE().DE_KATEGORIE(),
+    w.apply<TXMLDE_KATEGORIE>("E_KATEGORIE_D", outline, EKategorie,
             [](db::StoredProc& p, const TXMLDE_KATEGORIE& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
-    w.apply("E_KAT_STROM_D", lists.E_KAT_STROM().DE_KAT_STROM(),
+    w.apply<TXMLDE_KAT_STROM>("E_KAT_STROM_D", outline, EKatStrom,
             [](db::StoredProc& p, const TXMLDE_KAT_STROM& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
 
-    w.apply("ZBOZI_NAHR_IU", goods.Nahrady().INahrada(), [&](db::StoredProc& p, const TXMLINahrada& e) {
+    w.apply<TXMLINahrada>("ZBOZI_NAHR_IU", outline, Nahrady, [&](db::StoredProc& p, const TXMLINahrada& e) {
         p.setParam(QStringLiteral("ID"), e.ID());
         p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
         p.setParam(QStringLiteral("KOD_ZBO_NAHR"), e.KOD_ZBO_NAHR());
         p.setParam(QStringLiteral("POZNAMKA"), w.text(QStringLiteral("POZN_NAHR"), e.POZN_NAHR()));
     });
-    w.apply("ZBOZI_NAHR_D", goods.Nahrady().DNahrada(),
+    w.apply<TXMLDNahrada>("ZBOZI_NAHR_D", outline, Nahrady,
             [](db::StoredProc& p, const TXMLDNahrada& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
 
     // Placements are the exception: a key the document deletes and inserts again
     // stays placed.
-    w.applyInBlocks("E_ZBOZI_KATEGORIE_D", RowsPerBlock, {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")}},
-            goods.Kategorie().DKategorie(), [&](db::StoredProc& p, const TXMLDKategorie& e) {
+    w.applyInBlocks<TXMLDKategorie>("E_ZBOZI_KATEGORIE_D", RowsPerBlock, {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")}},
+            outline, Kategorie, [&](db::StoredProc& p, const TXMLDKategorie& e) {
                 p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
             });
-    w.applyInBlocks("E_ZBOZI_KATEGORIE_IU", RowsPerBlock,
+    w.applyInBlocks<TXMLIKategorie>("E_ZBOZI_KATEGORIE_IU", RowsPerBlock,
             {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")},
              {QStringLiteral("ID_ZBOZI"), QStringLiteral("INTEGER")},
              {QStringLiteral("ID_KAT_STROM"), QStringLiteral("INTEGER")},
              {QStringLiteral("IS_LAST"), QStringLiteral("SMALLINT")}},
-            goods.Kategorie().IKategorie(), [&](db::StoredProc& p, const TXMLIKategorie& e) {
+            outline, Kategorie, [&](db::StoredProc& p, const TXMLIKategorie& e) {
                 p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
                 p.setParam(QStringLiteral("ID_ZBOZI"), e.KOD_ZBO());
                 p.setParam(QStringLiteral("ID_KAT_STROM"), e.ID_KAT_STROM());
@@ -299,7 +316,7 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
 
 // The snapshot's own rows; the statement that clears the stock of all others
 // closes the run (see finishRun).
-void applyStock(HandlerContext& context, db::Transaction& transaction, const protocol::TXMLStavyTyp& stock) {
+void applyStock(HandlerContext& context, db::Transaction& transaction, const XmlOutline& outline) {
     ExecuteSqlKeepingResponsive(context, transaction,
                                 QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
     // The rows go in blocks; the statement is prepared once per block size.
@@ -309,13 +326,10 @@ void applyStock(HandlerContext& context, db::Transaction& transaction, const pro
                           QStringLiteral("UPDATE ZBOZI SET VOLNO=:VOLNO, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:KOD_ZBO"),
                           RowsPerBlock);
     CatalogWriter::runInBackground(update, context);
-    const protocol::XmlDocumentPtr& document = stock.ownerDocument();
-    for (pugi::xml_node node = stock.node().child(protocol::TXMLStavZbozi::ElementName); node;
-         node = node.next_sibling(protocol::TXMLStavZbozi::ElementName)) {
+    protocol::ForEachOutlinedItem<protocol::TXMLStavZbozi>(outline, Stavy, [&](const protocol::TXMLStavZbozi& entry) {
         context.StepProgress();
-        const protocol::TXMLStavZbozi entry(document, node);
         update.add({entry.KOD_ZBO(), entry.VOLNO()});
-    }
+    });
     update.flush();
 }
 
@@ -356,32 +370,29 @@ void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol:
     }
     protocol::SetParam(request.Message(), QStringLiteral("datum"), datum);
     protocol::SetParam(request.Message(), QStringLiteral("datum_kat"), datumKat);
-    const TRetStdXMLRec result = session.RequestData(request);
-    RequireData(result);
+    // The document comes as its text: the outline checks all of it before the
+    // transaction starts, and the lists are read from it a piece at a time.
+    const TRetStdXMLRec result = session.RequestText(request);
+    RequireAccepted(result.Msg);
+    // A Message with ID 0 in place of the data still leaves nothing to store.
+    if (result.MsgCount != 1 || !result.Text)
+        throw RefusedError(result.Msg.TEXT());
 
-    const protocol::TXMLAktualizace update = protocol::BindAktualizace(result.Doc);
-    const protocol::TXMLCiselnikyTyp lists = update.Ciselniky();
-    const protocol::TXMLVyrobciTyp makers = update.Vyrobci();
-    const protocol::TXMLZboziTyp goods = update.Zbozi();
-    context.SetStepMaximum(
-        countOf(goods.Karty().IKarta()) + countOf(goods.Karty().DKarta()) +
-        countOf(goods.Nahrady().INahrada()) + countOf(goods.Nahrady().DNahrada()) +
-        countOf(makers.IVyrobce()) + countOf(makers.DVyrobce()) +
-        countOf(lists.Cis_cenik().ICis_cenik()) + countOf(lists.Cis_cenik().DCis_cenik()) +
-        countOf(lists.Cis_druh().ICis_druh()) + countOf(lists.Cis_druh().DCis_druh()) +
-        countOf(lists.Cis_dz().ICis_dz()) + countOf(lists.Cis_dz().DCis_dz()) +
-        countOf(lists.Cis_objtyp().ICis_objtyp()) + countOf(lists.Cis_objtyp().DCis_objtyp()) +
-        countOf(goods.Kategorie().IKategorie()) + countOf(goods.Kategorie().DKategorie()) +
-        countOf(lists.E_KATEGORIE().IE_KATEGORIE()) + countOf(lists.E_KATEGORIE().DE_KATEGORIE()) +
-        countOf(lists.E_KAT_STROM().IE_KAT_STROM()) + countOf(lists.E_KAT_STROM().DE_KAT_STROM()) +
-        countOf(goods.Stavy()));
+    const std::vector<protocol::XmlListPath> lists = updateLists();
+    const XmlOutline outline(result.Text, lists, XmlOutline::DefaultEntriesPerPiece,
+                             [&context] { context.KeepResponsive(); });
+    const protocol::TXMLAktualizace update = protocol::BindAktualizace(outline.rootDocument());
+    qint64 entries = 0;
+    for (const protocol::XmlListPath& list : lists)
+        entries += outline.count(list.path, list.item);
+    context.SetStepMaximum(entries);
 
     db::Transaction& transaction = session.Transaction();
     {
         db::TransactionScope scope(transaction);
         CatalogWriter writer(context, procedure);
-        applyGoods(writer, context, transaction, update);
-        applyStock(context, transaction, goods.Stavy());
+        applyGoods(writer, context, transaction, outline);
+        applyStock(context, transaction, outline);
         finishRun(context, transaction, update.Datum());
     }
     emit context.Notifications().updateDatesChanged();

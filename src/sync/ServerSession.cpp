@@ -199,11 +199,15 @@ TRetStdXMLRec ServerSession::RequestData(TIMessage& message) {
     return exchange(message, nullptr);
 }
 
+TRetStdXMLRec ServerSession::RequestText(TIMessage& message) {
+    return exchange(message, nullptr, true);
+}
+
 TRetStdXMLRec ServerSession::ExchangeData(TIMessage& message, const XmlDocumentPtr& document) {
     return exchange(message, document);
 }
 
-TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& document) {
+TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& document, bool keepsText) {
     TRetStdXMLRec result;
     message.Send(m_connection);
     if (document)
@@ -218,7 +222,9 @@ TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& 
     m_context.LogLine(result.Msg.TEXT());
 
     protocol::TIXML data;
+    data.SetKeepsText(keepsText);
     result.Doc = data.Receive(m_connection);
+    result.Text = data.Text();
     if (data.IsMessage()) {
         // The server had no data to give and said why.
         result.Msg = protocol::BindMessage(result.Doc);

@@ -59,6 +59,7 @@ void RequireAccepted(const protocol::TXMLMessage& reply);
 // Result of RequestData and ExchangeData.
 struct TRetStdXMLRec {
     protocol::XmlDocumentPtr Doc; // the data document, or none
+    protocol::XmlTextPtr Text;    // RequestText: the data document's text, or none
     protocol::TXMLMessage Msg;    // the last Message received
     quint16 MsgCount = 0;         // 1: answered (Doc set) or refused (no Doc);
                                   // 2: a Message came in place of the data
@@ -97,6 +98,10 @@ public:
     // Sends the message and receives the reply Message and, when it was accepted,
     // the data document. A refusal is logged, not thrown.
     TRetStdXMLRec RequestData(protocol::TIMessage& message);
+    // As RequestData, but the data document comes as its text, unparsed (Text,
+    // not Doc), for a handler that reads a large document piece by piece. A
+    // Message in place of the data is parsed as with RequestData.
+    TRetStdXMLRec RequestText(protocol::TIMessage& message);
     // As RequestData, sending the document right after the message.
     TRetStdXMLRec ExchangeData(protocol::TIMessage& message, const protocol::XmlDocumentPtr& document);
 
@@ -122,7 +127,8 @@ public:
 
 private:
     bool unreachable(const QString& errorText);
-    TRetStdXMLRec exchange(protocol::TIMessage& message, const protocol::XmlDocumentPtr& document);
+    TRetStdXMLRec exchange(protocol::TIMessage& message, const protocol::XmlDocumentPtr& document,
+                           bool keepsText = false);
 
     HandlerContext& m_context;
     platform::DialUpService& m_dialUp;
