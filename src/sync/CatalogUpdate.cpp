@@ -373,10 +373,7 @@ void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol:
     // The document comes as its text: the outline checks all of it before the
     // transaction starts, and the lists are read from it a piece at a time.
     const TRetStdXMLRec result = session.RequestText(request);
-    RequireAccepted(result.Msg);
-    // A Message with ID 0 in place of the data still leaves nothing to store.
-    if (result.MsgCount != 1 || !result.Text)
-        throw RefusedError(result.Msg.TEXT());
+    RequireData(result);
 
     const std::vector<protocol::XmlListPath> lists = updateLists();
     const XmlOutline outline(result.Text, lists, XmlOutline::DefaultEntriesPerPiece,

@@ -33,7 +33,8 @@ void SetUpdateDateParam(ServerSession& session, protocol::TIMessage& request, in
 void RequireData(const TRetStdXMLRec& result) {
     RequireAccepted(result.Msg);
     // A Message with ID 0 in place of the data still leaves nothing to store.
-    if (result.MsgCount != 1 || !result.Doc)
+    // The data comes as a tree or, when asked for so, as its text.
+    if (result.MsgCount != 1 || (!result.Doc && !result.Text))
         throw RefusedError(result.Msg.TEXT());
 }
 
