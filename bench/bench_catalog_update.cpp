@@ -14,7 +14,8 @@
 // separate program, so that its memory and its work of building and packing the
 // document are not counted as the client's.
 //
-// Arguments: [--rounds N] [--quick] [goods].
+// Arguments: [--rounds N] [--quick] [goods]. The environment variable
+// BENCH_CACHE_PAGES sets the database cache of both sides (see ConnectParams).
 
 #include "BareCall.h"
 #include "Rounds.h"
@@ -175,6 +176,10 @@ std::unique_ptr<db::Database> freshDatabase(const QString& templateFile, const Q
     auto database = std::make_unique<db::Database>();
     db::ConnectParams params;
     params.databaseName = file;
+    // Both sides get the same cache: the program's default, or for comparisons
+    // the pages BENCH_CACHE_PAGES names (0: the engine's own default).
+    if (const char* pages = std::getenv("BENCH_CACHE_PAGES"); pages && *pages)
+        params.cachePages = std::max(0, atoi(pages));
     database->open(params);
     db::Transaction transaction(*database);
     db::TransactionScope scope(transaction);
