@@ -17,7 +17,8 @@ DatabaseSettings ReadDatabaseSettings(const QString& iniPath) {
     settings.user = ini.value(QStringLiteral("SETUP/FBUser"), settings.user).toString();
     settings.password = ini.value(QStringLiteral("SETUP/FBPassword")).toString();
     bool isNumber = false;
-    const int cachePages = ini.value(QStringLiteral("SETUP/FBCachePages")).toString().toInt(&isNumber);
+    const int cachePages =
+        ini.value(QStringLiteral("SETUP/FBCachePages")).toString().toInt(&isNumber);
     if (isNumber && cachePages >= 0)
         settings.cachePages = cachePages;
     return settings;
