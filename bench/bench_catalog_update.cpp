@@ -8,12 +8,14 @@
 // Both sides log in, run and log out on fresh copies of one schema database, in
 // turns (see Rounds.h). Printed: both times, "ratio R", "peak memory M x XML"
 // (the growth of the peak resident memory over the handler's run, over the size
-// of the XML text) and "longest event gap N ms" (the longest time the handler
-// went without letting the window process its events). The simulator runs as a
+// of the XML text), the pages each side wrote to its database file, and
+// "longest event gap N ms" (the longest time the handler went without letting
+// the window process its events). The simulator runs as a
 // separate program, so that its memory and its work of building and packing the
 // document are not counted as the client's.
 //
-// Arguments: [--rounds N] [--quick] [goods].
+// Arguments: [--rounds N] [--quick] [goods]. The environment variable
+// BENCH_CACHE_PAGES sets the database cache of both sides (see ConnectParams).
 
 #include "BareCall.h"
 #include "Rounds.h"
@@ -73,6 +75,28 @@ qint64 memoryFigure(const char* key) {
 void resetPeak() {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
+}
+
+// A figure of the engine's database information (isc_info_writes: pages
+// written to the file since the database was opened, here by its one side
+// only; isc_info_num_buffers: pages of its cache).
+long long databaseFigure(db::Database& database, unsigned char item) {
+    const unsigned char items[] = {item, isc_info_end};
+    unsigned char buffer[32] = {};
+    // The numbers of an info buffer are little-endian.
+    const auto number = [](const unsigned char* p, int length) {
+        long long value = 0;
+        for (int i = length - 1; i >= 0; --i)
+            value = (value << 8) | p[i];
+        return value;
+    };
+    db::fb::call([&](db::fb::Status* st) {
+        database.attachment()->getInfo(st, sizeof items, items, sizeof buffer, buffer);
+    });
+    if (buffer[0] != item)
+        return -1;
+    const int length = int(number(buffer + 1, 2));
+    return length <= int(sizeof buffer) - 3 ? number(buffer + 3, length) : -1;
 }
 
 class NoDialUp : public platform::DialUpService {
@@ -152,6 +176,10 @@ std::unique_ptr<db::Database> freshDatabase(const QString& templateFile, const Q
     auto database = std::make_unique<db::Database>();
     db::ConnectParams params;
     params.databaseName = file;
+    // Both sides get the same cache: the program's default, or for comparisons
+    // the pages BENCH_CACHE_PAGES names (0: the engine's own default).
+    if (const char* pages = std::getenv("BENCH_CACHE_PAGES"); pages && *pages)
+        params.cachePages = std::max(0, atoi(pages));
     database->open(params);
     db::Transaction transaction(*database);
     db::TransactionScope scope(transaction);
@@ -387,6 +415,11 @@ int main(int argc, char** argv) {
                         ours.seconds, ours.goods, floor, xmlBytes / 1048576.0, ours.peakGrowth / 1048576.0);
             table.add(ours.seconds, floor);
             std::printf("ratio %.3f\n", ours.seconds / floor);
+            // Every page write is synchronous: they are most of both times.
+            std::printf("pages written: handler %lld, floor %lld (cache %lld pages)\n",
+                        databaseFigure(*program.database, isc_info_writes),
+                        databaseFigure(*floorSide.database, isc_info_writes),
+                        databaseFigure(*program.database, isc_info_num_buffers));
             std::printf("peak memory %.2f x XML\n", memory);
             std::printf("longest event gap %.0f ms\n", ours.longestGapMs);
             // What of it is the handler's: memory added while it walked the

@@ -16,6 +16,11 @@ DatabaseSettings ReadDatabaseSettings(const QString& iniPath) {
     settings.fbDbPath = ini.value(QStringLiteral("SETUP/FBDBPath")).toString();
     settings.user = ini.value(QStringLiteral("SETUP/FBUser"), settings.user).toString();
     settings.password = ini.value(QStringLiteral("SETUP/FBPassword")).toString();
+    bool isNumber = false;
+    const int cachePages =
+        ini.value(QStringLiteral("SETUP/FBCachePages")).toString().toInt(&isNumber);
+    if (isNumber && cachePages >= 0)
+        settings.cachePages = cachePages;
     return settings;
 }
 
@@ -47,6 +52,7 @@ db::ConnectParams ConnectionParams(const QString& databaseName, const DatabaseSe
     params.databaseName = databaseName;
     params.user = settings.user;
     params.password = platform::SecretVault().decrypt(settings.password);
+    params.cachePages = settings.cachePages;
     return params;
 }
 

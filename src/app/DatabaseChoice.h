@@ -14,6 +14,9 @@ struct DatabaseSettings {
     QString fbDbPath;     // "FBDBPath"
     QString user = QStringLiteral("sysdba"); // "FBUser"
     QString password;     // "FBPassword", plain or in its encrypted form
+    // "FBCachePages": pages of the database engine's cache (0: the engine's
+    // own default); a missing or unusable value keeps the program's default.
+    int cachePages = db::ConnectParams::DefaultCachePages;
 };
 
 DatabaseSettings ReadDatabaseSettings(const QString& iniPath);

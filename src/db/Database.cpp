@@ -40,6 +40,12 @@ void Database::attach(const ConnectParams& params, bool createNew, int pageSize)
                 dpb->insertString(st, isc_dpb_password, params.password.toUtf8().constData());
             dpb->insertString(st, isc_dpb_lc_ctype, params.charset.toLatin1().constData());
             dpb->insertInt(st, isc_dpb_sql_dialect, params.dialect);
+            if (params.cachePages > 0) {
+                // Read by the engine as its configuration for this database.
+                const QByteArray config =
+                    "DefaultDbCachePages = " + QByteArray::number(params.cachePages);
+                dpb->insertString(st, isc_dpb_config, config.constData());
+            }
             if (params.asyncWrites)
                 dpb->insertInt(st, isc_dpb_force_write, 0);
             if (createNew) {

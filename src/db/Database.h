@@ -27,6 +27,16 @@ struct ConnectParams {
     // Switches the file's forced (synchronous) writes off when attaching. Only for
     // scratch databases: tests and benchmarks.
     bool asyncWrites = false;
+    // Pages of the engine's cache for the database, when this process is the
+    // one that opens it (embedded) and the database itself names no number of
+    // its own. The catalog update writes every page of 100 000 goods, their
+    // pictures, placements and indexes in one transaction and then rewrites
+    // the goods rows with the stock snapshot: with the engine's default of
+    // 2 048 pages they leave the cache before the commit and each is written
+    // (synchronously) twice. 16 384 pages of 8 KiB hold that whole run; the
+    // memory is taken only as pages are used. 0 leaves the engine's default.
+    static constexpr int DefaultCachePages = 16384;
+    int cachePages = DefaultCachePages;
 };
 
 // One attachment to a Firebird database. Owns a default transaction (read

@@ -97,4 +97,23 @@ TEST(DatabaseSettingsTest, OnlyLocalFbOneSetsTheFlag) {
     }
 }
 
+TEST(DatabaseSettingsTest, CachePagesComeFromTheFileWhenTheyAreAUsableNumber) {
+    QTemporaryDir dir;
+    const int byDefault = db::ConnectParams::DefaultCachePages;
+    EXPECT_EQ(ReadDatabaseSettings(dir.filePath(QStringLiteral("missing.ini"))).cachePages, byDefault);
+    const std::pair<const char*, int> cases[] = {
+        {"", byDefault}, {"4096", 4096}, {"0", 0}, {"-5", byDefault}, {"many", byDefault}};
+    int n = 0;
+    for (const auto& [value, expected] : cases) {
+        const QString ini = dir.filePath(QStringLiteral("cache%1.ini").arg(++n));
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[SETUP]\nFBCachePages=") + value + "\n");
+        file.close();
+        const DatabaseSettings settings = ReadDatabaseSettings(ini);
+        EXPECT_EQ(settings.cachePages, expected) << value;
+        EXPECT_EQ(ConnectionParams(QStringLiteral("/x/y.fbd"), settings).cachePages, expected) << value;
+    }
+}
+
 } // namespace

@@ -415,6 +415,28 @@ TEST_F(DataLayerTest, ForcedCloseDropsOpenTransactions) {
     EXPECT_TRUE(q.isEmpty());
 }
 
+// The cache size is the engine's for the whole database: it is set by the
+// attachment that opens the file, here the only one.
+TEST_F(DataLayerTest, TheAttachmentThatOpensTheDatabaseSetsTheEnginesCacheSize) {
+    const QString file = folder.path(QStringLiteral("data.fdb"));
+    const auto cachePages = [&] {
+        Query q(*database, database->defaultTransaction());
+        q.setSql(QStringLiteral("select MON$PAGE_BUFFERS from MON$DATABASE"));
+        q.open();
+        return q.value(0).toInt();
+    };
+    database->forceClose();
+    database->open(testsupport::embedded(file));
+    EXPECT_EQ(cachePages(), ConnectParams::DefaultCachePages);
+    for (const int pages : {4096, 24000}) {
+        database->forceClose();
+        ConnectParams params = testsupport::embedded(file);
+        params.cachePages = pages;
+        database->open(params);
+        EXPECT_EQ(cachePages(), pages);
+    }
+}
+
 TEST_F(DataLayerTest, ReadOnlyConsistencyTransactionReadsAStableTableAndCannotWrite) {
     insertNumbers(2);
     database->defaultTransaction().commit();

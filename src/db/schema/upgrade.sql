@@ -2074,3 +2074,21 @@ END^
 SET TERM ; ^
 
 commit work;
+
+/*ver__[90002]*/
+
+/* ======================================================================
+   Fewer index pages written by the catalog update
+   - E_ZBOZI_KATEGORIE: the index on ID_KAT_STROM goes. A catalog update
+     inserts a placement row per goods and node (100 000 and more in one
+     transaction) and every index of the table is written along with it,
+     page splits included. The only reader that filters by the node, the
+     category tree filter of the catalog, also names the goods
+     (ID_ZBOZI = KOD_ZBO), so it finds its one or two rows by
+     IX_E_ZBOZI_KATEGORIE_ZBOZI; with a tree node holding thousands of
+     goods the node's index would only add a long range to that lookup.
+   ====================================================================== */
+
+DROP INDEX IX_E_ZBOZI_KATEGORIE_STROM;
+
+commit work;
