@@ -42,12 +42,17 @@ void HandlerContext::SetStepMaximum(qint64 maximum) {
 
 void HandlerContext::ReportHandledFailure(const QString& text) {
     ++m_handledFailures;
+    ShowProgress();
     Messages().error(text);
 }
 
 void HandlerContext::StepProgress() {
     ++m_steps.progress;
-    m_stepsText = QStringLiteral("%1/%2").arg(m_steps.progress).arg(m_steps.maximum);
+    m_stepsCounted = true;
+    if (m_steps.progress > 1 && m_steps.progress < m_steps.maximum && m_stepsShown.isValid() &&
+        !m_stepsShown.hasExpired(ProgressIntervalMs))
+        return;
+    m_stepsShown.start();
     ProgressChanged();
     ProcessPendingEvents();
 }
@@ -55,12 +60,15 @@ void HandlerContext::StepProgress() {
 void HandlerContext::ResetProgress() {
     m_steps.progress = 0;
     m_transfer.progress = 0;
-    m_stepsText = QStringLiteral("0/0");
+    m_stepsCounted = false;
+    m_stepsShown.invalidate();
     ProgressChanged();
 }
 
 QString HandlerContext::StepsText() const {
-    return m_stepsText;
+    if (!m_stepsCounted)
+        return QStringLiteral("0/0");
+    return QStringLiteral("%1/%2").arg(m_steps.progress).arg(m_steps.maximum);
 }
 
 void HandlerContext::TransferBegins(qint64 totalBytes) {

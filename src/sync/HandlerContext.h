@@ -8,6 +8,7 @@
 #include "accounts/Session.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -69,7 +70,15 @@ public:
     // The processing gauge: a handler sets the number of its items and steps once
     // per item.
     void SetStepMaximum(qint64 maximum);
+    // Counts every item; a window hears of the count and processes its events at
+    // the first and the last item and otherwise at most every ProgressIntervalMs:
+    // a catalog walks some 300 000 items, and repainting the gauge and polling
+    // for events at each of them would cost more than the items themselves.
     void StepProgress();
+    static constexpr int ProgressIntervalMs = 15;
+    // Shows the gauges as they stand now (a failure stops the run between two
+    // moments at which StepProgress showed them).
+    void ShowProgress() { ProgressChanged(); }
     // Before each action: both gauges back to 0, the item count reads "0/0".
     void ResetProgress();
     const Gauge& Steps() const { return m_steps; }
@@ -125,7 +134,8 @@ protected:
 
 private:
     QString m_caption;
-    QString m_stepsText = QStringLiteral("0/0");
+    bool m_stepsCounted = false; // an item was counted since the last reset
+    QElapsedTimer m_stepsShown;  // since the count was last shown
     Gauge m_steps;
     Gauge m_transfer;
     int m_handledFailures = 0;

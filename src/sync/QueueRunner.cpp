@@ -112,6 +112,7 @@ void QueueRunner::runHandler(const RequestHandler& handler, protocol::TIMessage&
         handler(m_context, m_session, request);
     } catch (...) {
         m_failure = RunFailure::HandlerFailed;
+        m_context.ShowProgress(); // the count where the handler stopped
         if (m_observer)
             m_observer(request, false);
         if (m_context.TakeClearQueue())

@@ -61,4 +61,59 @@ TEST(HandlerContextTest, GaugesCountItemsAndKilobytes) {
               (QStringList{QStringLiteral("Přihlašování..."), QStringLiteral("Hotovo.")}));
 }
 
+// A face that notes what it was shown: the item counts it repainted with and
+// how often it processed its events.
+class ShownStepsContext : public RecordingHandlerContext {
+public:
+    using RecordingHandlerContext::RecordingHandlerContext;
+    QStringList shownSteps;
+    int eventRounds = 0;
+
+protected:
+    void ProgressChanged() override {
+        RecordingHandlerContext::ProgressChanged();
+        shownSteps << StepsText();
+    }
+    void ProcessPendingEvents() override { ++eventRounds; }
+};
+
+TEST(HandlerContextTest, LongListsShowTheirFirstAndLastItemAndTheCountWhereAFailureStopped) {
+    testsupport::TempFolder folder;
+    auto database = testsupport::openSchemaDatabase(folder.path(QStringLiteral("s.fdb")));
+    accounts::TLoginUserInfo user;
+    util::RecordingUserMessages messages;
+    util::ChangeNotifications notifications;
+    ShownStepsContext context(*database, user, messages, notifications);
+
+    // 100 000 items counted in a tight loop take a few milliseconds: the face
+    // hears of the first and the last, not of each one.
+    constexpr int items = 100000;
+    context.SetStepMaximum(items);
+    context.shownSteps.clear();
+    for (int i = 0; i < items; ++i)
+        context.StepProgress();
+    EXPECT_EQ(context.StepsText(), QStringLiteral("100000/100000"));
+    ASSERT_GE(context.shownSteps.size(), 2);
+    EXPECT_EQ(context.shownSteps.first(), QStringLiteral("1/100000"));
+    EXPECT_EQ(context.shownSteps.last(), QStringLiteral("100000/100000"));
+    EXPECT_LT(context.shownSteps.size(), items / 100);
+    EXPECT_EQ(context.eventRounds, context.shownSteps.size());
+
+    // A run that stops between two shown moments shows where it stopped.
+    context.ResetProgress();
+    context.SetStepMaximum(10);
+    for (int i = 0; i < 3; ++i)
+        context.StepProgress();
+    context.ReportHandledFailure(QStringLiteral("Došlo k chybě!"));
+    EXPECT_EQ(context.shownSteps.last(), QStringLiteral("3/10"));
+
+    // Without a known maximum every item is shown, as before any count.
+    context.ResetProgress();
+    context.SetStepMaximum(0);
+    context.shownSteps.clear();
+    context.StepProgress();
+    context.StepProgress();
+    EXPECT_EQ(context.shownSteps, (QStringList{QStringLiteral("1/0"), QStringLiteral("2/0")}));
+}
+
 } // namespace
