@@ -247,7 +247,7 @@ END)")
         db::Transaction stats(m_database);
         for (const char* index :
              {"IX_ZBOZI_NAZEV", "IX_ZBOZI_KOD_PRI", "IX_ZBOZI_DRUH_ID", "IX_ZBOZI_KOD_VYR",
-              "IX_E_ZBOZI_KATEGORIE_STROM", "IX_E_ZBOZI_KATEGORIE_ZBOZI", "IX_R_ZA_KOD_ZBO",
+              "IX_E_ZBOZI_KATEGORIE_ZBOZI", "IX_R_ZA_KOD_ZBO",
               "PK_ZBOZI", "PK_CENIK"})
             run(stats, QStringLiteral("SET STATISTICS INDEX %1").arg(QString::fromLatin1(index)));
         stats.commit();
