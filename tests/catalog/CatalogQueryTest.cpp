@@ -42,6 +42,34 @@ protected:
         return info;
     }
 
+    // Runs an EXECUTE BLOCK that adds goods to the fixture, committed.
+    void fill(const QString& executeBlock) {
+        db::Transaction tr(*database);
+        db::Statement statement(*database, tr);
+        statement.setParamCheck(false);
+        statement.setSql(executeBlock);
+        statement.execute();
+        tr.commit();
+    }
+    // 3 000 goods 100000.. with 50 equal names, 40 equal prices and every
+    // other own price null; `more` runs in the same loop for each of them.
+    static QString bulkGoods(const QString& more = {}) {
+        return QStringLiteral(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 3000) DO
+  BEGIN
+    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
+                       AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, CENA_DPH_OWN,
+                       ZMENENO, KOD_PRI)
+    VALUES (100000 + :I, 'Hromadné zboží ' || MOD(:I * 7, 50), 1, 'SK', 1, 'A01', 'CZ', 1, 1, 9,
+            1, MOD(:I * 13, 40) + 0.5, 21, 21, IIF(MOD(:I, 2) = 0, NULL, MOD(:I, 9) + 0.25), 0,
+            'H' || :I);
+)") + more + QStringLiteral(R"(    I = I + 1;
+  END
+END)");
+    }
+
     // The goods codes the query lists, in its order.
     std::vector<int> codesInOrder() {
         db::Query& q = query->IBQ_zbozi();
@@ -406,28 +434,8 @@ TEST_F(CatalogQueryTest, SortingByAColumnReplacesTheLastLineAndKeepsTheCurrentGo
 // down to them; the rows above arrive when they are needed, and the whole list
 // is what the plain text lists, in an order the plain text allows.
 TEST_F(CatalogQueryTest, SortingALongListOpensItAroundTheKeptGoods) {
-    {
-        // Many goods with equal names and prices, half without an own price.
-        db::Transaction tr(*database);
-        db::Statement fill(*database, tr);
-        fill.setParamCheck(false);
-        fill.setSql(QStringLiteral(R"(EXECUTE BLOCK AS
-DECLARE I INTEGER = 0;
-BEGIN
-  WHILE (I < 3000) DO
-  BEGIN
-    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
-                       AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, CENA_DPH_OWN,
-                       ZMENENO, KOD_PRI)
-    VALUES (100000 + :I, 'Hromadné zboží ' || MOD(:I * 7, 50), 1, 'SK', 1, 'A01', 'CZ', 1, 1, 9,
-            1, MOD(:I * 13, 40) + 0.5, 21, 21, IIF(MOD(:I, 2) = 0, NULL, MOD(:I, 9) + 0.25), 0,
-            'H' || :I);
-    I = I + 1;
-  END
-END)"));
-        fill.execute();
-        tr.commit();
-    }
+    // Many goods with equal names and prices, half without an own price.
+    fill(bulkGoods());
     query->closeOpen();
     const std::set<int> listed = codes();
     ASSERT_GT(listed.size(), 3000u);
@@ -498,32 +506,13 @@ END)"));
 // the rows above them are not read, and the whole list comes in the plain
 // text's sequence of sort values.
 TEST_F(CatalogQueryTest, SortingALongListUnderEverySectionKeepsThePlainSequence) {
-    {
-        db::Transaction tr(*database);
-        db::Statement fill(*database, tr);
-        fill.setParamCheck(false);
-        fill.setSql(QStringLiteral(R"(EXECUTE BLOCK AS
-DECLARE I INTEGER = 0;
-BEGIN
-  WHILE (I < 3000) DO
-  BEGIN
-    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
-                       AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, CENA_DPH_OWN,
-                       ZMENENO, KOD_PRI)
-    VALUES (100000 + :I, 'Hromadné zboží ' || MOD(:I * 7, 50), 1, 'SK', 1, 'A01', 'CZ', 1, 1, 9,
-            1, MOD(:I * 13, 40) + 0.5, 21, 21, IIF(MOD(:I, 2) = 0, NULL, MOD(:I, 9) + 0.25), 0,
-            'H' || :I);
-    IF (MOD(:I, 3) <> 0) THEN
+    // Two of three among the favourites, four of five in category 20.
+    fill(bulkGoods(QStringLiteral(R"(    IF (MOD(:I, 3) <> 0) THEN
       INSERT INTO ZBOZI_FAV (USER_LOCAL_ID, KOD_ZBO) VALUES (%1, 100000 + :I);
     IF (MOD(:I, 5) <> 0) THEN
       INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM) VALUES ('h' || :I, 100000 + :I, 20);
-    I = I + 1;
-  END
-END)")
-                        .arg(CatalogData().luId));
-        fill.execute();
-        tr.commit();
-    }
+)")
+                              .arg(CatalogData().luId)));
     query->closeOpen();
     const int kept = 102999;
     moveTo(kept);
@@ -579,11 +568,7 @@ END)")
 // (the cheap goods it leaves out would push them out of the window), and the
 // list is opened around them.
 TEST_F(CatalogQueryTest, SortingALongListSearchedForAMarkerNameOpensItAroundTheKeptGoods) {
-    {
-        db::Transaction tr(*database);
-        db::Statement fill(*database, tr);
-        fill.setParamCheck(false);
-        fill.setSql(QStringLiteral(R"(EXECUTE BLOCK AS
+    fill(QStringLiteral(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
 BEGIN
   WHILE (I < 2500) DO
@@ -600,9 +585,6 @@ BEGIN
     I = I + 1;
   END
 END)"));
-        fill.execute();
-        tr.commit();
-    }
     query->closeOpen();
     // Among the dearest goods: far down the list sorted by price.
     const int kept = 102403;
@@ -784,11 +766,7 @@ TEST_F(CatalogQueryTest, OwnPricesOfThePlainListTouchEveryListedGoodsAndNothingE
 // A searched word that reads like the name of the list's marker comments is
 // only a word: the own prices reach the found goods and no others.
 TEST_F(CatalogQueryTest, OwnPricesUnderASearchForAMarkerNameTouchOnlyTheFoundGoods) {
-    {
-        db::Transaction tr(*database);
-        db::Statement fill(*database, tr);
-        fill.setParamCheck(false);
-        fill.setSql(QStringLiteral(R"(EXECUTE BLOCK AS
+    fill(QStringLiteral(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
 BEGIN
   WHILE (I < 10) DO
@@ -800,9 +778,6 @@ BEGIN
     I = I + 1;
   END
 END)"));
-        fill.execute();
-        tr.commit();
-    }
     for (const char* text : {"from_end", "vzorek+from_end"}) {
         SCOPED_TRACE(text);
         {

@@ -30,13 +30,19 @@ TEST(HandlerContextTest, EachKindHasItsColour) {
         EXPECT_EQ(ColourOf(c.kind), c.colour) << int(c.kind);
 }
 
-TEST(HandlerContextTest, GaugesCountItemsAndKilobytes) {
+// What a context is made of: a database and the session's state around it.
+struct ContextParts {
     testsupport::TempFolder folder;
-    auto database = testsupport::openSchemaDatabase(folder.path(QStringLiteral("g.fdb")));
+    std::unique_ptr<db::Database> database =
+        testsupport::openSchemaDatabase(folder.path(QStringLiteral("c.fdb")));
     accounts::TLoginUserInfo user;
     util::RecordingUserMessages messages;
     util::ChangeNotifications notifications;
-    RecordingHandlerContext context(*database, user, messages, notifications);
+};
+
+TEST(HandlerContextTest, GaugesCountItemsAndKilobytes) {
+    ContextParts parts;
+    RecordingHandlerContext context(*parts.database, parts.user, parts.messages, parts.notifications);
 
     EXPECT_EQ(context.StepsText(), QStringLiteral("0/0"));
     EXPECT_EQ(context.TransferText(), QStringLiteral("0/0 kB"));
@@ -78,12 +84,8 @@ protected:
 };
 
 TEST(HandlerContextTest, LongListsShowTheirFirstAndLastItemAndTheCountWhereAFailureStopped) {
-    testsupport::TempFolder folder;
-    auto database = testsupport::openSchemaDatabase(folder.path(QStringLiteral("s.fdb")));
-    accounts::TLoginUserInfo user;
-    util::RecordingUserMessages messages;
-    util::ChangeNotifications notifications;
-    ShownStepsContext context(*database, user, messages, notifications);
+    ContextParts parts;
+    ShownStepsContext context(*parts.database, parts.user, parts.messages, parts.notifications);
 
     // 100 000 items counted in a tight loop take a few milliseconds: the face
     // hears of the first and the last, not of each one.
