@@ -70,6 +70,27 @@ BEGIN
 END)");
     }
 
+    // The list against its own text opened plainly: the same goods, the kept
+    // goods at `row`, and the sort values in the same sequence.
+    void expectPlainSequence(const QString& sortName, int row, int kept, const std::set<int>& listed) {
+        db::Query& list = query->IBQ_zbozi();
+        db::Query plain(*database, query->transaction());
+        plain.setSql(list.sql());
+        plain.setParam(QStringLiteral("volne"), query->volne());
+        plain.open();
+        plain.fetchAll();
+        const std::vector<int> order = codesInOrder();
+        ASSERT_EQ(int(order.size()), plain.fetchedCount());
+        EXPECT_EQ(std::set<int>(order.begin(), order.end()), listed);
+        EXPECT_EQ(order[size_t(row)], kept);
+        const int plainField = plain.fieldIndexOrThrow(sortName);
+        const int field = list.fieldIndexOrThrow(sortName);
+        int differing = 0;
+        for (int i = 0; i < plain.fetchedCount(); ++i)
+            if (plain.valueAt(i, plainField) != list.valueAt(i, field))
+                ++differing;
+        EXPECT_EQ(differing, 0);
+    }
     // The goods codes the query lists, in its order.
     std::vector<int> codesInOrder() {
         db::Query& q = query->IBQ_zbozi();
@@ -469,23 +490,7 @@ TEST_F(CatalogQueryTest, SortingALongListOpensItAroundTheKeptGoods) {
             }
             const QString sortName = catalog::SortSqlName(QString::fromLatin1(c.column));
 
-            // The same text opened plainly: the sort values come in the same sequence.
-            db::Query plain(*database, query->transaction());
-            plain.setSql(list.sql());
-            plain.setParam(QStringLiteral("volne"), query->volne());
-            plain.open();
-            plain.fetchAll();
-            const std::vector<int> order = codesInOrder();
-            ASSERT_EQ(int(order.size()), plain.fetchedCount());
-            EXPECT_EQ(std::set<int>(order.begin(), order.end()), listed);
-            EXPECT_EQ(order[row], kept);
-            const int plainField = plain.fieldIndexOrThrow(sortName);
-            const int field = list.fieldIndexOrThrow(sortName);
-            int differing = 0;
-            for (int i = 0; i < plain.fetchedCount(); ++i)
-                if (plain.valueAt(i, plainField) != list.valueAt(i, field))
-                    ++differing;
-            EXPECT_EQ(differing, 0);
+            expectPlainSequence(sortName, row, kept, listed);
         }
     }
 
@@ -536,23 +541,7 @@ TEST_F(CatalogQueryTest, SortingALongListUnderEverySectionKeepsThePlainSequence)
         ASSERT_GT(row, 200);
         EXPECT_GT(list.unreadHeadRows(), 0);
 
-        db::Query plain(*database, query->transaction());
-        plain.setSql(list.sql());
-        plain.setParam(QStringLiteral("volne"), query->volne());
-        plain.open();
-        plain.fetchAll();
-        const std::vector<int> order = codesInOrder();
-        ASSERT_EQ(int(order.size()), plain.fetchedCount());
-        EXPECT_EQ(std::set<int>(order.begin(), order.end()), listed);
-        EXPECT_EQ(order[row], kept);
-        const QString sortName = QString::fromLatin1(column);
-        const int plainField = plain.fieldIndexOrThrow(sortName);
-        const int field = list.fieldIndexOrThrow(sortName);
-        int differing = 0;
-        for (int i = 0; i < plain.fetchedCount(); ++i)
-            if (plain.valueAt(i, plainField) != list.valueAt(i, field))
-                ++differing;
-        EXPECT_EQ(differing, 0);
+        expectPlainSequence(QString::fromLatin1(column), row, kept, listed);
         // Every row carries all its fields, read by its key.
         const int nazev = list.fieldIndexOrThrow(QStringLiteral("NAZEV"));
         const int naObjednavku = list.fieldIndexOrThrow(QStringLiteral("NA_OBJEDNAVKU"));
