@@ -102,6 +102,22 @@ QString KeyOrderedText(const SelectAndFrom& parts, const QString& order, const Q
 
 } // namespace
 
+QString KeyOrderedOpenText(const QStringList& sql) {
+    const SelectAndFrom parts = SplitAtFrom(sql);
+    if (parts.from.isEmpty())
+        return {};
+    // Only a sort line as the window writes it: one column, maybe descending.
+    static const QRegularExpression sortLine(
+        QStringLiteral("^\\s*order\\s+by\\s+([A-Za-z_][A-Za-z0-9_$]*)(\\s+desc)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = sortLine.match(sql.last());
+    if (!match.hasMatch() || !IsGoodsSortColumn(match.captured(1)))
+        return {};
+    const bool descending = !match.captured(2).isEmpty();
+    return KeyOrderedText(parts, PositionedOrder(match.captured(1).toUpper(), descending),
+                          QStringLiteral(" OFFSET 0 ROWS"));
+}
+
 const std::vector<CatalogColumn>& CatalogColumns() {
     static const std::vector<CatalogColumn> columns = {
         {QStringLiteral("NAZEV"), QStringLiteral("Položka"), 410, ColumnKind::Data, 0},
@@ -263,6 +279,7 @@ CatalogQuery::CatalogQuery(db::Database& database)
       m_zboziSource(&m_zbozi),
       m_katSource(&m_kat) {
     m_zbozi.setSql(InitialCatalogSql());
+    m_zbozi.setExecutedText(KeyOrderedOpenText);
     m_kat.setSql(CategoryTreeSql());
     m_zboziSource.setKeyField(KeyField);
     m_katSource.setKeyField(QStringLiteral("ID"));

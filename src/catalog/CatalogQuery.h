@@ -98,6 +98,15 @@ CalculatedPrices CalculatePrices(const QVariant& cenaNakup, double cena, double 
                                  double kodDphActual, const QVariant& cenaDphOwn,
                                  double procento);
 
+// The statement an open of the goods query runs for its text `sql`: the listed
+// goods' keys sorted by the text's sort line (then by KOD_ZBO) and the select
+// list read for each key, so the sort before the first row carries a key and
+// its sort value instead of whole rows. The same rows in the same order as the
+// text itself. Empty when the text has no from_start line or its sort line is
+// not a plain goods column (the sub-select NA_OBJEDNAVKU, for one): the text
+// is then run as it stands.
+QString KeyOrderedOpenText(const QStringList& sql);
+
 // What the price-list report gets from the catalog.
 struct PriceListVariables {
     QString podm; // the goods query's text before its ORDER BY

@@ -81,7 +81,7 @@ void Query::clearRows() {
 }
 
 void Query::open() {
-    openText(QString());
+    openText(m_executedText ? m_executedText(m_sql) : QString());
 }
 
 void Query::openText(const QString& text) {

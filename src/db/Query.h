@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,12 @@ public:
     void setSql(const QString& text);
     void setSql(const QStringList& lines) { m_sql = lines; }
     QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+    // What an open (and every reopen) runs for the held text: the map gives
+    // an equivalent statement, with the same fields and rows in the same
+    // order, or an empty text to run the held text as it stands. The held
+    // text stays what the query shows and what sql() edits.
+    using ExecutedText = std::function<QString(const QStringList& sql)>;
+    void setExecutedText(ExecutedText map) { m_executedText = std::move(map); }
 
     void open();
     void close();
@@ -151,6 +158,7 @@ private:
 
     static constexpr int RowsPerBlock = 256;
     QStringList m_sql;
+    ExecutedText m_executedText;
     bool m_open = false;
     bool m_allFetched = true;
     int m_rowCount = 0;

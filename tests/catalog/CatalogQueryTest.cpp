@@ -849,6 +849,120 @@ TEST_F(CatalogQueryTest, CurrentRowPricesUseTheUsersMargin) {
     EXPECT_NEAR(*p.cena_own, *g.cenaDphOwn / (1 + g.kodDphActual / 100.0), 1e-9);
 }
 
+// Every open of the list runs the form that sorts only the keys and reads each
+// row by its key: the rows are those of the list's own text, field for field,
+// in its order, goods of one name (or of none) following each other by code.
+// A sort line naming a sub-select runs the text as it stands.
+struct KeyOrderCase {
+    const char* column; // the column clicked, as often as given, after the case before
+    int clicks;
+    const char* sortName; // the field the list is sorted by
+    bool descending;
+    bool keyOrdered;
+};
+
+TEST_F(CatalogQueryTest, OpensThroughSortedKeysGiveThePlainTextsRowsInItsOrder) {
+    {
+        db::Transaction tr(*database);
+        db::Statement fill(*database, tr);
+        fill.setParamCheck(false);
+        fill.setSql(QStringLiteral(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 400) DO
+  BEGIN
+    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
+                       AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, CENA_DPH_OWN,
+                       ZMENENO, KOD_PRI)
+    VALUES (100000 + MOD(:I * 37, 400), IIF(MOD(:I, 7) = 0, NULL, 'Shodné zboží ' || MOD(:I, 5)),
+            1, 'SK', 1, 'A01', 'CZ', 1, 1, 9, 1, MOD(:I * 13, 40) + 0.5, 21, 21,
+            IIF(MOD(:I, 4) = 0, NULL, MOD(:I, 3) + 0.25), 0, 'S' || :I);
+    IF (MOD(:I, 3) <> 0) THEN
+      INSERT INTO ZBOZI_FAV (USER_LOCAL_ID, KOD_ZBO) VALUES (%1, 100000 + MOD(:I * 37, 400));
+    IF (MOD(:I, 6) <> 0) THEN
+      INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM)
+      VALUES ('s' || :I, 100000 + MOD(:I * 37, 400), 20);
+    I = I + 1;
+  END
+END)")
+                        .arg(CatalogData().luId));
+        fill.execute();
+        tr.commit();
+    }
+    const KeyOrderCase cases[] = {
+        {"NAZEV", 0, "NAZEV", false, true},
+        {"NAZEV", 1, "NAZEV", true, true},
+        {"CENA_DPH_OWN", 1, "CENA_DPH_OWN", false, true},
+        {"CENA_DPH_OWN", 1, "CENA_DPH_OWN", true, true},
+        {"s", 1, "NA_OBJEDNAVKU", false, false},
+    };
+    for (const KeyOrderCase& c : cases) {
+        SCOPED_TRACE(c.column);
+        SCOPED_TRACE(c.clicks);
+        query->setFavorites(false);
+        query->clearSavedFilter();
+        query->setCategory(QStringLiteral("0"));
+        query->clearQuickFilter();
+        for (int click = 0; click < c.clicks; ++click)
+            ASSERT_TRUE(query->sortByColumn(QString::fromLatin1(c.column)));
+        // The sections' reopens are plain opens of the list's text.
+        moveTo(100005);
+        query->setQuickFilter(QStringLiteral("s"));
+        query->setFavorites(true);
+        query->setSavedFilter({QStringLiteral("AND z.CENA < 35")});
+        query->setCategory(QStringLiteral("20"));
+        db::Query& list = query->IBQ_zbozi();
+        EXPECT_EQ(!catalog::KeyOrderedOpenText(list.sql()).isEmpty(), c.keyOrdered);
+        ASSERT_EQ(query->sortDescending(), c.descending);
+        const bool descending = c.descending;
+
+        db::Query plain(*database, query->transaction());
+        plain.setSql(list.sql());
+        plain.setParam(QStringLiteral("volne"), query->volne());
+        plain.open();
+        plain.fetchAll();
+        list.fetchAll();
+        ASSERT_EQ(list.fieldNames(), plain.fieldNames());
+        ASSERT_EQ(list.fetchedCount(), plain.fetchedCount());
+        ASSERT_GT(list.fetchedCount(), 100);
+
+        const int kod = list.fieldIndexOrThrow(QStringLiteral("KOD_ZBO"));
+        const int sorted = list.fieldIndexOrThrow(QString::fromLatin1(c.sortName));
+        std::map<int, QVariantList> plainRows;
+        for (int row = 0; row < plain.fetchedCount(); ++row) {
+            QVariantList values;
+            for (int field = 0; field < plain.fieldCount(); ++field)
+                values << plain.valueAt(row, field);
+            plainRows[plain.valueAt(row, kod).toInt()] = values;
+        }
+        int nulls = 0, ties = 0;
+        for (int row = 0; row < list.fetchedCount(); ++row) {
+            SCOPED_TRACE(row);
+            const QVariant value = list.valueAt(row, sorted);
+            ASSERT_EQ(value, plain.valueAt(row, sorted));
+            nulls += value.isNull();
+            QVariantList values;
+            for (int field = 0; field < list.fieldCount(); ++field)
+                values << list.valueAt(row, field);
+            const auto found = plainRows.find(list.valueAt(row, kod).toInt());
+            ASSERT_NE(found, plainRows.end());
+            EXPECT_EQ(values, found->second);
+            plainRows.erase(found);
+            if (c.keyOrdered && row > 0 && list.valueAt(row - 1, sorted) == value) {
+                ++ties;
+                const int before = list.valueAt(row - 1, kod).toInt();
+                const int now = list.valueAt(row, kod).toInt();
+                EXPECT_TRUE(descending ? before > now : before < now);
+            }
+        }
+        EXPECT_TRUE(plainRows.empty());
+        if (c.keyOrdered) {
+            EXPECT_GT(nulls, 0);
+            EXPECT_GT(ties, 0);
+        }
+    }
+}
+
 TEST_F(CatalogQueryTest, ReopenKeepsTheCurrentGoods) {
     moveTo(133);
     query->closeOpen();
