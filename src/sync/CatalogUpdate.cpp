@@ -92,13 +92,15 @@ public:
         });
     }
 
-    // The same for a long list, whose calls go in blocks of rows: the parameters
-    // are still set and converted per entry on the procedure object, which then
-    // hands them to the batch. When a block fails, its entries run again one by
-    // one through the procedure object, so that the failure names the entry.
-    template <class Item, class SetParams>
+    // The same for a long list, whose calls go in blocks of rows: setRow puts an
+    // entry's values straight into its row, converted and in the order of the
+    // procedure's parameters. The procedure object keeps the key of the last
+    // entry read; when an entry fails to convert, it holds the values the entry
+    // had set; when a block fails, its entries run again one by one through the
+    // procedure object, so that the failure names the entry.
+    template <class Item, class SetRow>
     void applyInBlocks(const char* procedureName, int rowsPerBlock, std::vector<db::BlockBatch::Param> params,
-                       const XmlOutline& outline, const char* path, SetParams setParams) {
+                       const XmlOutline& outline, const char* path, SetRow setRow) {
         m_procedure.setProcedureName(QLatin1String(procedureName));
         const QStringList& inputs = m_procedure.inputNames();
         // The declared parameters are the procedure's, in its order.
@@ -116,36 +118,40 @@ public:
                                  QLatin1Char('(') + markers.join(QStringLiteral(", ")) + QLatin1Char(')'),
                              rowsPerBlock);
         runInBackground(batch, m_context);
+        const auto hold = [&](const std::vector<QVariant>& row) {
+            m_procedure.clearParams();
+            for (size_t i = 0; i < row.size() && qsizetype(i) < inputs.size(); ++i)
+                m_procedure.setParam(inputs[qsizetype(i)], row[i]);
+        };
         // Only a failure of the engine call of a block runs its rows again: a
-        // value that does not convert already failed with its own entry set.
+        // value that does not convert already failed with its own entry held.
         const auto runBlock = [&](const std::function<void()>& call) {
             try {
                 call();
             } catch (const db::DbError&) {
                 for (const std::vector<QVariant>& row : batch.pendingRows()) {
-                    m_procedure.clearParams();
-                    for (qsizetype i = 0; i < inputs.size(); ++i)
-                        m_procedure.setParam(inputs[i], row[size_t(i)]);
+                    hold(row);
                     m_procedure.execProc();
                 }
                 throw;
             }
         };
+        std::vector<QVariant> row;
         protocol::ForEachOutlinedItem<Item>(outline, path, [&](const Item& item) {
             m_context.StepProgress();
-            m_procedure.clearParams();
+            row.clear();
+            row.reserve(size_t(inputs.size()));
             try {
-                setParams(m_procedure, item);
+                setRow(row, item);
             } catch (...) {
+                hold(row);
                 // An entry of the block still running came first: its failure
                 // is the one to name.
                 runBlock([&] { batch.waitForBlock(); });
                 throw;
             }
-            std::vector<QVariant> row;
-            row.reserve(size_t(inputs.size()));
-            for (const QString& input : inputs)
-                row.push_back(m_procedure.param(input));
+            if (!row.empty())
+                m_procedure.setParam(inputs.first(), row.front());
             runBlock([&] { batch.add(std::move(row)); });
         });
         runBlock([&] { batch.flush(); });
@@ -205,29 +211,28 @@ void applyCodeLists(CatalogWriter& w, const XmlOutline& outline) {
 
 // The goods card in the order of the procedure's parameters; the key goes first,
 // so that a card whose values do not convert is named by its key.
-void setGoodsParams(const CatalogWriter& w, db::StoredProc& p, const protocol::TXMLIKarta& e) {
-    p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
-    p.setParam(QStringLiteral("NAZEV"), w.text(QStringLiteral("NAZEV"), e.NAZEV()));
-    p.setParam(QStringLiteral("NAZEV_DOPL"), w.text(QStringLiteral("NAZEV_DOPL"), e.NAZEV_DOPL()));
-    p.setParam(QStringLiteral("KOD_VYR"), e.KOD_VYR());
-    p.setParam(QStringLiteral("KOD_OBJTYP"), w.text(QStringLiteral("KOD_OBJTYP"), e.KOD_OBJTYP()));
-    p.setParam(QStringLiteral("KOD_DRU"), e.KOD_DRU());
-    p.setParam(QStringLiteral("KOD_CEN"), w.text(QStringLiteral("KOD_CEN"), e.KOD_CEN()));
-    p.setParam(QStringLiteral("KOD_CSK"), w.text(QStringLiteral("KOD_CSK"), e.KOD_CSK()));
-    p.setParam(QStringLiteral("BALENI1"), e.BALENI1());
-    p.setParam(QStringLiteral("AKTIVA"), e.AKTIV());
-    p.setParam(QStringLiteral("VOLNE"), e.VOLNE());
-    p.setParam(QStringLiteral("VOLNO"), e.VOLNO());
+void setGoodsRow(const CatalogWriter& w, std::vector<QVariant>& row, const protocol::TXMLIKarta& e) {
+    row.emplace_back(e.KOD_ZBO());
+    row.emplace_back(w.text(QStringLiteral("NAZEV"), e.NAZEV()));
+    row.emplace_back(w.text(QStringLiteral("NAZEV_DOPL"), e.NAZEV_DOPL()));
+    row.emplace_back(e.KOD_VYR());
+    row.emplace_back(w.text(QStringLiteral("KOD_OBJTYP"), e.KOD_OBJTYP()));
+    row.emplace_back(e.KOD_DRU());
+    row.emplace_back(w.text(QStringLiteral("KOD_CEN"), e.KOD_CEN()));
+    row.emplace_back(w.text(QStringLiteral("KOD_CSK"), e.KOD_CSK()));
+    row.emplace_back(e.BALENI1());
+    row.emplace_back(e.AKTIV());
+    row.emplace_back(e.VOLNE());
+    row.emplace_back(e.VOLNO());
     // "." is the only decimal separator: "12,50" fails the update.
-    p.setParam(QStringLiteral("CENA"), protocol::ToDecimal(e.CENA(), QStringLiteral("CENA")));
-    p.setParam(QStringLiteral("KOD_DPH"), e.DPH());
+    row.emplace_back(protocol::ToDecimal(e.CENA(), QStringLiteral("CENA")));
+    row.emplace_back(e.DPH());
     const quint16 isFoto = e.IS_FOTO();
-    p.setParam(QStringLiteral("IS_FOTO"), isFoto);
-    p.setParam(QStringLiteral("KOD_PRI"), w.text(QStringLiteral("KOD_PRI"), e.KOD_PRI()));
+    row.emplace_back(isFoto);
+    row.emplace_back(w.text(QStringLiteral("KOD_PRI"), e.KOD_PRI()));
     // The picture is MIME Base64 (line breaks skipped); without IS_FOTO = 1 the
     // element is not even read.
-    p.setParam(QStringLiteral("FOTO"), isFoto == 1 ? QVariant(QByteArray::fromBase64(e.FOTO().toLatin1()))
-                                                   : QVariant());
+    row.push_back(isFoto == 1 ? QVariant(QByteArray::fromBase64(e.FOTO().toLatin1())) : QVariant());
 }
 
 void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& transaction,
@@ -258,7 +263,7 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
                      {QStringLiteral("IS_FOTO"), QStringLiteral("SMALLINT")},
                      {QStringLiteral("KOD_PRI"), QStringLiteral("VARCHAR(40)")},
                      {QStringLiteral("FOTO"), QStringLiteral("BLOB SUB_TYPE 0")}},
-                    outline, Karty, [&](db::StoredProc& p, const TXMLIKarta& e) { setGoodsParams(w, p, e); });
+                    outline, Karty, [&](std::vector<QVariant>& row, const TXMLIKarta& e) { setGoodsRow(w, row, e); });
 
     // Deletions follow the inserts of their table: what one document both inserts
     // and deletes ends deleted.
@@ -298,19 +303,19 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
     // Placements are the exception: a key the document deletes and inserts again
     // stays placed.
     w.applyInBlocks<TXMLDKategorie>("E_ZBOZI_KATEGORIE_D", RowsPerBlock, {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")}},
-            outline, Kategorie, [&](db::StoredProc& p, const TXMLDKategorie& e) {
-                p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
+            outline, Kategorie, [&](std::vector<QVariant>& row, const TXMLDKategorie& e) {
+                row.emplace_back(w.text(QStringLiteral("ID"), e.ID()));
             });
     w.applyInBlocks<TXMLIKategorie>("E_ZBOZI_KATEGORIE_IU", RowsPerBlock,
             {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")},
              {QStringLiteral("ID_ZBOZI"), QStringLiteral("INTEGER")},
              {QStringLiteral("ID_KAT_STROM"), QStringLiteral("INTEGER")},
              {QStringLiteral("IS_LAST"), QStringLiteral("SMALLINT")}},
-            outline, Kategorie, [&](db::StoredProc& p, const TXMLIKategorie& e) {
-                p.setParam(QStringLiteral("ID"), w.text(QStringLiteral("ID"), e.ID()));
-                p.setParam(QStringLiteral("ID_ZBOZI"), e.KOD_ZBO());
-                p.setParam(QStringLiteral("ID_KAT_STROM"), e.ID_KAT_STROM());
-                p.setParam(QStringLiteral("IS_LAST"), 1);
+            outline, Kategorie, [&](std::vector<QVariant>& row, const TXMLIKategorie& e) {
+                row.emplace_back(w.text(QStringLiteral("ID"), e.ID()));
+                row.emplace_back(e.KOD_ZBO());
+                row.emplace_back(e.ID_KAT_STROM());
+                row.emplace_back(1);
             });
 }
 
