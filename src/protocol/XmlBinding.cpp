@@ -14,6 +14,17 @@ QString fieldName(const pugi::xml_node& node, const char* name) {
     return QString::fromUtf8(node ? node.name() : "?") + QLatin1Char('.') + QString::fromUtf8(name);
 }
 
+// A list of many entries reads several numbers from each: the field's name for
+// the error text is made only when the text does not convert.
+qint64 fieldInteger(const QString& text, const pugi::xml_node& node, const char* name, qint64 min,
+                    qint64 max) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    if (ok && value >= min && value <= max)
+        return value;
+    return ToInteger(text, fieldName(node, name), min, max);
+}
+
 } // namespace
 
 qint64 ToInteger(const QString& text, const QString& what, qint64 min, qint64 max) {
@@ -116,7 +127,7 @@ void TXMLNode::setChildText(const char* name, const QString& value) {
 }
 
 qint64 TXMLNode::childInteger(const char* name, qint64 min, qint64 max) const {
-    return ToInteger(childText(name), fieldName(m_node, name), min, max);
+    return fieldInteger(childText(name), m_node, name, min, max);
 }
 
 void TXMLNode::setChildInteger(const char* name, qint64 value) {
@@ -136,7 +147,7 @@ void TXMLNode::setAttributeText(const char* name, const QString& value) {
 }
 
 qint64 TXMLNode::attributeInteger(const char* name, qint64 min, qint64 max) const {
-    return ToInteger(attributeText(name), fieldName(m_node, name), min, max);
+    return fieldInteger(attributeText(name), m_node, name, min, max);
 }
 
 void TXMLNode::setAttributeInteger(const char* name, qint64 value) {
