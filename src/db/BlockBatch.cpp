@@ -23,13 +23,13 @@ public:
         m_thread.join();
     }
 
+    // Tasks run in the order they were posted.
     std::future<void> post(std::function<void()> work) {
         std::packaged_task<void()> task(std::move(work));
         std::future<void> done = task.get_future();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_task = std::move(task);
-            m_hasTask = true;
+            m_tasks.push_back(std::move(task));
         }
         m_wake.notify_one();
         return done;
@@ -41,11 +41,11 @@ private:
             std::packaged_task<void()> task;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_hasTask || m_stop; });
-                if (!m_hasTask)
+                m_wake.wait(lock, [this] { return !m_tasks.empty() || m_stop; });
+                if (m_tasks.empty())
                     return;
-                task = std::move(m_task);
-                m_hasTask = false;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
             }
             task(); // a failure goes into the task's future
         }
@@ -53,8 +53,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::packaged_task<void()> m_task;
-    bool m_hasTask = false;
+    std::deque<std::packaged_task<void()>> m_tasks;
     bool m_stop = false;
     std::thread m_thread; // last: starts once the members above exist
 };
@@ -78,8 +77,8 @@ BlockBatch::BlockBatch(Transaction& transaction, std::vector<Param> params, cons
 
 BlockBatch::~BlockBatch() {
     // A block still running uses the statements and rows of the batch.
-    if (m_done.valid())
-        m_done.wait();
+    for (Handed& block : m_handed)
+        block.done.wait();
 }
 
 void BlockBatch::runInBackground(Waiter waiter) {
@@ -116,7 +115,8 @@ void BlockBatch::add(std::vector<QVariant> row) {
     m_rows.push_back(std::move(row));
     if (int(m_rows.size()) < m_rowsPerBlock)
         return;
-    waitForBlock();
+    if (m_handed.size() >= 2)
+        waitForOldest();
     if (!m_full) {
         m_full = std::make_unique<Statement>(m_transaction.database(), m_transaction);
         m_full->setParamCheck(false);
@@ -146,26 +146,45 @@ void BlockBatch::start(Statement& statement) {
         m_rows.clear();
         return;
     }
-    m_running.swap(m_rows);
-    m_rows.clear();
+    Handed& block = m_handed.emplace_back();
+    block.rows.swap(m_rows);
     m_rows.reserve(size_t(m_rowsPerBlock));
-    m_done = m_worker->post([this, &statement] { bindAndExecute(statement, m_running); });
+    const std::vector<std::vector<QVariant>>* rows = &block.rows;
+    block.done = m_worker->post([this, &statement, rows] {
+        if (m_skipHanded)
+            throw DbError(QStringLiteral("An earlier block failed."));
+        try {
+            bindAndExecute(statement, *rows);
+        } catch (...) {
+            m_skipHanded = true;
+            throw;
+        }
+    });
 }
 
-// On a failure of the block its rows go back to pendingRows().
-void BlockBatch::waitForBlock() {
-    if (!m_done.valid())
-        return;
+// On a failure of the block its rows go back to pendingRows(); the blocks
+// handed over after it end without running.
+void BlockBatch::waitForOldest() {
+    Handed& block = m_handed.front();
     if (m_waiter)
-        m_waiter(m_done);
+        m_waiter(block.done);
     try {
-        m_done.get();
+        block.done.get();
     } catch (...) {
-        m_rows = std::move(m_running);
-        m_running.clear();
+        m_rows = std::move(block.rows);
+        m_handed.pop_front();
+        for (Handed& later : m_handed)
+            later.done.wait();
+        m_handed.clear();
+        m_skipHanded = false; // the worker has no task left
         throw;
     }
-    m_running.clear();
+    m_handed.pop_front();
+}
+
+void BlockBatch::waitForBlock() {
+    while (!m_handed.empty())
+        waitForOldest();
 }
 
 void BlockBatch::bindAndExecute(Statement& statement, const std::vector<std::vector<QVariant>>& rows) const {

@@ -3,6 +3,7 @@
 #include "Statement.h"
 
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -23,7 +24,10 @@ namespace db {
 // With runInBackground(), the engine calls of the blocks run on a worker thread
 // of the batch, one block at a time and in order, while the caller gathers the
 // rows of the next block: the time the engine spends on a block (mostly writing
-// pages) overlaps the caller's work of reading and converting the next rows.
+// pages) overlaps the caller's work of reading and converting the next rows. Up
+// to two full blocks are handed over at a time, so that the worker goes on with
+// the next one as soon as a block ends instead of waiting for the caller to
+// notice the end and hand the next one over.
 class BlockBatch {
 public:
     struct Param {
@@ -48,14 +52,15 @@ public:
     // window keeps processing its events. By default a plain wait.
     using Waiter = std::function<void(std::future<void>& done)>;
     // From now on full blocks run on the batch's worker thread. add() hands a
-    // full block over and returns; it waits for the block before only when that
-    // one is still running. A failure of a block is thrown by the add() or
-    // flush() that waits for it; the failed block's rows are then in
-    // pendingRows() (rows gathered after them are dropped). While a block runs,
-    // the caller makes no engine calls of its own in the batch's transaction.
+    // full block over and returns; it waits for the oldest block handed over
+    // only when two are still waiting or running. A failure of a block is thrown
+    // by the add() or flush() that waits for it; the failed block's rows are then
+    // in pendingRows() (rows gathered or handed over after them are dropped and
+    // never run). While a block runs, the caller makes no engine calls of its own
+    // in the batch's transaction.
     void runInBackground(Waiter waiter = {});
 
-    // Waits for the block on the worker, if any; throws its failure as add() does.
+    // Waits for every block handed to the worker; throws a failure as add() does.
     void waitForBlock();
 
     // Rows added and not yet applied (after a failure: the failed block's rows).
@@ -71,7 +76,14 @@ private:
     // Runs the gathered rows as one block of the statement: on the worker, or
     // here when there is none.
     void start(Statement& statement);
+    void waitForOldest();
     void bindAndExecute(Statement& statement, const std::vector<std::vector<QVariant>>& rows) const;
+
+    // A block handed to the worker: its rows and the future of its run.
+    struct Handed {
+        std::vector<std::vector<QVariant>> rows;
+        std::future<void> done;
+    };
 
     Transaction& m_transaction;
     std::vector<Param> m_params;
@@ -80,10 +92,10 @@ private:
     std::unique_ptr<Statement> m_full;
     std::unique_ptr<Statement> m_rest;
     std::vector<std::vector<QVariant>> m_rows;
-    std::vector<std::vector<QVariant>> m_running; // the rows of the block on the worker
+    std::deque<Handed> m_handed; // oldest first; a deque keeps the rows in place
     std::unique_ptr<Worker> m_worker;
     Waiter m_waiter;
-    std::future<void> m_done; // of the block on the worker
+    bool m_skipHanded = false; // on the worker: a block failed, the later ones do not run
 };
 
 } // namespace db

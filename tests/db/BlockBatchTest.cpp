@@ -158,7 +158,7 @@ TEST_F(BlockBatchTest, OnTheWorkerAFailingBlockIsThrownByTheNextWaitWithItsRows)
     batch.add({3}); // the first block goes to the worker
     batch.add({4});
     batch.add({2}); // a key the first block stores
-    batch.add({5}); // waits for the first block, hands over the second
+    batch.add({5}); // hands over the second block
     batch.add({6}); // gathered after the failing block
     EXPECT_THROW(batch.flush(), DbError);
     EXPECT_EQ(rows(transaction), QStringList({"1::", "2::", "3::"}));
@@ -166,6 +166,29 @@ TEST_F(BlockBatchTest, OnTheWorkerAFailingBlockIsThrownByTheNextWaitWithItsRows)
     EXPECT_EQ(batch.pendingRows()[0][0].toInt(), 4);
     EXPECT_EQ(batch.pendingRows()[1][0].toInt(), 2);
     EXPECT_EQ(batch.pendingRows()[2][0].toInt(), 5);
+}
+
+TEST_F(BlockBatchTest, OnTheWorkerABlockHandedOverAfterAFailingOneNeverRuns) {
+    Transaction transaction(*database);
+    transaction.start();
+    BlockBatch batch(transaction, {{QStringLiteral("ID"), QStringLiteral("INTEGER")}},
+                     QStringLiteral("INSERT INTO T (ID) VALUES (:ID)"), 3);
+    batch.runInBackground();
+    for (const int key : {1, 1, 3}) // the first block stores key 1 twice
+        batch.add({key});
+    for (const int key : {4, 5, 6}) // handed over while the first may still run
+        batch.add({key});
+    EXPECT_THROW(batch.flush(), DbError);
+    EXPECT_TRUE(rows(transaction).isEmpty());
+    ASSERT_EQ(batch.pendingRows().size(), 3u);
+    EXPECT_EQ(batch.pendingRows()[2][0].toInt(), 3);
+
+    // The batch goes on with the rows added after the failure.
+    batch.discardPending();
+    for (const int key : {7, 8, 9, 10})
+        batch.add({key});
+    batch.flush();
+    EXPECT_EQ(rows(transaction), QStringList({"7::", "8::", "9::", "10::"}));
 }
 
 TEST_F(BlockBatchTest, NamesAndTypesMustBePlainSql) {
