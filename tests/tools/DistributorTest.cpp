@@ -1,6 +1,7 @@
 // The distributor's server simulator, driven over 127.0.0.1 through the client's own
 // protocol classes.
 
+#include "distributor/DemoData.h"
 #include "distributor/Options.h"
 #include "distributor/Server.h"
 #include "protocol/Aktualizace.h"
@@ -717,6 +718,67 @@ TEST(DistributorOptionsTest, ParsesAFullCommandLine) {
     EXPECT_EQ(parsed.options.faults[1].type, FaultType::Delay);
     EXPECT_EQ(parsed.options.faults[1].amount, 2000);
     EXPECT_EQ(parsed.options.faults[2].type, FaultType::Damage);
+}
+
+// Every account of the demo data, whatever the seed, has each kind of invoice
+// and statistics of two whole years, so that every window has something to show.
+TEST(DemoDataTest, EveryAccountHasEachKindOfInvoiceAndTwoYearsOfStatistics) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    const QList<Account> accounts = {Account{Login, Password, DisplayName},
+                                     Account{QStringLiteral("dvorak"), QStringLiteral("heslo"),
+                                             QStringLiteral("Laboratoř Dvořák")}};
+    for (quint64 seed = 1; seed <= 30; ++seed) {
+        const DemoData data = GenerateDemoData(40, seed, accounts, now);
+        for (const AccountData& account : data.accounts) {
+            int paid = 0, dueLater = 0, overdue = 0, creditNotes = 0;
+            for (const Invoice& invoice : account.invoices) {
+                if (invoice.deleted)
+                    continue;
+                creditNotes += invoice.dobropis != 0;
+                if (invoice.dobropis)
+                    continue;
+                if (invoice.datumZapl)
+                    ++paid;
+                else if (invoice.datumSpl < today)
+                    ++overdue;
+                else
+                    ++dueLater;
+            }
+            const std::string where =
+                account.login.toStdString() + " seed " + std::to_string(seed);
+            EXPECT_GT(paid, 0) << where;
+            EXPECT_GT(dueLater, 0) << where;
+            EXPECT_GT(overdue, 0) << where;
+            EXPECT_GT(creditNotes, 0) << where;
+            std::set<std::pair<int, int>> months;
+            for (const Turnover& turnover : account.statistics.turnover)
+                months.insert({turnover.rok, turnover.mesic});
+            EXPECT_EQ(months.size(), 24u) << where;
+            EXPECT_EQ(*months.rbegin(), std::make_pair(today.year(), today.month())) << where;
+        }
+    }
+}
+
+TEST(DistributorOptionsTest, ReadsAccountsFromAFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("accounts"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("novak:tajne:Zubní ordinace Novák\n\ndvorak:heslo\n").toUtf8());
+    file.close();
+    const QStringList base = {QStringLiteral("--client-id"), QString::fromLatin1(ClientId),
+                              QStringLiteral("--demo-goods"), QStringLiteral("10")};
+    const ParsedOptions parsed =
+        ParseOptions(base + QStringList{QStringLiteral("--account-file"), path});
+    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    ASSERT_EQ(parsed.options.accounts.size(), 2);
+    EXPECT_EQ(parsed.options.accounts[0].password, QStringLiteral("tajne"));
+    EXPECT_EQ(parsed.options.accounts[0].displayName, QStringLiteral("Zubní ordinace Novák"));
+    EXPECT_EQ(parsed.options.accounts[1].login, QStringLiteral("dvorak"));
+    EXPECT_FALSE(ParseOptions(base + QStringList{QStringLiteral("--account-file"),
+                                                 folder.filePath(QStringLiteral("none"))})
+                     .error.isEmpty());
 }
 
 TEST(DistributorOptionsTest, RejectsInvalidCommandLines) {

@@ -72,7 +72,7 @@ struct Goods : Versioned {
     QString kodCen;
     qint32 kodDru = 0;
     QString kodCsk;
-    qint32 dph = 0; // VAT rate code
+    qint32 dph = 0; // VAT rate in per cent
     quint16 volne = 1;
     qint32 baleni1 = 1;
     QString kodObjtyp;

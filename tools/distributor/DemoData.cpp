@@ -243,7 +243,8 @@ private:
             goods.kodDru = 1 + m_random.below(int(catalog.goodsKinds.size()));
             // Two characters, as the client's goods table holds the code.
             goods.kodCsk = QString::number(10 + m_random.below(90));
-            goods.dph = m_random.chance(85) ? 1 : 2;
+            // The VAT rate in per cent: the standard and the reduced one.
+            goods.dph = m_random.chance(85) ? 21 : 12;
             goods.volne = m_random.chance(90) ? 1 : 0;
             goods.baleni1 = m_random.chance(70) ? 1 : m_random.between(2, 12);
             goods.kodObjtyp = m_random.chance(80)   ? QStringLiteral("S")
@@ -315,14 +316,16 @@ private:
         m_data.catalog.substitutes.push_back({{pastStamp(20), true}, id, 0, 0, QString()});
     }
 
-    qint32 goodsWithStock() {
+    // Goods in stock, if possible with a picture too.
+    qint32 goodsWithStock(bool withPicture = false) {
         const auto& goods = m_data.catalog.goods();
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        for (int attempt = 0; attempt < (withPicture ? 200 : 50); ++attempt) {
             const Goods& candidate = goods[size_t(m_random.below(m_goodsCount))];
-            if (m_data.stock.freeQuantity(candidate.kodZbo) > 0)
+            if (m_data.stock.freeQuantity(candidate.kodZbo) > 0 &&
+                (!withPicture || candidate.picture >= 0))
                 return candidate.kodZbo;
         }
-        return goods.front().kodZbo;
+        return withPicture ? goodsWithStock() : goods.front().kodZbo;
     }
 
     void makeActions() {
@@ -335,8 +338,10 @@ private:
             action.datumDo = m_today.addDays(60);
             action.zaPocet = std::vector<int>{5, 10, 20}[size_t(m_random.below(3))];
             const int buyCount = m_random.between(1, 3);
+            // The first goods to buy have a picture: the goods detail shows both.
             for (int i = 0; i < buyCount; ++i)
-                action.buy.push_back({rowId++, goodsWithStock(), m_random.chance(80) ? 1.0 : 0.5});
+                action.buy.push_back(
+                    {rowId++, goodsWithStock(i == 0), m_random.chance(80) ? 1.0 : 0.5});
             action.gifts.push_back({rowId++, goodsWithStock(), 1, QStringLiteral("zdarma")});
             const Goods* gift = m_data.catalog.findGoods(action.gifts.front().kodZbo);
             action.popis =
@@ -388,11 +393,17 @@ private:
                                      .arg(number, 5, 10, QLatin1Char('0'));
                 ++number;
                 invoice.datumSpl = invoice.datumF.addDays(14);
-                invoice.dobropis = random.chance(5) ? 1 : 0;
+                // Every account has a credit note (half a year back) and an invoice
+                // left unpaid long after its due date (three months back), besides
+                // the random ones, so that each kind of invoice can be seen.
+                const bool creditNote = monthsBack == 6 && i == 0;
+                const bool overdue = monthsBack == 3 && i == 1;
+                const bool randomCreditNote = random.chance(5);
+                invoice.dobropis = creditNote || randomCreditNote ? 1 : 0;
                 const double amount = round2(random.between(800, 40000) * 1.21);
                 invoice.sumaDph = invoice.dobropis ? -amount : amount;
                 QDate lastChange = invoice.datumF;
-                if (invoice.datumSpl < m_today.addDays(-5) && random.chance(92)) {
+                if (invoice.datumSpl < m_today.addDays(-5) && random.chance(92) && !overdue) {
                     invoice.datumZapl = invoice.datumF.addDays(random.between(3, 20));
                     invoice.sumaUhr = invoice.sumaDph;
                     lastChange = std::min(*invoice.datumZapl, m_today);

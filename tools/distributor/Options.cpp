@@ -2,6 +2,7 @@
 
 #include "distributor/ProgramVersion.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <optional>
 
@@ -73,6 +74,28 @@ bool parseAccount(const QString& text, Account* account, QString* error) {
     const qsizetype second = rest.indexOf(QLatin1Char(':'));
     account->password = second < 0 ? rest : rest.left(second);
     account->displayName = second < 0 ? account->login : rest.mid(second + 1);
+    return true;
+}
+
+// One account per non-empty line, as --account takes it: a password kept in a
+// file of the user's own stays off the command line, which every user can read.
+bool readAccountFile(const QString& path, QList<Account>* accounts, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("--account-file: %1 cannot be read").arg(path);
+        return false;
+    }
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty())
+            continue;
+        Account account;
+        if (!parseAccount(line, &account, error)) {
+            *error = QStringLiteral("--account-file: every line needs LOGIN:PASSWORD[:DISPLAYNAME]");
+            return false;
+        }
+        accounts->append(account);
+    }
     return true;
 }
 
@@ -158,6 +181,9 @@ ParsedOptions ParseOptions(const QStringList& arguments) {
             if (!parseAccount(value, &account, &error))
                 return parsed;
             options.accounts.append(account);
+        } else if (option == QLatin1String("--account-file")) {
+            if (!readAccountFile(value, &options.accounts, &error))
+                return parsed;
         } else if (option == QLatin1String("--demo-goods")) {
             if (!toInteger(option, value, 1, MaxDemoGoods, &number, &error))
                 return parsed;
@@ -200,7 +226,7 @@ ParsedOptions ParseOptions(const QStringList& arguments) {
 QString UsageText() {
     return QStringLiteral(
         R"(Usage: vitrant-distributor --port P [--bind ADDRESS] --client-id ID15
-         --account LOGIN:PASSWORD[:DISPLAYNAME] [--account ...]
+         (--account LOGIN:PASSWORD[:DISPLAYNAME] | --account-file FILE) ...
          (--demo-goods N [--seed S] [--catalog-changes K] | --data DIR [--stock-batches B])
          [--faults SPEC ...] [--program-version a.b.c.d [--program-file FILE]]
          [--scripts DIR]
@@ -213,6 +239,8 @@ first line on standard output and one line per request on standard error.
   --client-id ID15      the 15 characters every client must send after the greeting
   --account L:P[:NAME]  an account that may log in (repeatable); the password may
                         not hold ":"; NAME defaults to the login
+  --account-file FILE   accounts as --account takes them, one a line (keeps the
+                        passwords off the command line, which every user sees)
   --demo-goods N        serve generated demo data with N goods
   --seed S              seed of the demo data (default 1)
   --catalog-changes K   after each catalog answer, K goods change and one is deleted
