@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A picture of every window and dialog, as a user meets them, in build/screens/:
+# a demo distributor is started and a database of its own created; vitrant-screens
+# shows its first start (up to the user update), the database is updated from
+# the demo distributor ("Vše"), and vitrant-screens opens each window offscreen
+# at 1366x768 (SIZE, e.g. 1024x720, for another size), sends an order on the way,
+# and saves NN-name.png. Builds what it needs; no display.
+#   scripts/screens.sh [SIZE]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/demo-distributor.sh
+
+size="${1:-1366x768}"
+out=build/screens
+work="$(mktemp -d)"
+trap 'demo_stop; rm -rf "$work"' EXIT
+# Settings, window layouts and the key of stored passwords stay in the work folder.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen
+
+cmake --build build --target vitrant vitrant-distributor vitrant-screens >/dev/null
+demo_start build/tools/distributor/vitrant-distributor "$work/state" VITRANT-DESK-09
+echo screens | demo_create_database build/src/vitrant "$work/OFF.fbd" admin >/dev/null
+rm -rf "$out"
+mkdir -p "$out"
+screens=build/tools/screens/vitrant-screens
+# The first start on the new database, up to its user update.
+"$screens" --first-start "$work/OFF.fbd" "$out" "$size"
+# Everything else ("Vše"), then every window with a user logged in.
+echo screens | build/src/vitrant --sync "$work/OFF.fbd" --user admin > "$work/sync.log" ||
+  { cat "$work/sync.log" >&2; exit 1; }
+echo screens | "$screens" "$work/OFF.fbd" admin "$out" "$size"
