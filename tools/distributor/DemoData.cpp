@@ -119,6 +119,7 @@ public:
         makeGoods();
         makeSubstitutes();
         makeActions();
+        makeActionSubstitutes();
         for (qsizetype i = 0; i < accounts.size(); ++i)
             m_data.accounts.push_back(makeAccount(accounts[i], qint32(i + 1)));
         return std::move(m_data);
@@ -348,6 +349,30 @@ private:
                 QStringLiteral("Za každých %1 ks 1 ks %2 zdarma")
                     .arg(QString::number(action.zaPocet), gift ? gift->nazev : QString());
             m_data.actions.push_back(std::move(action));
+        }
+    }
+
+    // The first goods of every action get a substitute of their kind, so that a
+    // goods detail shows a picture, an action and substitutes together.
+    void makeActionSubstitutes() {
+        qint32 id = 0;
+        for (const Substitute& substitute : m_data.catalog.substitutes)
+            id = std::max(id, substitute.id);
+        for (const DiscountAction& action : m_data.actions) {
+            const qint32 kod = action.buy.front().kodZbo;
+            for (const auto& sameKind : m_goodsByKind) {
+                if (std::find(sameKind.begin(), sameKind.end(), kod) == sameKind.end())
+                    continue;
+                for (const qint32 other : sameKind) {
+                    if (other != kod) {
+                        m_data.catalog.substitutes.push_back(
+                            {{pastStamp(200), false}, ++id, kod, other,
+                             QStringLiteral("Jiný výrobce")});
+                        break;
+                    }
+                }
+                break;
+            }
         }
     }
 
