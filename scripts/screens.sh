@@ -5,13 +5,13 @@
 # the demo distributor ("Vše"), and vitrant-screens opens each window offscreen
 # at 1366x768 (SIZE, e.g. 1024x720, for another size), sends an order on the way,
 # and saves NN-name.png. Builds what it needs; no display.
-#   scripts/screens.sh [SIZE]
+#   scripts/screens.sh [SIZE]      (SCREENS_DIR: another folder than build/screens)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/demo-distributor.sh
 
 size="${1:-1366x768}"
-out=build/screens
+out="${SCREENS_DIR:-build/screens}"
 work="$(mktemp -d)"
 trap 'demo_stop; rm -rf "$work"' EXIT
 # Settings, window layouts and the key of stored passwords stay in the work folder.
