@@ -4,39 +4,77 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <cmath>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <stdexcept>
 
 namespace distributor {
 
 namespace {
 
-constexpr int PictureSize = 96;
+constexpr int PictureSize = 240;
 
-// A shaded disc on a two-colour gradient: cheap to make, clearly different per seed.
+// A product as a supplier photographs it: a box, a bottle or a tube in its
+// colours with a white label, on a light background with a shadow. Drawn from
+// shapes only (no text: the simulator has no fonts), different per seed.
 QImage makePicture(DemoRandom& random) {
-    const QColor top = QColor::fromHsv(random.below(360), 60, 240);
-    const QColor bottom = QColor::fromHsv(random.below(360), 90, 160);
-    const QColor disc = QColor::fromHsv(random.below(360), 200, 220);
-    const double cx = random.between(30, 66), cy = random.between(30, 66);
-    const double radius = random.between(16, 30);
+    const QColor colour =
+        QColor::fromHsv(random.below(360), 110 + random.below(70), 140 + random.below(60));
+    const QColor stripe = QColor::fromHsv(random.below(360), 160, 190);
+    const int kind = random.below(3);
     QImage image(PictureSize, PictureSize, QImage::Format_RGB32);
-    for (int y = 0; y < PictureSize; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double t = double(y) / (PictureSize - 1);
-        for (int x = 0; x < PictureSize; ++x) {
-            const double distance = std::hypot(x - cx, y - cy);
-            if (distance < radius) {
-                const double light = 1.0 - 0.5 * distance / radius;
-                line[x] = qRgb(int(disc.red() * light), int(disc.green() * light),
-                               int(disc.blue() * light));
-            } else {
-                line[x] = qRgb(int(top.red() * (1 - t) + bottom.red() * t),
-                               int(top.green() * (1 - t) + bottom.green() * t),
-                               int(top.blue() * (1 - t) + bottom.blue() * t));
-            }
-        }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient background(0, 0, 0, PictureSize);
+    background.setColorAt(0, QColor(250, 250, 250));
+    background.setColorAt(1, QColor(215, 218, 222));
+    painter.fillRect(image.rect(), background);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 40));
+    painter.drawEllipse(QRectF(50, 196, 140, 18)); // shadow
+
+    QLinearGradient body(0, 0, PictureSize, 0);
+    body.setColorAt(0, colour.darker(130));
+    body.setColorAt(0.35, colour.lighter(115));
+    body.setColorAt(1, colour.darker(150));
+    QPainterPath shape;
+    QRectF label;
+    switch (kind) {
+    case 0: // box
+        shape.addRoundedRect(QRectF(60, 40, 120, 165), 6, 6);
+        label = QRectF(70, 95, 100, 60);
+        break;
+    case 1: // bottle with a cap
+        shape.addRoundedRect(QRectF(75, 70, 90, 135), 22, 22);
+        shape.addRect(QRectF(100, 45, 40, 30));
+        label = QRectF(80, 110, 80, 55);
+        break;
+    default: // tube lying on the ground
+        shape.moveTo(35, 150);
+        shape.lineTo(175, 120);
+        shape.lineTo(175, 190);
+        shape.lineTo(35, 172);
+        shape.closeSubpath();
+        shape.addRoundedRect(QRectF(175, 140, 30, 30), 4, 4);
+        label = QRectF(80, 140, 70, 32);
+        break;
     }
+    painter.setBrush(body);
+    painter.drawPath(shape);
+    painter.setBrush(QColor(255, 255, 255, 235));
+    painter.drawRoundedRect(label, 4, 4);
+    painter.setBrush(stripe);
+    painter.drawRect(QRectF(label.left(), label.bottom() - label.height() / 4, label.width(),
+                            label.height() / 8));
+    painter.setBrush(colour.darker(120));
+    const double mark = label.height() / 3;
+    painter.drawEllipse(QRectF(label.left() + 8, label.top() + 6, mark, mark));
+    painter.setBrush(QColor(120, 120, 120));
+    for (int line = 0; line < 2; ++line)
+        painter.drawRect(QRectF(label.left() + 14 + mark, label.top() + 8 + line * mark * 0.55,
+                                label.width() - 24 - mark, mark * 0.25));
+    painter.end();
     return image;
 }
 
