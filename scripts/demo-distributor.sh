@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The demo distributor: the server simulator with generated demo data on a free
 # loopback port, for a database that names no distributor's server. Sourced by
 # run.sh and screens.sh; needs bash.
