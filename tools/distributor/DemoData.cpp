@@ -487,7 +487,8 @@ private:
 
     void makeRegistered(AccountData& data, DemoRandom& random) {
         const auto& goods = m_data.catalog.goods();
-        for (int i = 0; i < 4; ++i) {
+        // A dozen lines of six orders: a third still owed, some given by an action.
+        for (int i = 0; i < 12; ++i) {
             RegisteredItem item;
             // Below the numbers the order desk hands out.
             item.idVydej = 4000000 + data.id * 100 + i;
@@ -495,8 +496,8 @@ private:
             item.kodZbo = goods[size_t(random.below(m_goodsCount))].kodZbo;
             item.pocet = random.between(1, 10);
             item.datum = QDateTime::fromSecsSinceEpoch(pastStamp(60));
-            item.dluh = i < 2 ? 1 : 0;
-            item.rabat = i == 3 ? 1 : 0;
+            item.dluh = i % 3 == 0 ? 1 : 0;
+            item.rabat = i % 5 == 4 ? 1 : 0;
             if (!item.dluh) {
                 item.sarze = QStringLiteral("L%1").arg(random.between(100000, 999999));
                 item.expirace = m_today.addMonths(random.between(6, 24));
