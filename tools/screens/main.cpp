@@ -34,6 +34,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSet>
@@ -95,6 +97,22 @@ public:
         saveMain(QStringLiteral("first-start-user-updated"));
         closeAll();
         saveMain(QStringLiteral("first-start-windows-closed"));
+    }
+
+    // Every menu of the menu bar, opened, with its enabled and disabled
+    // commands; then the about box.
+    void Menus() {
+        for (QAction* entry : m_form.menuBar()->actions()) {
+            QMenu* menu = entry->menu();
+            if (!menu)
+                continue;
+            m_form.UpdateActions();
+            menu->popup(m_form.mapToGlobal(m_form.menuBar()->actionGeometry(entry).bottomLeft()));
+            settle();
+            m_shots.Save(*menu, QStringLiteral("menu-") + slug(menu->title().remove(QLatin1Char('&'))));
+            menu->hide();
+        }
+        modal(QStringLiteral("HelpAbout"), QStringLiteral("about"));
     }
 
     // Every window a main command opens, each alone in the frame; the catalog
@@ -334,6 +352,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "the local user %s was not logged in\n", qPrintable(user));
             result = 4;
         } else {
+            tour.Menus();
             tour.PlainWindows();
             tour.Catalog();
             tour.Order();
