@@ -62,8 +62,9 @@ void TcpConnection::idle() {
 int TcpConnection::untilDeadline(int timeoutMs) const {
     if (!m_deadline)
         return timeoutMs;
+    // Rounded up: a wait cut short at the deadline ends at or after it.
     const qint64 left = std::max<qint64>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(*m_deadline - Clock::now()).count());
+        0, std::chrono::ceil<std::chrono::milliseconds>(*m_deadline - Clock::now()).count());
     if (timeoutMs < 0 || left < timeoutMs)
         return int(std::min<qint64>(left, INT32_MAX));
     return timeoutMs;
@@ -85,8 +86,8 @@ int TcpConnection::pollSliced(int socket, short pollEvents, int timeoutMs) {
     for (;;) {
         int slice = IdleSliceMs;
         if (timeoutMs >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up, so that the wait does not end before its limit.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return 0;
             slice = int(std::min<qint64>(left, IdleSliceMs));

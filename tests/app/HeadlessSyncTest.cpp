@@ -8,7 +8,9 @@
 #include "db/Statement.h"
 #include "db/TransactionScope.h"
 #include "distributor/Server.h"
+#include "protocol/ProtocolError.h"
 #include "protocol/RequestKinds.h"
+#include "protocol/TcpConnection.h"
 #include "support/AppFixtures.h"
 #include "support/TestDatabase.h"
 #include "sync/Akce.h"
@@ -493,11 +495,12 @@ TEST_F(HeadlessRunTest, SendingAllOrdersSendsAndCompletesEveryUnfinishedOne) {
 // timeout), cannot hold the run and the database. Cut off after the login the
 // run exits 8, before it 5; either way with a message.
 TEST_F(HeadlessRunTest, TheTimeLimitEndsARunAServerHoldsUp) {
+    // The login comes well within the limit; the answer would come after it.
     startServer(QStringLiteral("delay:20:4000"));
     ProgramRun result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
-                             QStringLiteral("20"), QStringLiteral("--timeout"), QStringLiteral("1")});
+                             QStringLiteral("20"), QStringLiteral("--timeout"), QStringLiteral("2")});
     EXPECT_EQ(result.exitCode, int(SyncExit::SessionFailed)) << describe(result);
-    EXPECT_TRUE(result.err.contains(QString::fromUtf8("v časovém limitu 1 s"))) << describe(result);
+    EXPECT_TRUE(result.err.contains(QString::fromUtf8("v časovém limitu 2 s"))) << describe(result);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from STAT_OBRAT")).toInt(), 0);
 
     protocol::TcpListener listener;
