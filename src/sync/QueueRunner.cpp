@@ -56,10 +56,12 @@ bool QueueRunner::Run() {
 
     // The user learns which requests (which orders) the server's refusal took
     // out of the queue: they were not done and are not queued any more.
-    if (failed)
-        m_context.Messages().error(errorText + DroppedRequestsText(m_dropped));
+    if (failed && !m_dropped.isEmpty())
+        m_context.Messages().error(errorText + QStringLiteral("\r\r") + DroppedRequestsText(m_dropped));
+    else if (failed)
+        m_context.Messages().error(errorText);
     else if (!m_dropped.isEmpty())
-        m_context.Messages().warning(DroppedRequestsText(m_dropped).mid(2));
+        m_context.Messages().warning(DroppedRequestsText(m_dropped));
     return !failed;
 }
 
@@ -143,9 +145,7 @@ void QueueRunner::dropQueue() {
 }
 
 QString DroppedRequestsText(const QStringList& captions) {
-    if (captions.isEmpty())
-        return QString();
-    return QStringLiteral("\r\rZ fronty byly odebrány tyto požadavky, neproběhly:\r") +
+    return QStringLiteral("Z fronty byly odebrány tyto požadavky, neproběhly:\r") +
            captions.join(QLatin1Char('\r'));
 }
 

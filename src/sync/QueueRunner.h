@@ -35,8 +35,7 @@ enum class RunFailure {
 // still show what the handler left there.
 using ActionObserver = std::function<void(const protocol::TIMessage& request, bool succeeded)>;
 
-// The paragraph of a failure message that lists the dropped requests; empty
-// when there are none.
+// The paragraph of a failure message that lists the dropped requests.
 QString DroppedRequestsText(const QStringList& captions);
 
 class QueueRunner {
