@@ -193,6 +193,30 @@ TEST_F(DiscountsUpdateTest, AFailureKeepsThePreviousDiscountSet) {
     }
 }
 
+// A Message in place of the data is no empty set: storing nothing would wipe
+// the discounts or the ordered items, so the update fails and keeps them.
+TEST_F(DiscountsUpdateTest, AMessageInPlaceOfTheDataFailsAndKeepsWhatIsStored) {
+    storeOldDiscount();
+    storeItem(1, 50);
+    for (const qint32 kind : {protocol::Request::Discounts, protocol::Request::RegisteredItems}) {
+        SCOPED_TRACE(kind);
+        distributor::Options options = synctest::SimulatorOptions();
+        QString error;
+        ASSERT_TRUE(distributor::ParseFaults(QStringLiteral("message-for:%1:1:Nic nového.").arg(kind),
+                                             &options.faults, &error));
+        startServer(options);
+        messages.clear();
+        EXPECT_FALSE(kind == protocol::Request::Discounts ? runDiscounts() : runItems());
+        EXPECT_EQ(queue.Count(), 1);
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Došlo k chybě!\rNic nového."));
+        EXPECT_EQ(count(QStringLiteral("R_ZA"), QStringLiteral("ID = 77")), 1);
+        EXPECT_EQ(count(QStringLiteral("EVID_POL"), QStringLiteral("ID = 50")), 1);
+        queue.Clear();
+        server->stop();
+    }
+}
+
 TEST_F(DiscountsUpdateTest, ReplacesOnlyTheCurrentAccountsOrderedItems) {
     protocol::TXMLEvidPolTyp doc = protocol::NewEvidPol();
     addItem(doc, 1);
