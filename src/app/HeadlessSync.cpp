@@ -14,9 +14,11 @@
 #include "sync/SessionHandlers.h"
 #include "util/ChangeNotifications.h"
 #include "util/ErrorBoundary.h"
+#include "util/PrintableText.h"
 
 #include <QDateTime>
 #include <array>
+#include <chrono>
 
 namespace app {
 
@@ -60,10 +62,10 @@ Value optionValue(const QStringList& arguments, qsizetype& i, const QString& nam
     return Value::Found;
 }
 
+// A text for the terminal: the program's line breaks ("\r" in a message) as
+// line feeds, and nothing that a terminal would take as a command.
 QString utf8Line(const QString& text) {
-    QString line = text;
-    line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return line;
+    return util::PrintableLines(text);
 }
 
 // 24-bit ANSI foreground colour; the log's white is the terminal's own colour.
@@ -167,6 +169,20 @@ SyncArguments ParseSyncArguments(const QStringList& arguments) {
             result.plan.login = value;
             continue;
         }
+        found = optionValue(arguments, i, QStringLiteral("--timeout"), &value);
+        if (found == Value::Missing) {
+            fail(QStringLiteral("--timeout needs SECONDS."));
+            continue;
+        }
+        if (found == Value::Found) {
+            bool number = false;
+            const int seconds = value.toInt(&number);
+            if (!number || seconds <= 0)
+                fail(QStringLiteral("--timeout needs a whole number of seconds above 0, not \"%1\".").arg(value));
+            else
+                result.plan.timeoutSeconds = seconds;
+            continue;
+        }
         found = optionValue(arguments, i, QStringLiteral("--request"), &value);
         if (found == Value::Missing) {
             fail(QStringLiteral("--request needs a KIND."));
@@ -206,8 +222,11 @@ SyncArguments ParseSyncArguments(const QStringList& arguments) {
 QString SyncHelpText() {
     return QStringLiteral(
         "Unattended synchronisation:\n"
-        "  vitrant --sync [DATABASE] --user LOGIN [--request KIND ...] < password-file\n"
+        "  vitrant --sync [DATABASE] --user LOGIN [--request KIND ...] [--timeout SECONDS]\n"
+        "                 < password-file\n"
         "The local user's password is read from the first line of standard input.\n"
+        "--timeout: the whole run ends after SECONDS (default 3600) with exit code 5\n"
+        "  (no session with the server came about) or 8 (the session was cut off).\n"
         "DATABASE: as for the program (default: the FBDBPath setting, else db/OFF.fbd).\n"
         "KIND (repeat --request, or separate kinds with commas; none: ActionAktAll):\n"
         "  ActionA             basic update: catalogue, discounts, ordered items, invoices\n"
@@ -226,10 +245,11 @@ QString SyncHelpText() {
         "  2  usage error\n"
         "  3  the database cannot be opened\n"
         "  4  the local login was refused\n"
-        "  5  the server cannot be reached\n"
+        "  5  the server cannot be reached (within the time limit)\n"
         "  6  the server refused the account's login\n"
         "  7  a request failed (it and the later ones were not done)\n"
-        "  8  the session broke off outside a request (login or logout)\n");
+        "  8  the session broke off outside a request (login or logout), or the time\n"
+        "     limit passed after the login\n");
 }
 
 bool QueueSyncCommand(MainActions& actions, SyncCommand command, util::UserMessages& messages) {
@@ -327,6 +347,7 @@ void StreamHandlerContext::ProgressLine(bool succeeded) {
 
 SyncExit RunHeadlessSync(const SyncPlan& plan, const QString& password,
                          const SyncEnvironment& environment) {
+    const auto deadline = protocol::TcpConnection::Clock::now() + std::chrono::seconds(plan.timeoutSeconds);
     StreamUserMessages messages(environment.err);
     const MessagesDuringRun installed(messages);
 
@@ -380,6 +401,7 @@ SyncExit RunHeadlessSync(const SyncPlan& plan, const QString& password,
     synchro::SessionSettings sessionSettings;
     sessionSettings.clientId = synchro::ReadClientId(environment.iniPath);
     sessionSettings.vault = environment.vault;
+    sessionSettings.deadline = deadline;
     synchro::ServerSession session(context, dialUp, sessionSettings);
     synchro::QueueRunner runner(context, session, queue);
     synchro::RegisterSessionHandlers(runner);
@@ -387,6 +409,15 @@ SyncExit RunHeadlessSync(const SyncPlan& plan, const QString& password,
         [&context](const protocol::TIMessage&, bool succeeded) { context.ProgressLine(succeeded); });
 
     runner.Run();
+    if (runner.Failure() != synchro::RunFailure::None && session.Connection().deadlinePassed()) {
+        // The session was cut off at the time limit: the requests not done stay
+        // for the next run.
+        messages.error(QStringLiteral("Synchronizace nebyla dokončena v časovém limitu %1 s (--timeout).")
+                           .arg(plan.timeoutSeconds));
+        return session.LastLogin() == synchro::ServerSession::LoginOutcome::LoggedIn
+                   ? SyncExit::SessionFailed
+                   : SyncExit::Unreachable;
+    }
     const SyncExit exit = exitOfRun(runner.Failure());
     // A handler that reports its own failure lets the run go on; the run as a
     // whole has then still not done everything it was asked.

@@ -30,10 +30,11 @@ enum class SyncExit : int {
     Usage = 2,         // the command line is wrong
     Database = 3,      // the database cannot be opened (or used)
     LocalLogin = 4,    // the local user's login was refused
-    Unreachable = 5,   // the distributor's server cannot be reached
+    Unreachable = 5,   // the distributor's server cannot be reached (in time)
     ServerLogin = 6,   // the server refused the account's login
     HandlerFailed = 7, // a request failed; it and the later ones were not done
-    SessionFailed = 8, // the session broke off outside a request (login or logout)
+    SessionFailed = 8, // the session broke off outside a request (login or logout),
+                       // or the time limit passed after the login
 };
 
 // The update commands of the main window a headless run can give.
@@ -50,10 +51,15 @@ enum class SyncCommand {
     ActionSendAllObj,
 };
 
+inline constexpr int DefaultSyncTimeoutSeconds = 3600;
+
 struct SyncPlan {
     QString database; // empty: the program's own choice
     QString login;
     std::vector<SyncCommand> commands; // in the order given; "Vše" when none was asked for
+    // The whole run's time limit: a server that answers ever so slowly cannot
+    // hold the run (and the database) for ever.
+    int timeoutSeconds = DefaultSyncTimeoutSeconds;
 };
 
 struct SyncArguments {

@@ -5,6 +5,7 @@
 #include "db/DataSource.h"
 #include "db/SchemaUpgrade.h"
 #include "filters/ui/LookUpDlg.h"
+#include "ordering/OrderImport.h"
 #include "platform/DialUp.h"
 #include "app/DatabaseChoice.h"
 #include "util/ProgramValues.h"
@@ -122,6 +123,9 @@ TMainForm::TMainForm(const StartOptions& options, QWidget* parent)
     readDefaultAccount();
     m_loginPanel->setVisible(m_sessionState == accounts::SessionState::Normal);
     publishExportPath();
+    // An order import that a crash interrupted: imported files go, the others
+    // are offered again.
+    util::RunGuarded([&] { ordering::RecoverOrderImport(m_database, util::OrderImportFile()); });
     if (m_dialUp->IsAvailable())
         m_dialUpEntries = m_dialUp->Entries();
 

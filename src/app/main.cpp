@@ -172,6 +172,9 @@ int runConsole(int argc, char* argv[]) {
                     QStringLiteral("LOGIN")});
     args.addOption({QStringLiteral("request"), QStringLiteral("What --sync updates (see above)."),
                     QStringLiteral("KIND")});
+    args.addOption({QStringLiteral("timeout"),
+                    QStringLiteral("Time limit of a whole --sync run in seconds (default 3600)."),
+                    QStringLiteral("SECONDS")});
     args.addPositionalArgument(QStringLiteral("database"),
                                QStringLiteral("Database name (opens the program on it)."));
     args.process(app);

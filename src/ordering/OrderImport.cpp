@@ -3,12 +3,18 @@
 #include "accounts/Session.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/Statement.h"
+#include "db/StoredProc.h"
+#include "db/Transaction.h"
+#include "db/TransactionScope.h"
 #include "util/UserMessages.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUuid>
 
 #include <cmath>
 #include <limits>
@@ -165,8 +171,12 @@ int CountedRecords(pxdoc_t* doc) {
 
 } // namespace
 
-std::vector<ImportRow> ReadImportFile(const QString& path) {
-    const QFileInfo info(path);
+namespace {
+
+// The rows of the file at readPath; the errors name the file as shownPath (a
+// taken-over file is the user's export.db all the same).
+std::vector<ImportRow> ReadRows(const QString& readPath, const QString& path) {
+    const QFileInfo info(readPath);
     if (!info.exists() || !info.isFile())
         throw OrderImportError(QStringLiteral("Soubor s importem objednávky %1 neexistuje.")
                                    .arg(DisplayPath(path))
@@ -175,7 +185,7 @@ std::vector<ImportRow> ReadImportFile(const QString& path) {
     PxDocument doc;
     if (!doc.get())
         throw OrderImportError("Pro čtení souboru s importem objednávky není dost paměti.");
-    if (!doc.open(path))
+    if (!doc.open(readPath))
         throw OrderImportError(QStringLiteral("Soubor %1 není čitelná tabulka Paradox.")
                                    .arg(DisplayPath(path))
                                    .toStdString());
@@ -219,48 +229,225 @@ std::vector<ImportRow> ReadImportFile(const QString& path) {
     return rows;
 }
 
-void ImportOrder(db::Database& database, const accounts::TLoginUserInfo& user,
-                 util::UserMessages& messages, const QString& path,
-                 const AddGoodsFunction& addGoods) {
-    const std::vector<ImportRow> rows = ReadImportFile(path);
+} // namespace
+
+std::vector<ImportRow> ReadImportFile(const QString& path) {
+    return ReadRows(path, path);
+}
+
+namespace {
+
+// A taken-over file: "<name>.<token>.prevzato" beside the file.
+const QString ClaimSuffix = QStringLiteral(".prevzato");
+
+QString ClaimedPath(const QString& path, const QString& token) {
+    return path + QLatin1Char('.') + token + ClaimSuffix;
+}
+
+QString FileChecksum(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw OrderImportError(QStringLiteral("Soubor s importem objednávky %1 nelze přečíst.")
+                                   .arg(DisplayPath(path))
+                                   .toStdString());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The file under a name of its own while it is imported, so that the other
+// system cannot change it meanwhile and a crash leaves a trace that tells what
+// happened. Unless the import is finished the file gets its name back.
+class Claim {
+public:
+    explicit Claim(const QString& path)
+        : m_path(path), m_token(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+          m_claimed(ClaimedPath(path, m_token)) {
+        if (!QFile::rename(m_path, m_claimed))
+            throw OrderImportError(QStringLiteral("Soubor s importem objednávky %1 nelze převzít.")
+                                       .arg(DisplayPath(m_path))
+                                       .toStdString());
+    }
+    ~Claim() { giveBack(); }
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+
+    const QString& token() const { return m_token; }
+    const QString& claimedPath() const { return m_claimed; }
+
+    void giveBack() {
+        if (m_finished)
+            return;
+        m_finished = true;
+        QFile::rename(m_claimed, m_path); // when it fails, the next start gives it back
+    }
+    // The goods and the record are committed: the file is never given back
+    // from now on. Should it outlive finish(), its record makes the next start
+    // delete it.
+    void stored() { m_finished = true; }
+    // The file has been read to its end: it goes.
+    void finish() {
+        m_finished = true;
+        QFile::remove(m_claimed);
+    }
+
+private:
+    QString m_path;
+    QString m_token;
+    QString m_claimed;
+    bool m_finished = false;
+};
+
+// The rows whose count the order cannot take, one line each for the details.
+QStringList BadCountRows(const std::vector<ImportRow>& rows) {
+    QStringList bad;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].pocet < MinImportCount || rows[i].pocet > MaxImportCount)
+            bad << QStringLiteral("Řádek %1: zboží %2, počet %3")
+                       .arg(i + 1)
+                       .arg(rows[i].kodZbo)
+                       .arg(rows[i].pocet);
+    return bad;
+}
+
+int NewOrder(db::Database& database, db::Transaction& transaction, const accounts::TLoginUserInfo& user) {
+    db::StoredProc order(database, transaction);
+    order.setProcedureName(QStringLiteral("OBJEDNAVKA_I"));
+    order.setParam(QStringLiteral("POZN"), QVariant());
+    order.setParam(QStringLiteral("USER_REMOTE_ID"), user.RuId);
+    order.setParam(QStringLiteral("NEEVIDOVAT"), user.Neevidovat ? 1 : 0);
+    order.execProc();
+    return order.param(QStringLiteral("ID")).toInt();
+}
+
+void RecordImport(db::Database& database, db::Transaction& transaction, const QString& token,
+                  const QString& checksum, const std::optional<int>& orderId) {
+    db::Statement record(database, transaction);
+    record.setSql(QStringLiteral("INSERT INTO OBJ_IMPORT (ZNACKA, KONTROLNI_SOUCET, OBJ_ID, DATUM) "
+                                 "VALUES (:znacka, :soucet, :obj_id, 'now')"));
+    record.setParam(QStringLiteral("znacka"), token);
+    record.setParam(QStringLiteral("soucet"), checksum);
+    record.setParam(QStringLiteral("obj_id"), orderId ? QVariant(*orderId) : QVariant());
+    record.execute();
+}
+
+bool IsRecorded(db::Database& database, const QString& token) {
+    db::Transaction transaction(database);
+    db::TransactionScope scope(transaction);
+    db::Statement query(database, transaction);
+    query.setSql(QStringLiteral("SELECT COUNT(*) FROM OBJ_IMPORT WHERE ZNACKA = :znacka"));
+    query.setParam(QStringLiteral("znacka"), token);
+    query.execute();
+    return !query.eof() && query.value(0).toInt() > 0;
+}
+
+} // namespace
+
+std::optional<int> ImportOrder(db::Database& database, const accounts::TLoginUserInfo& user,
+                               util::UserMessages& messages, const QString& path,
+                               std::optional<int> currentOrderId, const ImportStageObserver& observer) {
+    const auto reached = [&observer](ImportStage stage) {
+        if (observer)
+            observer(stage);
+    };
+    if (!QFileInfo(path).isFile())
+        throw OrderImportError(QStringLiteral("Soubor s importem objednávky %1 neexistuje.")
+                                   .arg(DisplayPath(path))
+                                   .toStdString());
+    Claim claim(path);
+    reached(ImportStage::Claimed);
+    const std::vector<ImportRow> rows = ReadRows(claim.claimedPath(), path);
 
     if (rows.empty()) {
+        claim.finish();
         messages.information(QStringLiteral("V importovaném souboru nejsou žádné položky!"));
-    } else {
+        return std::nullopt;
+    }
+    // A count of 0 or below would take pieces away or delete an item, one
+    // beyond the order's range is a broken file: the whole file is refused.
+    const QStringList badRows = BadCountRows(rows);
+    if (!badRows.isEmpty()) {
+        claim.giveBack();
+        messages.showDetailed(
+            util::UserMessages::Icon::Error,
+            QStringLiteral("Objednávka nebyla naimportována: počty zboží musí být od %1 do %2 kusů. "
+                           "Soubor s importem zůstal beze změny.")
+                .arg(MinImportCount)
+                .arg(QStringLiteral("9 999 999")),
+            util::UserMessages::Buttons::Ok,
+            QStringLiteral("Řádky s chybným počtem:\n") + badRows.join(QLatin1Char('\n')));
+        return std::nullopt;
+    }
+    const QString checksum = FileChecksum(claim.claimedPath());
+
+    // Every row and the record of the file in one transaction.
+    std::optional<int> orderId = currentOrderId;
+    bool added = false;
+    QStringList missing;
+    db::Transaction transaction(database);
+    {
+        db::TransactionScope scope(transaction);
         // The goods must be active and visible to this user, as in the catalog.
-        db::Query check(database, database.defaultTransaction());
+        db::Query check(database, transaction);
         check.setSql(QStringLiteral("Select z.kod_zbo from zbozi z where z.aktiva=1 and "
                                     "z.volne>=%1 and z.kod_zbo=:kod_zbo")
                          .arg(static_cast<int>(user.Op)));
         check.prepare();
+        db::StoredProc item(database, transaction);
+        item.setProcedureName(QStringLiteral("OBJ_ZBO_IU"));
 
-        QStringList missing;
         for (const ImportRow& row : rows) {
             check.close();
             check.setParam(QStringLiteral("kod_zbo"), row.kodZbo);
             check.open();
             const bool found = !check.isEmpty();
             check.close();
-            if (found)
-                addGoods(row.kodZbo, row.pocet);
-            else
+            if (!found) {
                 missing << QString::number(row.kodZbo);
+                continue;
+            }
+            if (!orderId)
+                orderId = NewOrder(database, transaction, user);
+            item.clearParams();
+            item.setParam(QStringLiteral("OBJ_ID"), *orderId);
+            item.setParam(QStringLiteral("KOD_ZBO"), row.kodZbo);
+            item.setParam(QStringLiteral("POCET"), row.pocet);
+            item.execProc();
+            added = true;
         }
-
-        if (!missing.isEmpty())
-            messages.showDetailed(
-                util::UserMessages::Icon::Error,
-                QStringLiteral("Nebyly naimportovány všechny položky z důvodu nepřiřazení kódů!"),
-                util::UserMessages::Buttons::Ok,
-                QStringLiteral("Nenalezené kódy zboží:\n") + missing.join(QLatin1Char('\n')));
-        else
-            messages.information(QStringLiteral("Imoprt objednávky proběhl úspěšně."));
+        RecordImport(database, transaction, claim.token(), checksum, added ? orderId : std::nullopt);
+        reached(ImportStage::RowsWritten);
     }
+    claim.stored();
+    reached(ImportStage::Committed);
+    claim.finish();
 
-    if (!QFile::remove(path) && QFileInfo::exists(path))
-        throw OrderImportError(QStringLiteral("Soubor s importem objednávky %1 nelze smazat.")
-                                   .arg(DisplayPath(path))
-                                   .toStdString());
+    if (!missing.isEmpty())
+        messages.showDetailed(
+            util::UserMessages::Icon::Error,
+            QStringLiteral("Nebyly naimportovány všechny položky z důvodu nepřiřazení kódů!"),
+            util::UserMessages::Buttons::Ok,
+            QStringLiteral("Nenalezené kódy zboží:\n") + missing.join(QLatin1Char('\n')));
+    else
+        messages.information(QStringLiteral("Imoprt objednávky proběhl úspěšně."));
+    return added ? orderId : std::nullopt;
+}
+
+int RecoverOrderImport(db::Database& database, const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    QDir folder = info.absoluteDir();
+    int givenBack = 0;
+    for (const QString& name :
+         folder.entryList({prefix + QLatin1Char('*') + ClaimSuffix}, QDir::Files, QDir::Name)) {
+        const QString token = name.mid(prefix.size(), name.size() - prefix.size() - ClaimSuffix.size());
+        const QString claimed = folder.filePath(name);
+        if (IsRecorded(database, token)) {
+            QFile::remove(claimed); // imported before the crash
+        } else if (!QFileInfo::exists(path) && QFile::rename(claimed, path)) {
+            ++givenBack;
+        }
+    }
+    return givenBack;
 }
 
 } // namespace ordering

@@ -100,11 +100,16 @@ XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
     m_text.reset();
     connection.setIsMessageTransfer(isMessageObject());
 
+    // A reply Message has its own small limits; a data document may still turn
+    // out to be a Message in place of the data, which its entry's name tells.
+    const qint64 maxBlockSize = isMessageObject()
+                                    ? qMin(connection.maxBlockSize(), MaxMessageBlockSize)
+                                    : connection.maxBlockSize();
     const qint32 size = connection.readInt32();
-    if (size <= 0 || size > connection.maxBlockSize()) {
+    if (size <= 0 || size > maxBlockSize) {
         throw BlockError(QStringLiteral("The received block length %1 is outside 1 to %2 bytes.")
                              .arg(size)
-                             .arg(connection.maxBlockSize()));
+                             .arg(maxBlockSize));
     }
     QByteArray archive(size, Qt::Uninitialized);
     {
@@ -112,10 +117,12 @@ XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
         connection.readExact(archive.data(), size);
         work.finish();
     }
-    const qint64 maxEntrySize = connection.maxEntrySize();
+    const qint64 maxMessageSize = qMin(connection.maxEntrySize(), MaxMessageEntrySize);
+    const qint64 maxEntrySize = isMessageObject() ? maxMessageSize : connection.maxEntrySize();
     const bool keepsText = m_keepsText;
-    auto unpackAndParse = [&archive, size, maxEntrySize, keepsText] {
-        UnpackedEntry entry = UnpackFirstZipEntry(archive.constData(), size, maxEntrySize);
+    auto unpackAndParse = [&archive, size, maxEntrySize, maxMessageSize, keepsText] {
+        UnpackedEntry entry = UnpackFirstZipEntry(archive.constData(), size, maxEntrySize,
+                                                  QLatin1String(MessageEntryName), maxMessageSize);
         archive = QByteArray(); // the archive goes before the text is parsed
         ParsedEntry parsed;
         parsed.name = entry.name;

@@ -18,6 +18,12 @@ class TcpConnection;
 inline constexpr const char* MessageEntryName = "message.xml";
 inline constexpr const char* DefaultEntryName = "file.xml";
 
+// A Message is a few lines of text: one that would inflate beyond this is
+// refused before it is inflated, whatever the connection allows data documents.
+inline constexpr qint64 MaxMessageEntrySize = qint64(1) << 20;
+// The archive of such a Message even when stored uncompressed, with its headers.
+inline constexpr qint64 MaxMessageBlockSize = MaxMessageEntrySize + (qint64(64) << 10);
+
 // One document to send or receive; lives for one exchange.
 class TXMLData {
 public:

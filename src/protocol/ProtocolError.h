@@ -35,6 +35,13 @@ public:
     using ProtocolError::ProtocolError;
 };
 
+// The connection's deadline (the whole run's time limit) passed while it
+// waited for the peer or read from it.
+class DeadlineError : public ProtocolError {
+public:
+    using ProtocolError::ProtocolError;
+};
+
 // A block, archive or XML text that cannot be read: bad length, damaged archive,
 // oversized entry, malformed XML.
 class BlockError : public ProtocolError {

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
 
 #include <arpa/inet.h>
@@ -58,7 +59,24 @@ void TcpConnection::idle() {
         m_events.idle();
 }
 
+int TcpConnection::untilDeadline(int timeoutMs) const {
+    if (!m_deadline)
+        return timeoutMs;
+    // Rounded up: a wait cut short at the deadline ends at or after it.
+    const qint64 left = std::max<qint64>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(*m_deadline - Clock::now()).count());
+    if (timeoutMs < 0 || left < timeoutMs)
+        return int(std::min<qint64>(left, INT32_MAX));
+    return timeoutMs;
+}
+
+void TcpConnection::requireBeforeDeadline() const {
+    if (deadlinePassed())
+        throw DeadlineError(QStringLiteral("The time limit of the session has passed."));
+}
+
 int TcpConnection::pollSliced(int socket, short pollEvents, int timeoutMs) {
+    timeoutMs = untilDeadline(timeoutMs);
     pollfd fd{socket, pollEvents, 0};
     if (!m_events.idle)
         return pollRetrying(&fd, timeoutMs);
@@ -68,8 +86,8 @@ int TcpConnection::pollSliced(int socket, short pollEvents, int timeoutMs) {
     for (;;) {
         int slice = IdleSliceMs;
         if (timeoutMs >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up, so that the wait does not end before its limit.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return 0;
             slice = int(std::min<qint64>(left, IdleSliceMs));
@@ -103,8 +121,11 @@ int TcpConnection::connectSocket(int fd, const sockaddr* address, unsigned addre
     if (::connect(fd, address, addressLength) != 0) {
         error = errno;
         if (error == EINPROGRESS || error == EINTR) {
-            if (pollSliced(fd, POLLOUT, -1) < 0) {
+            const int ready = pollSliced(fd, POLLOUT, -1);
+            if (ready < 0) {
                 error = errno;
+            } else if (ready == 0) {
+                error = ETIMEDOUT; // only the deadline ends this wait
             } else {
                 socklen_t length = sizeof error;
                 if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
@@ -181,6 +202,7 @@ void TcpConnection::waitFor(short pollEvents) {
     if (ready < 0)
         throwSocketError(errno);
     if (ready == 0) {
+        requireBeforeDeadline();
         if (pollEvents & POLLIN)
             throw ReadTimeoutError(QStringLiteral("Read timed out."));
         throw ReadTimeoutError(QStringLiteral("Write timed out."));
@@ -190,6 +212,8 @@ void TcpConnection::waitFor(short pollEvents) {
 qint64 TcpConnection::receiveSome(char* dest, qint64 max) {
     requireOpen();
     for (;;) {
+        // Also while the peer keeps sending: a trickle never runs into a wait.
+        requireBeforeDeadline();
         ssize_t got = ::recv(m_socket, dest, size_t(max), MSG_DONTWAIT);
         if (got > 0)
             return got;

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <memory>
 
@@ -59,6 +61,14 @@ public:
     int recvBufferSize() const { return m_recvBufferSize; }
     void setSendBufferSize(int bytes) { m_sendBufferSize = bytes > 0 ? bytes : 1; }
     int sendBufferSize() const { return m_sendBufferSize; }
+    // A point in time after which the connection neither waits for the peer nor
+    // reads from it: waits are cut short at it, and a read or a wait at or after
+    // it fails with DeadlineError (a connect with a SocketError: it timed out).
+    // Bounds a whole session however slowly the peer trickles its bytes.
+    using Clock = std::chrono::steady_clock;
+    void setDeadline(std::optional<Clock::time_point> deadline) { m_deadline = deadline; }
+    std::optional<Clock::time_point> deadline() const { return m_deadline; }
+    bool deadlinePassed() const { return m_deadline && Clock::now() >= *m_deadline; }
     void setMaxLineLength(int bytes) { m_maxLineLength = bytes; }
     // Limits for blocks read from the peer, checked before anything is allocated:
     // the archive length of the prefix, and the size its entry inflates to.
@@ -115,12 +125,16 @@ private:
     // Connects the socket; 0 or the error number.
     int connectSocket(int socket, const ::sockaddr* address, unsigned addressLength);
     void requireOpen() const;
+    void requireBeforeDeadline() const;
+    // The wait in milliseconds cut short at the deadline (-1: no limit).
+    int untilDeadline(int timeoutMs) const;
     void status(const QString& text);
 
     int m_socket = -1;
     QString m_host;
     int m_port = 8000;
     int m_readTimeoutMs = DefaultReadTimeoutMs;
+    std::optional<Clock::time_point> m_deadline;
     int m_recvBufferSize = DefaultBufferSize;
     int m_sendBufferSize = DefaultBufferSize;
     int m_maxLineLength = DefaultMaxLineLength;

@@ -103,7 +103,8 @@ QByteArray PackZipEntry(const QString& entryName, const std::string& data) {
     return bytes;
 }
 
-UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntrySize) {
+UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntrySize,
+                                  const QString& limitedName, qint64 limitedSize) {
     zip_error_t error;
     zip_error_init(&error);
     std::unique_ptr<zip_source_t, SourceFreer> source(
@@ -123,6 +124,9 @@ UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntry
     if (zip_stat_index(archive.get(), 0, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
         !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_NAME))
         unpackFailed(QString::fromUtf8(zip_strerror(archive.get())));
+    if (!limitedName.isEmpty() && limitedSize < maxEntrySize &&
+        QString::fromUtf8(stat.name) == limitedName)
+        maxEntrySize = limitedSize;
     if (stat.size > zip_uint64_t(maxEntrySize)) {
         throw BlockError(
             QStringLiteral("The received document of %1 bytes exceeds the limit of %2 bytes.")

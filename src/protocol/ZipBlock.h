@@ -47,6 +47,8 @@ inline constexpr qint64 CompressionRatioFloor = qint64(4) << 20;
 // BlockError for a damaged archive, one without entries, an entry larger than
 // maxEntrySize, or one above CompressionRatioFloor whose size is more than
 // MaxCompressionRatio times its compressed size. Nothing is left allocated on failure.
-UnpackedEntry UnpackFirstZipEntry(const char* archive, qint64 size, qint64 maxEntrySize);
+// An entry named limitedName (when given) must not exceed limitedSize either.
+UnpackedEntry UnpackFirstZipEntry(const char* archive, qint64 size, qint64 maxEntrySize,
+                                  const QString& limitedName = QString(), qint64 limitedSize = 0);
 
 } // namespace protocol

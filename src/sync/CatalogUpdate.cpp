@@ -24,6 +24,18 @@ namespace synchro {
 
 namespace {
 
+// A failure of a step that is not an entry's procedure; its text names the
+// step and the value already.
+class CatalogStepError : public std::runtime_error {
+public:
+    explicit CatalogStepError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+
 using protocol::XmlOutline;
 
 // Rows per engine call for the long lists of small writes.
@@ -354,11 +366,16 @@ void finishRun(HandlerContext& context, db::Transaction& transaction, const QStr
                      .arg(util::SqlQuoted(serverDate), QString::number(protocol::UpdateKind::Catalog),
                           QString::number(protocol::UpdateKind::Categories)));
     dates.prepare();
-    RunKeepingResponsive(context, [&] {
-        clearStock.execute();
+    RunKeepingResponsive(context, [&] { clearStock.execute(); });
+    // The date is the document's own text: when the database cannot take it,
+    // the failure names this step and the value, not the last procedure.
+    try {
         dates.execute();
-        transaction.commit();
-    });
+    } catch (const std::exception& error) {
+        throw CatalogStepError(util::ErrorText(error) +
+                               QStringLiteral("\rUložení data aktualizace (Datum: \"%1\")").arg(serverDate));
+    }
+    RunKeepingResponsive(context, [&] { transaction.commit(); });
 }
 
 void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TIMessage& request,
@@ -406,8 +423,8 @@ void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol:
 // failure before the first procedure of the run (the request refused, a Message
 // in place of the data, a broken transfer) has no procedure to name: the dialog
 // then shows the failure's text alone, which is already complete.
-QString failureText(const QString& message, const db::StoredProc& procedure) {
-    if (procedure.procedureName().isEmpty())
+QString failureText(const QString& message, const db::StoredProc& procedure, bool stepNamed) {
+    if (stepNamed || procedure.procedureName().isEmpty())
         return message;
     const QStringList& inputs = procedure.inputNames();
     const QString firstValue = inputs.isEmpty() ? QString() : procedure.param(inputs.first()).toString();
@@ -423,9 +440,13 @@ void CatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TI
     db::Transaction& transaction = session.Transaction();
     db::StoredProc procedure(context.Database(), transaction);
     QString message;
+    bool stepNamed = false;
     try {
         runCatalogUpdate(context, session, request, procedure);
         return;
+    } catch (const CatalogStepError& error) {
+        message = error.text();
+        stepNamed = true;
     } catch (const std::exception& error) {
         message = util::ErrorText(error);
     } catch (...) {
@@ -440,7 +461,7 @@ void CatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TI
             // The failure of the update is the one the user needs to read.
         }
     }
-    context.ReportHandledFailure(failureText(message, procedure));
+    context.ReportHandledFailure(failureText(message, procedure, stepNamed));
 }
 
 void RegisterCatalogUpdate(QueueRunner& runner) {

@@ -11,6 +11,8 @@
 #include "sync/UpdateSupport.h"
 #include "util/ChangeNotifications.h"
 
+#include <QSet>
+
 namespace synchro {
 
 namespace {
@@ -46,9 +48,11 @@ void DiscountsUpdate(HandlerContext& context, ServerSession& session, protocol::
 
         db::StoredProc action(context.Database(), transaction);
         action.setProcedureName(QStringLiteral("R_RABAT_I"));
+        QSet<qint32> actionIds;
         for (int i = 0; i < actions.Count(); ++i) {
             context.StepProgress();
             const protocol::TXMLRABAT r = actions[i];
+            actionIds.insert(r.ID());
             action.clearParams();
             action.setParam(QStringLiteral("ID"), r.ID());
             action.setParam(QStringLiteral("POPIS"), FittedText(context, QStringLiteral("POPIS"), r.POPIS()));
@@ -63,9 +67,16 @@ void DiscountsUpdate(HandlerContext& context, ServerSession& session, protocol::
 
         db::StoredProc toBuy(context.Database(), transaction);
         toBuy.setProcedureName(QStringLiteral("R_ZA_I"));
+        // A line naming an action the document lacks cannot be stored (its
+        // action is the foreign key); it is left out, and the rest is stored.
+        int orphansBought = 0;
         for (int i = 0; i < bought.Count(); ++i) {
             context.StepProgress();
             const protocol::TXMLR_ZA z = bought[i];
+            if (!actionIds.contains(z.ID_RAB())) {
+                ++orphansBought;
+                continue;
+            }
             toBuy.clearParams();
             toBuy.setParam(QStringLiteral("ID"), z.ID());
             toBuy.setParam(QStringLiteral("ID_RABAT"), z.ID_RAB());
@@ -76,9 +87,14 @@ void DiscountsUpdate(HandlerContext& context, ServerSession& session, protocol::
 
         db::StoredProc toGive(context.Database(), transaction);
         toGive.setProcedureName(QStringLiteral("R_CO_I"));
+        int orphansGiven = 0;
         for (int i = 0; i < given.Count(); ++i) {
             context.StepProgress();
             const protocol::TXMLR_CO c = given[i];
+            if (!actionIds.contains(c.ID_RAB())) {
+                ++orphansGiven;
+                continue;
+            }
             toGive.clearParams();
             toGive.setParam(QStringLiteral("ID"), c.ID());
             toGive.setParam(QStringLiteral("ID_RABAT"), c.ID_RAB());
@@ -87,6 +103,13 @@ void DiscountsUpdate(HandlerContext& context, ServerSession& session, protocol::
             toGive.setParam(QStringLiteral("INFO"), FittedText(context, QStringLiteral("INFO"), c.INFO()));
             toGive.execProc();
         }
+
+        if (orphansBought + orphansGiven > 0)
+            context.LogLine(QStringLiteral("Rabaty: vynecháno %1 řádků bez své akce (R_ZA: %2, R_CO: %3).")
+                                .arg(orphansBought + orphansGiven)
+                                .arg(orphansBought)
+                                .arg(orphansGiven),
+                            LogKind::Refused);
 
         // One discount set for all accounts: every account's date moves.
         ExecuteSql(transaction, QStringLiteral("UPDATE AKTUALIZACE SET DATUM_LOCAL='now' WHERE ID_CIS_AKT=%1 ")

@@ -117,7 +117,8 @@ public:
 
     // The server no longer knows what the queued actions are about: all of them
     // are dropped. Whoever runs the queue drops them once the running handler has
-    // ended, so that the handler's own request stays valid while it runs.
+    // ended, so that the handler's own request stays valid while it runs, and
+    // names each dropped one in the log and in the message that ends the run.
     void ClearQueue() { m_clearQueue = true; }
     bool TakeClearQueue() { return std::exchange(m_clearQueue, false); }
 

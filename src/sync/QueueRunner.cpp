@@ -20,6 +20,7 @@ bool QueueRunner::Run() {
     m_running = true;
     m_failure = RunFailure::None;
     m_context.TakeClearQueue(); // a request of an earlier run does not carry over
+    m_dropped.clear();
     bool failed = false;
     QString errorText;
     const auto fail = [&](const QString& text) {
@@ -53,8 +54,14 @@ bool QueueRunner::Run() {
     m_context.SetActionCaption(QStringLiteral("Hotovo."));
     m_running = false;
 
-    if (failed)
+    // The user learns which requests (which orders) the server's refusal took
+    // out of the queue: they were not done and are not queued any more.
+    if (failed && !m_dropped.isEmpty())
+        m_context.Messages().error(errorText + QStringLiteral("\r\r") + DroppedRequestsText(m_dropped));
+    else if (failed)
         m_context.Messages().error(errorText);
+    else if (!m_dropped.isEmpty())
+        m_context.Messages().warning(DroppedRequestsText(m_dropped));
     return !failed;
 }
 
@@ -96,11 +103,15 @@ void QueueRunner::runQueue() {
         const qint32 kind = request->Message().ID();
         const auto handler = m_handlers.find(kind);
         if (handler == m_handlers.end()) {
-            m_failure = RunFailure::HandlerFailed;
-            throw SessionError(
-                QStringLiteral("Požadavek \"%1\" nelze zpracovat.").arg(request->Message().TEXT()));
+            // This program cannot do such a request (a kind of a newer or an older
+            // version): kept, it would stop every later run at the same place.
+            const QString text = QStringLiteral("Požadavek \"%1\" nelze zpracovat, byl odebrán z fronty.")
+                                     .arg(request->Message().TEXT());
+            m_context.LogLine(text, LogKind::Error);
+            m_context.ReportHandledFailure(text);
+        } else {
+            runHandler(handler->second, *request);
         }
-        runHandler(handler->second, *request);
         const int index = m_queue.IndexOf(request);
         if (index >= 0)
             m_queue.Delete(index);
@@ -116,13 +127,26 @@ void QueueRunner::runHandler(const RequestHandler& handler, protocol::TIMessage&
         if (m_observer)
             m_observer(request, false);
         if (m_context.TakeClearQueue())
-            m_queue.Clear();
+            dropQueue();
         throw;
     }
     if (m_observer)
         m_observer(request, true);
     if (m_context.TakeClearQueue())
-        m_queue.Clear();
+        dropQueue();
+}
+
+void QueueRunner::dropQueue() {
+    const QStringList captions = m_queue.Texts();
+    for (const QString& caption : captions)
+        m_context.LogLine(QStringLiteral("Odebráno z fronty: ") + caption, LogKind::Refused);
+    m_dropped += captions;
+    m_queue.Clear();
+}
+
+QString DroppedRequestsText(const QStringList& captions) {
+    return QStringLiteral("Z fronty byly odebrány tyto požadavky, neproběhly:\r") +
+           captions.join(QLatin1Char('\r'));
 }
 
 } // namespace synchro

@@ -5,6 +5,7 @@
 
 #include "protocol/Message.h"
 
+#include <QStringList>
 #include <functional>
 #include <map>
 
@@ -25,7 +26,7 @@ enum class RunFailure {
     Unreachable,   // the server could not be reached; nothing was handled
     LoginRefused,  // the server refused the account's login
     LoginFailed,   // the login broke off otherwise (account data, a broken or silent server)
-    HandlerFailed, // a handler (or the system operations) failed, or a request had none
+    HandlerFailed, // a handler (or the system operations) failed
     LogoutFailed,  // everything was handled, but the session did not close cleanly
 };
 
@@ -33,6 +34,9 @@ enum class RunFailure {
 // and whether the handler returned normally. The action caption and the gauges
 // still show what the handler left there.
 using ActionObserver = std::function<void(const protocol::TIMessage& request, bool succeeded)>;
+
+// The paragraph of a failure message that lists the dropped requests.
+QString DroppedRequestsText(const QStringList& captions);
 
 class QueueRunner {
 public:
@@ -43,6 +47,8 @@ public:
     // "RemoteSQL" request.
     void SetHandler(qint32 kind, RequestHandler handler);
     bool HasHandler(qint32 kind) const { return m_handlers.count(kind) != 0; }
+    // A queued request of a kind without a handler leaves the queue as a failure
+    // reported on the spot (HandlerContext::ReportHandledFailure); the run goes on.
 
     // Runs the queue. Each request is deleted from the queue once its handler has
     // returned. The first error ends the run: the failing request and the later
@@ -58,15 +64,22 @@ public:
 
     void SetActionObserver(ActionObserver observer) { m_observer = std::move(observer); }
 
+    // Captions of the requests the last run dropped from the queue because the
+    // server no longer knew what they were about, in queue order.
+    const QStringList& DroppedRequests() const { return m_dropped; }
+
 private:
     void runQueue();
     void runHandler(const RequestHandler& handler, protocol::TIMessage& request);
+    // Empties the queue, logging each request it drops.
+    void dropQueue();
 
     HandlerContext& m_context;
     ServerSession& m_session;
     TAkce& m_queue;
     std::map<qint32, RequestHandler> m_handlers;
     ActionObserver m_observer;
+    QStringList m_dropped;
     bool m_running = false;
     RunFailure m_failure = RunFailure::None;
 };

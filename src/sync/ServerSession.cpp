@@ -7,6 +7,7 @@
 #include "protocol/RequestKinds.h"
 #include "protocol/md5.h"
 #include "sync/HandlerContext.h"
+#include "util/PrintableText.h"
 #include "util/ProgramValues.h"
 
 #include <QFileInfo>
@@ -37,7 +38,7 @@ int LoginVersion(const QString& fileVersionText) {
 }
 
 SessionError RefusedError(const QString& serverText) {
-    return SessionError(QStringLiteral("Došlo k chybě!\r") + serverText);
+    return SessionError(QStringLiteral("Došlo k chybě!\r") + util::PrintableText(serverText));
 }
 
 void RequireAccepted(const TXMLMessage& reply) {
@@ -73,6 +74,7 @@ ServerSession::ServerSession(HandlerContext& context, platform::DialUpService& d
     if (m_settings.fileVersion.isEmpty())
         m_settings.fileVersion = util::FileVersionText();
     m_connection.setReadTimeout(m_settings.readTimeoutMs);
+    m_connection.setDeadline(m_settings.deadline);
     protocol::TransferEvents& events = m_connection.events();
     events.status = [this](const QString& text) { m_context.TransferStatus(text); };
     events.workBegin = [this](qint64 total) { m_context.TransferBegins(total); };
@@ -121,11 +123,11 @@ bool ServerSession::ServerLogin() {
         m_connection.setPort(account.port);
         m_connection.connect();
 
-        m_context.LogLine(DecodeLine(m_connection.readLn()));
+        m_context.LogLine(util::PrintableText(DecodeLine(m_connection.readLn())));
         m_connection.write(m_settings.clientId);
 
         TIMessage welcome;
-        m_context.LogLine(protocol::BindMessage(welcome.Receive(m_connection)).TEXT());
+        m_context.LogLine(util::PrintableText(protocol::BindMessage(welcome.Receive(m_connection)).TEXT()));
 
         const TXMLMessage reply = SendRequest(request);
         if (reply.ID() != 0) {
@@ -136,13 +138,14 @@ bool ServerSession::ServerLogin() {
         const protocol::TXMLParamList params = reply.Param();
         for (int i = 0; i < params.Count(); ++i) {
             const QString name = params[i].NAME();
+            const QString value = util::PrintableText(params[i].VALUE());
             if (name.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0)
-                m_context.LogLine(QStringLiteral("Welcome ") + params[i].VALUE(), LogKind::Normal,
+                m_context.LogLine(QStringLiteral("Welcome ") + value, LogKind::Normal,
                                   LogStyle::Bold);
             else if (name.compare(QLatin1String("info"), Qt::CaseInsensitive) == 0)
-                m_context.LogLine(params[i].VALUE(), LogKind::ServerInfo);
+                m_context.LogLine(value, LogKind::ServerInfo);
             else if (name.compare(QLatin1String("informace"), Qt::CaseInsensitive) == 0)
-                m_context.LogLine(params[i].VALUE(), LogKind::ServerInfo2);
+                m_context.LogLine(value, LogKind::ServerInfo2);
         }
     } catch (const protocol::SocketError& error) {
         m_lastLogin = LoginOutcome::Unreachable;
@@ -191,7 +194,7 @@ TXMLMessage ServerSession::SendRequest(TIMessage& message, const XmlDocumentPtr&
         protocol::TISendXML(document).Send(m_connection);
     TIMessage received;
     const TXMLMessage reply = protocol::BindMessage(received.Receive(m_connection));
-    m_context.LogLine(reply.TEXT(), reply.ID() != 0 ? LogKind::Refused : LogKind::Normal);
+    m_context.LogLine(util::PrintableText(reply.TEXT()), reply.ID() != 0 ? LogKind::Refused : LogKind::Normal);
     return reply;
 }
 
@@ -216,10 +219,10 @@ TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& 
     result.Msg = protocol::BindMessage(received.Receive(m_connection));
     result.MsgCount = 1;
     if (result.Msg.ID() != 0) {
-        m_context.LogLine(result.Msg.TEXT(), LogKind::Refused);
+        m_context.LogLine(util::PrintableText(result.Msg.TEXT()), LogKind::Refused);
         return result;
     }
-    m_context.LogLine(result.Msg.TEXT());
+    m_context.LogLine(util::PrintableText(result.Msg.TEXT()));
 
     protocol::TIXML data;
     data.SetKeepsText(keepsText);
@@ -229,7 +232,7 @@ TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& 
         // The server had no data to give and said why.
         result.Msg = protocol::BindMessage(result.Doc);
         result.MsgCount = 2;
-        m_context.LogLine(result.Msg.TEXT(), LogKind::Error);
+        m_context.LogLine(util::PrintableText(result.Msg.TEXT()), LogKind::Error);
     }
     return result;
 }

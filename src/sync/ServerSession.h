@@ -70,6 +70,8 @@ struct SessionSettings {
     // The program's file version "a.b.c.d"; empty: this build's.
     QString fileVersion;
     int readTimeoutMs = protocol::TcpConnection::DefaultReadTimeoutMs;
+    // When the whole session must have ended (an unattended run); none: no limit.
+    std::optional<protocol::TcpConnection::Clock::time_point> deadline;
     // Opens the account's stored password.
     platform::SecretVault vault;
 };

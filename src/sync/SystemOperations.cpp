@@ -9,6 +9,7 @@
 #include "sync/QueueRunner.h"
 #include "sync/ServerSession.h"
 #include "sync/UpdateSupport.h"
+#include "util/PrintableText.h"
 
 namespace synchro {
 
@@ -18,6 +19,11 @@ void SystemOperations(HandlerContext& context, ServerSession& session, protocol:
 
     context.SetActionCaption(QStringLiteral("Systémové operace..."));
     const TRetStdXMLRec result = session.RequestData(request);
+    // A server with nothing to run may answer with a Message in place of the
+    // scripts: there is nothing to do then, and the session goes on. (The
+    // exchange has logged its text already.)
+    if (result.MsgCount == 2)
+        return;
     RequireData(result);
 
     const protocol::TXMLRemoteSql scripts = protocol::BindRemoteSql(result.Doc);
@@ -27,7 +33,7 @@ void SystemOperations(HandlerContext& context, ServerSession& session, protocol:
     db::ScriptRunner runner(database, database.defaultTransaction());
     for (int i = 0; i < scripts.Count(); ++i) {
         const protocol::TXMLItems script = scripts[i];
-        context.LogLine(QStringLiteral("Probíhá aktualizace: ") + script.INFO() +
+        context.LogLine(QStringLiteral("Probíhá aktualizace: ") + util::PrintableText(script.INFO()) +
                             QStringLiteral("..."),
                         LogKind::Script);
         // Stepping lets the window paint the line before the script blocks it.

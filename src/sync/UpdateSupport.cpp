@@ -12,6 +12,7 @@
 #include "sync/LastUpdateDate.h"
 #include "sync/ServerSession.h"
 #include "sync/StatisticsUpdate.h"
+#include "util/PrintableText.h"
 #include "util/Windows1250.h"
 
 #include <chrono>
@@ -42,7 +43,8 @@ QString FittedText(HandlerContext& context, const QString& field, const QString&
     bool replaced = false;
     QString fitted = util::FitToWindows1250(value, &replaced);
     if (replaced)
-        context.LogLine(QStringLiteral("%1: \"%2\" uloženo jako \"%3\"").arg(field, value, fitted));
+        context.LogLine(QStringLiteral("%1: \"%2\" uloženo jako \"%3\"")
+                            .arg(field, util::PrintableText(value), util::PrintableText(fitted)));
     return fitted;
 }
 

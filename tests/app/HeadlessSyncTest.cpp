@@ -8,7 +8,9 @@
 #include "db/Statement.h"
 #include "db/TransactionScope.h"
 #include "distributor/Server.h"
+#include "protocol/ProtocolError.h"
 #include "protocol/RequestKinds.h"
+#include "protocol/TcpConnection.h"
 #include "support/AppFixtures.h"
 #include "support/TestDatabase.h"
 #include "sync/Akce.h"
@@ -17,7 +19,10 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using app::SyncCommand;
 using app::SyncExit;
@@ -81,6 +86,10 @@ TEST(HeadlessSyncArguments, UsageErrors) {
         {"--sync", "--user", "novak", "a.fbd", "b.fbd"}, // two databases
         {"--sync", "--user", "novak", "--verbose"},
         {"--user", "novak"}, // not a sync at all
+        {"--sync", "--user", "novak", "--timeout"},
+        {"--sync", "--user", "novak", "--timeout", "0"},
+        {"--sync", "--user", "novak", "--timeout", "-5"},
+        {"--sync", "--user", "novak", "--timeout", "hodina"},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
@@ -88,6 +97,19 @@ TEST(HeadlessSyncArguments, UsageErrors) {
     }
     EXPECT_FALSE(app::IsSyncRequest({QStringLiteral("--user"), QStringLiteral("novak")}));
     EXPECT_TRUE(app::ParseSyncArguments({QStringLiteral("--sync"), QStringLiteral("--help")}).help);
+}
+
+TEST(HeadlessSyncArguments, TheTimeLimitIsAnHourUnlessGiven) {
+    EXPECT_EQ(app::ParseSyncArguments({QStringLiteral("--sync"), QStringLiteral("--user"), QStringLiteral("a")})
+                  .plan.timeoutSeconds,
+              3600);
+    for (const QStringList& args : {QStringList{"--sync", "--user", "a", "--timeout", "90"},
+                                    QStringList{"--sync", "--user", "a", "--timeout=90"}}) {
+        const app::SyncArguments parsed = app::ParseSyncArguments(args);
+        EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+        EXPECT_EQ(parsed.plan.timeoutSeconds, 90);
+    }
+    EXPECT_TRUE(app::SyncHelpText().contains(QStringLiteral("--timeout SECONDS")));
 }
 
 TEST(HeadlessSyncArguments, HelpListsEveryExitCodeAndKind) {
@@ -466,6 +488,60 @@ TEST_F(HeadlessRunTest, SendingAllOrdersSendsAndCompletesEveryUnfinishedOne) {
     const QString log = serverLogText();
     EXPECT_EQ(log.count(QStringLiteral("request 50 ")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("request 51 ")), 1) << log.toStdString();
+}
+
+// The whole run has a time limit: a server that holds its answer, or one that
+// trickles its greeting byte by byte (never silent long enough for the read
+// timeout), cannot hold the run and the database. Cut off after the login the
+// run exits 8, before it 5; either way with a message.
+TEST_F(HeadlessRunTest, TheTimeLimitEndsARunAServerHoldsUp) {
+    // The login comes well within the limit; the answer would come after it.
+    startServer(QStringLiteral("delay:20:4000"));
+    ProgramRun result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+                             QStringLiteral("20"), QStringLiteral("--timeout"), QStringLiteral("2")});
+    EXPECT_EQ(result.exitCode, int(SyncExit::SessionFailed)) << describe(result);
+    EXPECT_TRUE(result.err.contains(QString::fromUtf8("v časovém limitu 2 s"))) << describe(result);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from STAT_OBRAT")).toInt(), 0);
+
+    protocol::TcpListener listener;
+    listener.listen(QStringLiteral("127.0.0.1"), 0);
+    pointAccountAt(listener.port(), synctest::Password);
+    std::atomic<bool> stop{false};
+    std::thread trickler([&] {
+        std::unique_ptr<protocol::TcpConnection> peer = listener.accept(60000);
+        if (!peer)
+            return;
+        try {
+            while (!stop) {
+                peer->write("V", 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } catch (const protocol::ProtocolError&) {
+            // the client has gone
+        }
+    });
+    result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"), QStringLiteral("20"),
+                  QStringLiteral("--timeout"), QStringLiteral("1")});
+    stop = true;
+    trickler.join();
+    EXPECT_EQ(result.exitCode, int(SyncExit::Unreachable)) << describe(result);
+    EXPECT_TRUE(result.err.contains(QString::fromUtf8("v časovém limitu 1 s"))) << describe(result);
+}
+
+// A server text reaches the terminal without its control characters: no
+// escape sequence of the server recolours or clears the terminal, no line
+// break of its own forges a log line.
+TEST_F(HeadlessRunTest, ServerTextsLoseTheirControlCharacters) {
+    startServer(QStringLiteral("refuse:20:412:Chyba\x1b[2J\x1b[31m serveru\n[01.01.26 00:00:00] Exit"));
+    const ProgramRun result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+                                   QStringLiteral("20")});
+    EXPECT_EQ(result.exitCode, int(SyncExit::HandlerFailed)) << describe(result);
+    EXPECT_FALSE(result.out.contains(QChar(0x1b))) << describe(result);
+    EXPECT_FALSE(result.err.contains(QChar(0x1b))) << describe(result);
+    EXPECT_TRUE(result.out.contains(QStringLiteral("Chyba[2J[31m serveru [01.01.26 00:00:00] Exit")))
+        << describe(result);
+    EXPECT_FALSE(result.out.contains(QStringLiteral("\n[01.01.26 00:00:00] Exit"))) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Chyba[2J[31m serveru [01.01.26"))) << describe(result);
 }
 
 TEST_F(HeadlessRunTest, UsageAndDatabaseErrors) {

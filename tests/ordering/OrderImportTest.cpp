@@ -1,9 +1,14 @@
 #include "ordering/OrderImport.h"
 
+#include "support/AppFixtures.h"
 #include "support/CatalogFixture.h"
 #include "accounts/Session.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "db/TransactionScope.h"
 #include "util/UserMessages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -18,6 +23,8 @@ extern "C" {
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -126,9 +133,39 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(file));
     }
 
-    void import() {
-        ordering::ImportOrder(*database, user, messages, file,
-                              [this](int kod, int pocet) { added.emplace_back(kod, pocet); });
+    // Imports into a new order (or the given one); added tells what went in.
+    void import(std::optional<int> current = std::nullopt,
+                const ordering::ImportStageObserver& observer = {}) {
+        lastOrder = std::nullopt;
+        lastOrder = ordering::ImportOrder(*database, user, messages, file, current, observer);
+    }
+
+    // The items of the order the last import filled, in the order they came.
+    Added added() const { return lastOrder ? items(*lastOrder) : Added{}; }
+
+    Added items(int order) const {
+        Added rows;
+        db::Transaction transaction(*database);
+        db::TransactionScope scope(transaction);
+        db::Statement query(*database, transaction);
+        query.setSql(QStringLiteral("select KOD_ZBO, POCET from OBJ_ZBO where OBJ_ID = :id order by ID"));
+        query.setParam(QStringLiteral("id"), order);
+        for (query.execute(); !query.eof(); query.next())
+            rows.emplace_back(query.value(0).toInt(), query.value(1).toInt());
+        return rows;
+    }
+
+    int count(const QString& sql) const { return testsupport::Scalar(*database, sql).toInt(); }
+
+    // The import file and any taken-over file beside it, by name, with their bytes.
+    std::map<QString, QByteArray> importFiles() const {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("export.db*")}, QDir::Files)) {
+            QFile f(dir.filePath(name));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            files[name] = f.readAll();
+        }
+        return files;
     }
 
     QTemporaryDir dir;
@@ -136,7 +173,7 @@ protected:
     std::unique_ptr<db::Database> database;
     accounts::TLoginUserInfo user;
     util::RecordingUserMessages messages;
-    Added added;
+    std::optional<int> lastOrder;
 };
 
 const QString NoRows = QStringLiteral("V importovaném souboru nejsou žádné položky!");
@@ -147,10 +184,11 @@ const QString Success = QStringLiteral("Imoprt objednávky proběhl úspěšně.
 TEST_F(OrderImportTest, EmptyTableTellsTheUserAndIsDeleted) {
     write({});
     import();
-    EXPECT_TRUE(added.empty());
+    EXPECT_TRUE(added().empty());
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Information);
     EXPECT_EQ(messages.shown()[0].text, NoRows);
+    EXPECT_TRUE(importFiles().empty());
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
@@ -160,7 +198,7 @@ TEST_F(OrderImportTest, PresentGoodsAreAddedInTableOrderAndMissingCodesListed) {
     const int unknown = 987654;
     write({{first, 3}, {unknown, 7}, {second, 12}});
     import();
-    EXPECT_EQ(added, (Added{{first, 3}, {second, 12}}));
+    EXPECT_EQ(added(), (Added{{first, 3}, {second, 12}}));
     ASSERT_EQ(messages.shown().size(), 1u);
     const auto& shown = messages.shown()[0];
     EXPECT_EQ(shown.icon, util::UserMessages::Icon::Error);
@@ -174,10 +212,12 @@ TEST_F(OrderImportTest, PresentGoodsAreAddedInTableOrderAndMissingCodesListed) {
 
 TEST_F(OrderImportTest, AllGoodsPresentIsASuccess) {
     const int code = visibleCode();
-    // The same goods twice go through the ordinary add twice.
+    // The same goods twice are merged into one item, as the ordinary add does.
     write({{code, 1}, {code, 4}});
     import();
-    EXPECT_EQ(added, (Added{{code, 1}, {code, 4}}));
+    EXPECT_EQ(added(), (Added{{code, 5}}));
+    EXPECT_EQ(count(QStringLiteral("select USER_REMOTE_ID from OBJEDNAVKA where ID = %1").arg(*lastOrder)),
+              user.RuId);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Information);
     EXPECT_EQ(messages.shown()[0].text, Success);
@@ -204,11 +244,10 @@ TEST_F(OrderImportTest, OnlyActiveGoodsVisibleToTheUserAreImported) {
         SCOPED_TRACE(c.name);
         const int code = codeOf(c.goods);
         user.Op = static_cast<uint8_t>(c.op);
-        added.clear();
         messages.clear();
         write({{code, 2}});
         import();
-        EXPECT_EQ(added, (c.imported ? Added{{code, 2}} : Added{}));
+        EXPECT_EQ(added(), (c.imported ? Added{{code, 2}} : Added{}));
         ASSERT_EQ(messages.shown().size(), 1u);
         EXPECT_EQ(messages.shown()[0].text, c.imported ? Success : SomeMissing);
         EXPECT_FALSE(QFileInfo::exists(file));
@@ -259,10 +298,9 @@ TEST_F(OrderImportTest, ColumnsAreFoundByNameWhateverTheirPlaceAndIntegerType) {
             EXPECT_EQ(read[i].pocet, wanted[i].second);
         }
 
-        added.clear();
         messages.clear();
         import();
-        EXPECT_EQ(added, (Added{wanted[0], wanted[1], wanted[3]}));
+        EXPECT_EQ(added(), (Added{wanted[0], wanted[1], wanted[3]}));
         EXPECT_EQ(messages.texts(), QStringList{SomeMissing});
         EXPECT_FALSE(QFileInfo::exists(file));
     }
@@ -335,16 +373,17 @@ TEST_F(OrderImportTest, FilesThatCannotBeReadStayInPlace) {
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         ASSERT_FALSE(before.isEmpty());
-        added.clear();
         messages.clear();
+        const int items = count(QStringLiteral("select count(*) from OBJ_ZBO"));
         try {
             import();
             ADD_FAILURE() << "the import did not fail";
         } catch (const ordering::OrderImportError& e) {
             EXPECT_NE(std::string(e.what()).find(c.textPart), std::string::npos) << e.what();
         }
-        EXPECT_TRUE(added.empty());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from OBJ_ZBO")), items);
         EXPECT_TRUE(messages.shown().empty());
+        EXPECT_EQ(importFiles().size(), 1u);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);
@@ -357,24 +396,163 @@ TEST_F(OrderImportTest, MissingFileIsAnError) {
     EXPECT_TRUE(messages.shown().empty());
 }
 
-TEST_F(OrderImportTest, AFailingAddLeavesTheFile) {
+// A row the database refuses, after others went in: nothing of the file stays
+// (not the order it created either), and the file keeps its name and bytes.
+TEST_F(OrderImportTest, AllRowsGoInOneTransaction) {
     const int first = visibleCode(0);
     const int second = visibleCode(1);
+    // The database refuses the second goods.
+    for (const QString& sql :
+         {QStringLiteral("create exception E_TEST 'odmítnuto'"),
+          QStringLiteral("create trigger T_TEST for OBJ_ZBO before insert as begin "
+                         "if (new.KOD_ZBO = %1) then exception E_TEST; end").arg(second)}) {
+        db::Transaction transaction(*database);
+        db::TransactionScope scope(transaction);
+        db::Statement ddl(*database, transaction);
+        ddl.setSql(sql);
+        ddl.execute();
+    }
     write({{first, 1}, {second, 2}, {visibleCode(2), 3}});
-    auto failing = [&](int kod, int pocet) {
-        if (kod == second)
-            throw std::runtime_error("the order cannot take the goods");
-        added.emplace_back(kod, pocet);
-    };
-    EXPECT_THROW(ordering::ImportOrder(*database, user, messages, file, failing),
-                 std::runtime_error);
-    EXPECT_EQ(added, (Added{{first, 1}}));
+    const auto before = importFiles();
+    EXPECT_THROW(import(), std::exception);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from OBJ_ZBO")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from OBJEDNAVKA")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from OBJ_IMPORT")), 0);
     EXPECT_TRUE(messages.shown().empty());
-    EXPECT_TRUE(QFileInfo::exists(file));
-    // Once the add works again the same file imports.
+    EXPECT_EQ(importFiles(), before);
+
+    // Once the database takes the goods the same file imports.
+    {
+        db::Transaction transaction(*database);
+        db::TransactionScope scope(transaction);
+        db::Statement ddl(*database, transaction);
+        ddl.setSql(QStringLiteral("drop trigger T_TEST"));
+        ddl.execute();
+    }
     import();
+    EXPECT_EQ(added(), (Added{{first, 1}, {second, 2}, {visibleCode(2), 3}}));
     EXPECT_EQ(messages.texts(), QStringList{Success});
-    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(importFiles().empty());
+}
+
+// A count the order cannot take (none or fewer pieces, or more than the
+// order holds) refuses the whole file: nothing is stored, the file stays as it
+// was, and the details list the bad rows. The limits themselves are taken.
+TEST_F(OrderImportTest, CountsOutsideTheRangeRefuseTheWholeFile) {
+    const std::vector<PxColumn> longCounts = {{"KOD_ZBO", pxfLong}, {"POCET", pxfLong}};
+    const int a = visibleCode(0);
+    const int b = visibleCode(1);
+    struct Case {
+        const char* name;
+        int count;
+    };
+    for (const Case& c : {Case{"zero", 0}, Case{"negative", -3}, Case{"above the limit", 10'000'000}}) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        write({{a, 2}, {b, c.count}, {a, 1}, {b, c.count}}, longCounts);
+        const auto before = importFiles();
+        import();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from OBJ_ZBO")), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from OBJEDNAVKA")), 0);
+        EXPECT_EQ(importFiles(), before);
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Error);
+        EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("nebyla naimportována")))
+            << messages.shown()[0].text.toStdString();
+        EXPECT_EQ(messages.shown()[0].details,
+                  QStringLiteral("Řádky s chybným počtem:\nŘádek 2: zboží %1, počet %2\nŘádek 4: zboží %1, počet %2")
+                      .arg(b)
+                      .arg(c.count));
+    }
+    messages.clear();
+    write({{a, 1}, {b, 9'999'999}}, longCounts);
+    import();
+    EXPECT_EQ(added(), (Added{{a, 1}, {b, 9'999'999}}));
+    EXPECT_EQ(messages.texts(), QStringList{Success});
+}
+
+// Goods go into the current order when there is one.
+TEST_F(OrderImportTest, GoodsGoIntoTheCurrentOrder) {
+    const int code = visibleCode();
+    write({{code, 2}});
+    import();
+    ASSERT_TRUE(lastOrder.has_value());
+    const int order = *lastOrder;
+    write({{code, 3}, {visibleCode(1), 1}});
+    import(order);
+    EXPECT_EQ(lastOrder, order);
+    EXPECT_EQ(items(order), (Added{{code, 5}, {visibleCode(1), 1}}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from OBJEDNAVKA")), 1);
+}
+
+// A crash at any moment of an import, followed by the next start (which
+// recovers) and the user's import of what is offered then, leaves the file's
+// goods in the database exactly once and no file behind. The crash is played
+// by stopping at the stage with the import's files and the committed data as
+// they are at that moment.
+TEST_F(OrderImportTest, ACrashAtAnyMomentImportsTheFileExactlyOnce) {
+    struct SimulatedCrash {};
+    const int a = visibleCode(0);
+    const int b = visibleCode(1);
+    struct Case {
+        const char* name;
+        std::optional<ordering::ImportStage> crashAt;
+        int givenBack; // files the recovery gives back
+    };
+    const std::vector<Case> cases = {
+        {"no crash", std::nullopt, 0},
+        {"after taking the file over", ordering::ImportStage::Claimed, 1},
+        {"after writing the rows, before the commit", ordering::ImportStage::RowsWritten, 1},
+        {"after the commit, before the file goes", ordering::ImportStage::Committed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        write({{a, 2}, {b, 3}});
+        std::map<QString, QByteArray> atCrash;
+        try {
+            import(std::nullopt, [&](ordering::ImportStage stage) {
+                if (stage == c.crashAt) {
+                    atCrash = importFiles();
+                    throw SimulatedCrash{};
+                }
+            });
+            EXPECT_FALSE(c.crashAt.has_value());
+        } catch (const SimulatedCrash&) {
+            // The files as the crash left them; a crash cleans nothing up.
+            for (const auto& [name, bytes] : importFiles())
+                QFile::remove(dir.filePath(name));
+            for (const auto& [name, bytes] : atCrash) {
+                QFile f(dir.filePath(name));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
+            ASSERT_EQ(atCrash.size(), 1u);
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+
+        // The next start, and the import it offers.
+        EXPECT_EQ(ordering::RecoverOrderImport(*database, file), c.givenBack);
+        if (c.givenBack > 0) {
+            EXPECT_EQ(importFiles().size(), 1u);
+            ASSERT_TRUE(QFileInfo::exists(file));
+            import();
+        }
+        EXPECT_TRUE(importFiles().empty());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from OBJ_ZBO where KOD_ZBO = %1 and POCET = 2").arg(a)), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from OBJ_ZBO where KOD_ZBO = %1 and POCET = 3").arg(b)), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from OBJEDNAVKA")), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from OBJ_IMPORT")), 1);
+
+        // Fresh for the next case.
+        for (const char* sql : {"delete from OBJ_IMPORT", "delete from OBJ_ZBO", "delete from OBJEDNAVKA"}) {
+            db::Transaction transaction(*database);
+            db::TransactionScope scope(transaction);
+            db::Statement statement(*database, transaction);
+            statement.setSql(QLatin1String(sql));
+            statement.execute();
+        }
+    }
 }
 
 } // namespace

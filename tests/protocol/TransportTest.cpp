@@ -239,6 +239,49 @@ TEST(TransportTest, UnreadableBlocksFailWithABlockError) {
     }
 }
 
+// A Message is a few lines: one that would inflate beyond a mebibyte is refused
+// before it is inflated, as a reply and in place of a data document alike,
+// while a data document of that size is read.
+TEST(TransportTest, AMessageHasItsOwnSmallLimit) {
+    const std::string bigText = "<Message><ID>0</ID><TEXT>" + std::string(1 << 20, 'a') + "</TEXT></Message>";
+    const std::string smallText = "<Message><ID>0</ID><TEXT>" + std::string(1000, 'a') + "</TEXT></Message>";
+    const struct {
+        const char* what;
+        const char* entry;
+        std::string text;
+        bool asMessage; // received as a reply Message, else as a data document
+        bool refused;
+    } cases[] = {
+        {"a reply Message above the limit", "message.xml", bigText, true, true},
+        {"a Message in place of data above the limit", "message.xml", bigText, false, true},
+        {"a data document of that size", "file.xml", "<Cenik>" + std::string(1 << 20, 'a') + "</Cenik>",
+         false, false},
+        {"a small reply Message", "message.xml", smallText, true, false},
+    };
+    for (const auto& c : cases) {
+        LoopbackPair pair;
+        pair.client.setReadTimeout(5000);
+        const QByteArray archive = archiveOf(c.entry, c.text);
+        std::thread sender([&] { pair.server->write(block(archive)); });
+        std::unique_ptr<TXMLData> data;
+        if (c.asMessage)
+            data = std::make_unique<TIMessage>();
+        else
+            data = std::make_unique<TIXML>();
+        if (c.refused)
+            EXPECT_THROW(data->Receive(pair.client), BlockError) << c.what;
+        else
+            EXPECT_NO_THROW(data->Receive(pair.client)) << c.what;
+        sender.join();
+    }
+    // The block of a reply Message is refused by its announced length alone.
+    LoopbackPair pair;
+    pair.client.setReadTimeout(2000);
+    pair.server->write(bigEndian(qint32(MaxMessageBlockSize + 1)));
+    TIMessage reply;
+    EXPECT_THROW(reply.Receive(pair.client), BlockError);
+}
+
 TEST(TransportTest, LinesEndAtLineFeedWithoutTheCarriageReturn) {
     LoopbackPair pair;
     const QByteArray longest(16384, 'g');

@@ -268,6 +268,29 @@ TEST_F(CatalogUpdateTest, AFailingCardRollsBackTheDocumentAndTheRunGoesOn) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from STAT_SORTIMENT where USER_REMOTE_ID = 1")), 1);
 }
 
+// A server date the database cannot take fails the last step: the dialog
+// names that step and the date, not the procedure of the last entry written.
+TEST_F(CatalogUpdateTest, ABadDateIsBlamedOnItsOwnStep) {
+    protocol::TXMLAktualizace doc = protocol::NewAktualizace();
+    doc.Set_Datum(QStringLiteral("32.13.2026 10:20:30"));
+    addCard(doc, 5, QStringLiteral("2.00"));
+    protocol::TXMLIKategorie placement = doc.Zbozi().Kategorie().IKategorie().Add();
+    placement.Set_ID(QStringLiteral("P5"));
+    placement.Set_KOD_ZBO(5);
+    placement.Set_ID_KAT_STROM(1);
+    writeDocument(QStringLiteral("Aktualizace"), doc.ownerDocument());
+    startFolderServer();
+
+    EXPECT_TRUE(runUpdate());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    const QString text = messages.shown()[0].text;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\rUložení data aktualizace (Datum: \"32.13.2026 10:20:30\")")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("E_ZBOZI_KATEGORIE_IU"))) << text.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ZBOZI")), 0);
+    EXPECT_TRUE(storedDate(protocol::UpdateKind::Catalog).isNull());
+}
+
 // Long lists of placements and stock, whose writes go in blocks of rows: every
 // entry is stored; an entry that fails in the middle of a block fails the whole
 // document, and the dialog still names that entry.

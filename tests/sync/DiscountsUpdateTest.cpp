@@ -112,6 +112,46 @@ TEST_F(DiscountsUpdateTest, ReplacesTheWholeDiscountSetAndMovesEveryAccountsDate
     EXPECT_EQ(updateDatesAnnounced, 1);
 }
 
+// A line naming an action the document lacks is left out and counted in one
+// log line; everything else of the document is stored, and the requests queued
+// behind the update still run.
+TEST_F(DiscountsUpdateTest, OrphanLinesAreSkippedAndTheRestIsStored) {
+    protocol::TXMLRabatsTyp doc = discounts();
+    protocol::TXMLR_ZA z = doc.R_ZA().Add();
+    z.Set_ID(600);
+    z.Set_ID_RAB(99);
+    z.Set_KOD_ZBO(600);
+    z.Set_KOEF(QStringLiteral("1"));
+    protocol::TXMLR_CO c = doc.R_CO().Add();
+    c.Set_ID(2);
+    c.Set_ID_RAB(98);
+    c.Set_KOD_ZBO(901);
+    c.Set_POCET(1);
+    c.Set_INFO(QStringLiteral("Bez akce"));
+    writeDocument(QStringLiteral("Rabats"), doc.ownerDocument());
+    writeDocument(QStringLiteral("EvidPol"), protocol::NewEvidPol().ownerDocument());
+    startFolderServer();
+    storeOldDiscount();
+
+    queue.Add(std::make_unique<protocol::TIMessage>(protocol::Request::Discounts, DiscountsCaption));
+    queue.Add(std::make_unique<protocol::TIMessage>(protocol::Request::RegisteredItems, ItemsCaption));
+    QueueRunner runner(context, makeSession(), queue);
+    RegisterDiscountsUpdates(runner);
+    ASSERT_TRUE(runner.Run()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(count(QStringLiteral("R_RABAT")), 2);
+    EXPECT_EQ(count(QStringLiteral("R_ZA")), 2);
+    EXPECT_EQ(count(QStringLiteral("R_CO")), 1);
+    EXPECT_EQ(count(QStringLiteral("R_ZA"), QStringLiteral("ID = 600")), 0);
+    EXPECT_EQ(count(QStringLiteral("R_CO"), QStringLiteral("ID = 2")), 0);
+    QStringList skipped;
+    for (const QString& text : context.texts())
+        if (text.contains(QStringLiteral("bez své akce")))
+            skipped << text;
+    EXPECT_EQ(skipped, QStringList{QStringLiteral("Rabaty: vynecháno 2 řádků bez své akce (R_ZA: 1, R_CO: 1).")});
+    EXPECT_EQ(count(QStringLiteral("AKTUALIZACE"), QStringLiteral("ID_CIS_AKT = 5 and DATUM_LOCAL is null")), 0);
+}
+
 TEST_F(DiscountsUpdateTest, AnEmptyDiscountDocumentLeavesNoDiscounts) {
     writeDocument(QStringLiteral("Rabats"), protocol::NewRabats().ownerDocument());
     startFolderServer();
@@ -150,6 +190,30 @@ TEST_F(DiscountsUpdateTest, AFailureKeepsThePreviousDiscountSet) {
         EXPECT_EQ(count(QStringLiteral("AKTUALIZACE"), QStringLiteral("ID_CIS_AKT = 5 and DATUM_LOCAL is not null")), 0);
         EXPECT_EQ(pricesAnnounced, 0);
         queue.Clear();
+    }
+}
+
+// A Message in place of the data is no empty set: storing nothing would wipe
+// the discounts or the ordered items, so the update fails and keeps them.
+TEST_F(DiscountsUpdateTest, AMessageInPlaceOfTheDataFailsAndKeepsWhatIsStored) {
+    storeOldDiscount();
+    storeItem(1, 50);
+    for (const qint32 kind : {protocol::Request::Discounts, protocol::Request::RegisteredItems}) {
+        SCOPED_TRACE(kind);
+        distributor::Options options = synctest::SimulatorOptions();
+        QString error;
+        ASSERT_TRUE(distributor::ParseFaults(QStringLiteral("message-for:%1:1:Nic nového.").arg(kind),
+                                             &options.faults, &error));
+        startServer(options);
+        messages.clear();
+        EXPECT_FALSE(kind == protocol::Request::Discounts ? runDiscounts() : runItems());
+        EXPECT_EQ(queue.Count(), 1);
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Došlo k chybě!\rNic nového."));
+        EXPECT_EQ(count(QStringLiteral("R_ZA"), QStringLiteral("ID = 77")), 1);
+        EXPECT_EQ(count(QStringLiteral("EVID_POL"), QStringLiteral("ID = 50")), 1);
+        queue.Clear();
+        server->stop();
     }
 }
 

@@ -475,7 +475,22 @@ TEST_P(RefusalTest, EndsTheSessionWithTheServersText) {
 
     EXPECT_FALSE(runQueue());
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Došlo k chybě!\r") + c.serverText);
+    // The requests the refusal dropped are named in the log and in the message.
+    const QStringList queued = {QStringLiteral("%1 objednávky č.7")
+                                    .arg(c.kind == protocol::Request::OrderSend
+                                             ? QStringLiteral("Odeslání")
+                                             : QStringLiteral("Potvrzení")),
+                                QStringLiteral("Odeslání objednávky č.8")};
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Došlo k chybě!\r") + c.serverText +
+                  (c.orderDeleted ? QStringLiteral("\r\rZ fronty byly odebrány tyto požadavky, "
+                                                   "neproběhly:\r") +
+                                        queued.join(QLatin1Char('\r'))
+                                  : QString()));
+    for (const QString& caption : queued) {
+        const auto* line = context.find(QStringLiteral("Odebráno z fronty: ") + caption);
+        EXPECT_EQ(line != nullptr, c.orderDeleted) << caption.toStdString();
+    }
     EXPECT_TRUE(answered.isEmpty());
     EXPECT_EQ(header(8), QStringLiteral("-1 -1 0"));
     if (c.orderDeleted) {

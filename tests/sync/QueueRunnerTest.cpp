@@ -152,17 +152,54 @@ TEST_F(QueueRunnerTest, ARequestDeletedByItsHandlerIsNotDeletedTwice) {
     EXPECT_EQ(queue.Count(), 0);
 }
 
-TEST_F(QueueRunnerTest, ARequestWithoutAHandlerStopsTheRun) {
+// A kind this program has no handler for (a program version download, say)
+// leaves the queue with its message; the requests behind it run.
+TEST_F(QueueRunnerTest, ARequestWithoutAHandlerLeavesTheQueueAndTheRunGoesOn) {
     startServer();
-    queueRequest(protocol::Request::Statistics, QStringLiteral("Akt. statistik"));
+    queueRequest(protocol::Request::ProgramVersion, QStringLiteral("Akt. verze programu"));
     queueRequest(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
     QueueRunner& r = makeRunner();
-    EXPECT_FALSE(r.Run());
-    EXPECT_EQ(r.Failure(), RunFailure::HandlerFailed);
-    EXPECT_EQ(queue.Count(), 2);
+    EXPECT_TRUE(r.Run());
+    EXPECT_EQ(r.Failure(), RunFailure::None);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("RemoteSQL"), QStringLiteral("Akt. ceníku")}));
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(context.HandledFailures(), 1);
+    const QString text =
+        QStringLiteral("Požadavek \"Akt. verze programu\" nelze zpracovat, byl odebrán z fronty.");
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("Akt. statistik")));
+    EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Error);
+    EXPECT_EQ(messages.shown()[0].text, text);
+    ASSERT_NE(context.find(text), nullptr);
+    EXPECT_EQ(context.find(text)->kind, LogKind::Error);
     EXPECT_EQ(context.lines.back().text, QStringLiteral("Exit"));
+}
+
+// A handler that learns the server no longer knows what the queue is about
+// empties it; each dropped request is logged and named in the failure message.
+TEST_F(QueueRunnerTest, AnEmptiedQueueNamesEveryDroppedRequest) {
+    startServer();
+    queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    queueRequest(protocol::Request::Discounts, QStringLiteral("Akt. rabatů"));
+    queueRequest(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
+    QueueRunner& r = makeRunner();
+    r.SetHandler(protocol::Request::UserData, [](HandlerContext& c, ServerSession&, TIMessage&) {
+        c.ClearQueue();
+        throw RefusedError(QStringLiteral("Neznámá objednávka."));
+    });
+    EXPECT_FALSE(r.Run());
+    EXPECT_EQ(queue.Count(), 0);
+    const QStringList dropped = {QStringLiteral("Akt. uživatele"), QStringLiteral("Akt. rabatů"),
+                                 QStringLiteral("Akt. ceníku")};
+    EXPECT_EQ(r.DroppedRequests(), dropped);
+    for (const QString& caption : dropped) {
+        const auto* line = context.find(QStringLiteral("Odebráno z fronty: ") + caption);
+        ASSERT_NE(line, nullptr) << caption.toStdString();
+        EXPECT_EQ(line->kind, LogKind::Refused);
+    }
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Došlo k chybě!\rNeznámá objednávka.\r\rZ fronty byly odebrány tyto "
+                             "požadavky, neproběhly:\rAkt. uživatele\rAkt. rabatů\rAkt. ceníku"));
 }
 
 // A login that breaks off before reaching the server for another reason than

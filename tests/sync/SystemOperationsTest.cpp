@@ -137,4 +137,37 @@ TEST_F(SystemOperationsTest, ARefusalEndsTheSessionBeforeTheQueue) {
     EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Došlo k chybě!\rÚdržba serveru."));
 }
 
+// A server with no scripts to hand out may say so with a Message in place of
+// the scripts: its text is logged and the queue runs. (Discounts and ordered
+// items still fail on such an answer: storing nothing there would wipe data.)
+TEST_F(SystemOperationsTest, AMessageInPlaceOfTheScriptsMeansNoScripts) {
+    struct Case {
+        const char* name;
+        QString fault;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"code 1", QStringLiteral("message-for:101:1:Žádné skripty."), QStringLiteral("Žádné skripty.")},
+        {"another code", QStringLiteral("message-for:101:7:Nic k provedení."),
+         QStringLiteral("Nic k provedení.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        distributor::Options options = synctest::SimulatorOptions();
+        QString error;
+        ASSERT_TRUE(distributor::ParseFaults(c.fault, &options.faults, &error));
+        startServer(options);
+        queuedRan = 0;
+        messages.clear();
+
+        EXPECT_TRUE(runSession());
+        EXPECT_EQ(queuedRan, 1);
+        EXPECT_EQ(queue.Count(), 0);
+        EXPECT_TRUE(messages.shown().empty());
+        ASSERT_NE(context.find(c.text), nullptr);
+        EXPECT_EQ(context.find(c.text)->kind, LogKind::Error);
+        server->stop();
+    }
+}
+
 } // namespace

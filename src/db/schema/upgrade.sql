@@ -2092,3 +2092,25 @@ commit work;
 DROP INDEX IX_E_ZBOZI_KATEGORIE_STROM;
 
 commit work;
+
+/*ver__[90003]*/
+
+/* ======================================================================
+   Order import files taken over
+   - OBJ_IMPORT: one row per order import file whose goods went into an
+     order. The program renames a file it takes over to a name that
+     carries ZNACKA and writes this row in the transaction of the goods.
+     After a crash a taken-over file whose ZNACKA is recorded has been
+     imported and goes, any other gets its name back: a file is imported
+     once or not at all. KONTROLNI_SOUCET is the SHA-256 of the file.
+   ====================================================================== */
+
+CREATE TABLE OBJ_IMPORT (
+  ZNACKA            VARCHAR(36) NOT NULL,
+  KONTROLNI_SOUCET  VARCHAR(64) NOT NULL,
+  OBJ_ID            INTEGER,
+  DATUM             TIMESTAMP,
+  CONSTRAINT PK_OBJ_IMPORT PRIMARY KEY (ZNACKA)
+);
+
+commit work;

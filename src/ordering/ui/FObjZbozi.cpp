@@ -713,10 +713,15 @@ void TFObjZbozi::ImportObj() {
     const QString path = util::OrderImportFile();
     if (!QFile::exists(path))
         return;
+    std::optional<int> orderId;
     util::RunGuarded([&] {
-        ImportOrder(*context().database, *context().user, util::userMessages(), path,
-                    [this](int kodZbo, int count) { m_order->AddGoods(kodZbo, count); });
+        orderId = ImportOrder(*context().database, *context().user, util::userMessages(), path,
+                              m_order->OrderId());
     });
+    // The goods went in through the import's own transaction: the window reads
+    // the order again (a new one when there was none).
+    if (orderId)
+        OpenOrder(*orderId);
     UpdateOrderActions();
 }
 

@@ -7,6 +7,7 @@
 #include "sync/QueueRunner.h"
 #include "sync/SessionHandlers.h"
 #include "util/ErrorBoundary.h"
+#include "util/PrintableText.h"
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 #include "widgets/ImageList.h"
@@ -34,6 +35,36 @@
 #include <climits>
 
 namespace synchro {
+
+namespace {
+
+// Shows messages through another instance with the normal cursor on top of
+// the application's override cursor while each is open; the cursor below
+// (the run's busy cursor) comes back when it closes.
+class NormalCursorMessages : public util::UserMessages {
+public:
+    explicit NormalCursorMessages(util::UserMessages& inner) : m_inner(inner) {}
+    Answer show(Icon icon, const QString& text, Buttons buttons) override {
+        const Scope normal;
+        return m_inner.show(icon, text, buttons);
+    }
+    Answer showDetailed(Icon icon, const QString& text, Buttons buttons, const QString& details) override {
+        const Scope normal;
+        return m_inner.showDetailed(icon, text, buttons, details);
+    }
+
+private:
+    struct Scope {
+        Scope() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+        ~Scope() { QApplication::restoreOverrideCursor(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+    util::UserMessages& m_inner;
+};
+
+} // namespace
+
 
 namespace {
 
@@ -326,12 +357,18 @@ void TFAkt::Run() {
     m_running = true;
     updateActions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Every message and question of the run, whoever shows it, has the normal
+    // cursor over the run's busy one.
+    NormalCursorMessages messages(util::userMessages());
+    util::UserMessages* const previousMessages = &util::userMessages();
+    util::setUserMessages(&messages);
     util::RunGuarded([&] {
         ServerSession session(*this, m_context.dialUp ? *m_context.dialUp : m_noDialUp, m_settings);
         QueueRunner runner(*this, session, queue());
         RegisterSessionHandlers(runner);
         runner.Run();
     });
+    util::setUserMessages(previousMessages);
     m_running = false;
     QApplication::restoreOverrideCursor();
     followQueue();
@@ -342,7 +379,10 @@ void TFAkt::Run() {
 
 void TFAkt::LogLine(const QString& text, LogKind kind, LogStyle style) {
     const LogColour c = ColourOf(kind);
-    appendLogText(LogLineText(QDateTime::currentDateTime(), text), QColor(c.red, c.green, c.blue),
+    // No control character of a server text reaches the log (the session has
+    // made its texts single lines already).
+    appendLogText(LogLineText(QDateTime::currentDateTime(), util::PrintableLines(text)),
+                  QColor(c.red, c.green, c.blue),
                   style == LogStyle::Bold);
 }
 

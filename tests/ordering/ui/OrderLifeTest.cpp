@@ -719,4 +719,48 @@ TEST_F(OrderLifeTest, AnExportFileLandsInTheCurrentOrderWhenTheWindowIsShown) {
     EXPECT_FALSE(action("ActionImportObj")->isEnabled()); // the file is used up
 }
 
+// An import a crash interrupted left the file under its taken-over name: the
+// next start deletes it when its goods were stored, and gives it back (so the
+// order window offers it again) when they were not.
+TEST_F(OrderLifeTest, TheStartFinishesAnImportACrashInterrupted) {
+    const QString path = util::OrderImportFile();
+    ASSERT_FALSE(QFile::exists(path)) << "the test program has no import file of its own";
+    const QString token = QStringLiteral("0f7e0c1e-2b4c-4d5e-8f90-123456789abc");
+    const QString claimed = path + QLatin1Char('.') + token + QStringLiteral(".prevzato");
+    struct Remove {
+        QStringList paths;
+        ~Remove() {
+            for (const QString& p : paths)
+                QFile::remove(p);
+        }
+    } cleanUp{{path, claimed}};
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored before the crash" : "not stored");
+        if (!setup)
+            setup = testsupport::openCatalogDatabase(file = folder.path(QStringLiteral("OFF%1.fbd").arg(int(stored))));
+        if (stored)
+            testsupport::Exec(*setup, QStringLiteral("insert into OBJ_IMPORT (ZNACKA, KONTROLNI_SOUCET) values (:z, 'x')"),
+                              {{"z", token}});
+        testsupport::Exec(*setup, QStringLiteral("update USER_REMOTE set FIRST_AKT = 1 where VYCHOZI = 1"));
+        WriteExportTable(claimed, {{Plenty, 3}});
+        messages.clear();
+
+        start();
+        EXPECT_FALSE(QFile::exists(claimed));
+        EXPECT_EQ(QFile::exists(path), !stored);
+        messages.queueAnswers({Answer::Yes});
+        openOrderWindow();
+        QApplication::processEvents();
+        if (stored) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        } else {
+            EXPECT_EQ(messages.texts().value(1), QStringLiteral("Imoprt objednávky proběhl úspěšně."));
+            EXPECT_EQ(itemPocet(Plenty), 3);
+            EXPECT_FALSE(QFile::exists(path));
+        }
+        form.reset();
+        window = nullptr;
+    }
+}
+
 } // namespace

@@ -88,6 +88,12 @@ QStringList rowTexts(QTreeWidget* list) {
     return texts;
 }
 
+// The shape of the application's override cursor; -1 without one.
+int currentCursor() {
+    const QCursor* cursor = QApplication::overrideCursor();
+    return cursor ? int(cursor->shape()) : -1;
+}
+
 const QColor White(255, 255, 255);
 const QColor Yellow(255, 255, 0);
 const QColor Aqua(0, 255, 255);
@@ -323,6 +329,44 @@ TEST_F(FAktTest, ARefusedLoginIsShownOnceAndTheQueueStays) {
     EXPECT_EQ(w.LabelAkce()->text(), QStringLiteral("Hotovo."));
     EXPECT_FALSE(w.Running());
     EXPECT_TRUE(w.ActionRun()->isEnabled());
+}
+
+// Every message of a run shows the normal cursor; the busy cursor is back for
+// the rest of the run once the message has closed, and gone after the run.
+TEST_F(FAktTest, MessagesOfARunShowTheNormalCursor) {
+    struct CursorMessages : util::RecordingUserMessages {
+        Answer show(Icon icon, const QString& text, Buttons buttons) override {
+            cursors << currentCursor();
+            return RecordingUserMessages::show(icon, text, buttons);
+        }
+        QList<int> cursors;
+    } cursorMessages;
+    struct CursorDialUp : synctest::FakeDialUp {
+        void HangUpAll() override {
+            cursorAtLogout = currentCursor();
+            FakeDialUp::HangUpAll();
+        }
+        int cursorAtLogout = -2;
+    } cursorDialUp;
+    util::setUserMessages(&cursorMessages);
+    windowContext.dialUp = &cursorDialUp;
+
+    distributor::Options options = synctest::SimulatorOptions();
+    QString error;
+    ASSERT_TRUE(distributor::ParseFaults(QStringLiteral("refuse:30:412:Faktury nejsou."), &options.faults,
+                                         &error));
+    startServer(options);
+    // A kind without a handler is reported during the run; the refusal at its end.
+    queueRequest(Request::ProgramVersion, QStringLiteral("Akt. verze programu"));
+    queueStatisticsAndInvoices();
+    TFAkt& w = open();
+    w.RunButton()->click();
+
+    ASSERT_EQ(cursorMessages.shown().size(), 2u) << cursorMessages.texts().join('|').toStdString();
+    EXPECT_EQ(cursorMessages.cursors, (QList<int>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(cursorDialUp.cursorAtLogout, int(Qt::WaitCursor));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    util::setUserMessages(&messages);
 }
 
 TEST_F(FAktTest, AnUnreachableServerOffersTheDialUpConnections) {
