@@ -496,11 +496,12 @@ TEST_F(HeadlessRunTest, SendingAllOrdersSendsAndCompletesEveryUnfinishedOne) {
 // run exits 8, before it 5; either way with a message.
 TEST_F(HeadlessRunTest, TheTimeLimitEndsARunAServerHoldsUp) {
     // The login comes well within the limit; the answer would come after it.
-    startServer(QStringLiteral("delay:20:4000"));
+    // The limit leaves room for a slow start on a loaded machine.
+    startServer(QStringLiteral("delay:20:9000"));
     ProgramRun result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
-                             QStringLiteral("20"), QStringLiteral("--timeout"), QStringLiteral("2")});
+                             QStringLiteral("20"), QStringLiteral("--timeout"), QStringLiteral("6")});
     EXPECT_EQ(result.exitCode, int(SyncExit::SessionFailed)) << describe(result);
-    EXPECT_TRUE(result.err.contains(QString::fromUtf8("v časovém limitu 2 s"))) << describe(result);
+    EXPECT_TRUE(result.err.contains(QString::fromUtf8("v časovém limitu 6 s"))) << describe(result);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from STAT_OBRAT")).toInt(), 0);
 
     protocol::TcpListener listener;
