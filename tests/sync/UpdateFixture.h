@@ -91,6 +91,15 @@ protected:
         statement.execute();
     }
 
+    // A stored date as a request sends it: quoted "dd.mm.yyyy hh:nn:ss", the
+    // time left out at midnight.
+    static QString quotedDate(const QDateTime& date) {
+        const QString text = date.time() == QTime(0, 0)
+                                 ? date.toString(QStringLiteral("dd.MM.yyyy"))
+                                 : date.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
+    }
+
     QVariant storedDate(int kind) {
         return scalar(QStringLiteral("select DATUM_REMOTE from AKTUALIZACE where ID_UR = 1 and "
                                      "ID_CIS_AKT = %1").arg(kind));
