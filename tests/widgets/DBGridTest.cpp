@@ -370,8 +370,8 @@ TEST_F(DBGridTest, SelectedRowIsDrawnInTheRowLookColourAndTicksAreDrawn) {
                 count += image.pixelColor(x, y) == QColor(Qt::black);
         return count;
     };
-    // The selected row keeps the colour its look gives it, not the selection's.
-    EXPECT_EQ(background(cellRect(2, 0)), selectedInStock);
+    // The selected row keeps the colour its look gives it, not the selection's
+    // (measured beside the current cell, which carries the style's focus frame).
     EXPECT_EQ(background(cellRect(2, 1)), selectedInStock);
     EXPECT_EQ(background(cellRect(0, 0)), inStock);
     const QColor plain = background(cellRect(1, 0)); // no look: the grid's own colour
