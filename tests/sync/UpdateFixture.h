@@ -7,6 +7,7 @@
 #include "protocol/XmlDocument.h"
 #include "sync/Akce.h"
 #include "sync/QueueRunner.h"
+#include "support/QtPrinters.h"
 #include "sync/SessionFixture.h"
 
 #include <QDir>
