@@ -4,9 +4,27 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace app {
+
+namespace {
+
+// Says when a box has opened and waits for the user, for whoever watches the
+// program from outside (QT_LOGGING_RULES="vitrant.messages.info=true"). Silent
+// unless switched on.
+Q_LOGGING_CATEGORY(lcMessages, "vitrant.messages", QtWarningMsg)
+
+int runBox(QMessageBox& box) {
+    QTimer::singleShot(0, &box, [&box] {
+        qCInfo(lcMessages, "message box open: %s", qUtf8Printable(box.text()));
+    });
+    return box.exec();
+}
+
+} // namespace
 
 util::UserMessages::Answer MessageBoxes::show(Icon icon, const QString& text, Buttons buttons) {
     return showDetailed(icon, text, buttons, QString());
@@ -33,10 +51,10 @@ util::UserMessages::Answer MessageBoxes::showDetailed(Icon icon, const QString& 
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+        return runBox(box) == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    runBox(box);
     return Answer::Ok;
 }
 

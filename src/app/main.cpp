@@ -125,6 +125,33 @@ int createDatabase(const QCommandLineParser& args, const QSettings& ini) {
     return 0;
 }
 
+// "--ini FILE" (or "--ini=FILE") names the settings file in place of the one
+// beside the executable. It is taken out of the arguments before any mode reads
+// them, so every mode accepts it anywhere on the line. False: it lacks its file.
+bool takeIniOption(int& argc, char* argv[]) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        QByteArray file;
+        if (arg == "--ini") {
+            if (i + 1 >= argc)
+                return false;
+            file = argv[++i];
+        } else if (arg.startsWith("--ini=")) {
+            file = arg.mid(6);
+        } else {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (file.isEmpty())
+            return false;
+        util::SetIniFilePath(QString::fromLocal8Bit(file));
+    }
+    argv[kept] = nullptr;
+    argc = kept;
+    return true;
+}
+
 // Modes that work without a display: database creation, password encryption,
 // help and version.
 bool consoleMode(int argc, char* argv[]) {
@@ -175,6 +202,11 @@ int runConsole(int argc, char* argv[]) {
     args.addOption({QStringLiteral("timeout"),
                     QStringLiteral("Time limit of a whole --sync run in seconds (default 3600)."),
                     QStringLiteral("SECONDS")});
+    // Taken out before parsing (see takeIniOption); listed for the help text.
+    args.addOption({QStringLiteral("ini"),
+                    QStringLiteral("Settings file to use instead of vitrant.ini beside the "
+                                   "program (also: environment variable VITRANT_INI)."),
+                    QStringLiteral("FILE")});
     args.addPositionalArgument(QStringLiteral("database"),
                                QStringLiteral("Database name (opens the program on it)."));
     args.process(app);
@@ -291,6 +323,10 @@ int main(int argc, char* argv[]) {
     // fixed threshold makes their buffers come from and go back to the system at
     // once, instead of staying in the heap after the first large one.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    if (!takeIniOption(argc, argv)) {
+        std::fprintf(stderr, "--ini needs the name of a settings file.\n");
+        return 2;
+    }
     for (int i = 1; i < argc; ++i)
         if (QByteArray(argv[i]) == "--sync")
             return runSync(argc, argv);

@@ -93,7 +93,26 @@ QString OrderImportFile() {
     return ProgramDir() + QStringLiteral("export.db");
 }
 
+namespace {
+
+// Set once at start-up, before any settings are read.
+QString& NamedIniFile() {
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void SetIniFilePath(const QString& path) {
+    NamedIniFile() = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+
 QString IniFilePath() {
+    if (!NamedIniFile().isEmpty())
+        return NamedIniFile();
+    const QString fromEnvironment = qEnvironmentVariable("VITRANT_INI");
+    if (!fromEnvironment.isEmpty())
+        return QFileInfo(fromEnvironment).absoluteFilePath();
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
 }

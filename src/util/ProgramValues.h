@@ -53,8 +53,13 @@ namespace util {
 QString ProgramDir();
 // ProgramDir() + "export.db": the file an order is imported from.
 QString OrderImportFile();
-// The executable's path with its extension replaced by ".ini".
+// The settings file: the one named by SetIniFilePath (the program's "--ini FILE"),
+// else the one the environment variable VITRANT_INI names, else the executable's
+// path with its extension replaced by ".ini".
 QString IniFilePath();
+// Names the settings file for the rest of the process; an empty path goes back to
+// the environment variable and the file beside the executable.
+void SetIniFilePath(const QString& path);
 // The per-user data folder: $APPDATA, else $XDG_DATA_HOME, else ~/.local/share,
 // followed by "/VITRANTDUO/"; empty when none of them is known, so that default
 // paths become relative to the working folder.

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,12 +20,20 @@ struct ProgramRun {
     QString output;
 };
 
-ProgramRun runProgram(const QStringList& args, const QByteArray& input) {
+// The program with settings of its own (none unless the test writes them), so
+// that a settings file beside the program changes nothing.
+ProgramRun runProgram(const QStringList& args, const QByteArray& input,
+                      const QString& ini = QString()) {
+    QTemporaryDir settings;
     QProcess process;
     process.setProgram(QStringLiteral(VITRANT_EXE));
-    process.setArguments(args);
+    process.setArguments(
+        QStringList{QStringLiteral("--ini"),
+                    ini.isEmpty() ? settings.filePath(QStringLiteral("vitrant.ini")) : ini} +
+        args);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY")); // no window, no display needed
+    env.remove(QStringLiteral("VITRANT_INI"));
     process.setProcessEnvironment(env);
     process.start();
     process.write(input);
@@ -76,20 +86,31 @@ TEST(CreateDatabaseTest, MakesASeededDatabaseAtTheTargetVersion) {
 
 // An unattended set-up names the account at the distributor's server too: its
 // password follows the local user's on standard input and is stored encrypted.
+// Without --server and --port the account gets the server of the settings file
+// the program is given.
 TEST(CreateDatabaseTest, StoresTheAccountLoginWithItsPasswordEncrypted) {
     testsupport::TempFolder folder;
+    const QString ini = folder.path(QStringLiteral("ordinace.ini"));
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("SETUP/RemoteServer"), QStringLiteral("ini.example"));
+        settings.setValue(QStringLiteral("SETUP/RemotePort"), 2424);
+    }
     const QString file = folder.path(QStringLiteral("OFF.fbd"));
     const ProgramRun run = runProgram({QStringLiteral("--create-database"), file,
                                        QStringLiteral("--local-user"), QStringLiteral("novak"),
                                        QStringLiteral("--account-login"), QStringLiteral("ord-17")},
-                                      "Heslo-123\nÚčet 'x'\n");
+                                      "Heslo-123\nÚčet 'x'\n", ini);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
 
     db::Database database;
     database.open(testsupport::embedded(file));
     db::Query q(database, database.defaultTransaction());
-    q.setSql(QStringLiteral("select LOGIN, HESLO from USER_REMOTE where ID = 1"));
+    q.setSql(QStringLiteral("select LOGIN, HESLO, REMOTE_SERVER, REMOTE_PORT from USER_REMOTE "
+                            "where ID = 1"));
     q.open();
+    EXPECT_EQ(q.value("REMOTE_SERVER").toString(), QStringLiteral("ini.example"));
+    EXPECT_EQ(q.value("REMOTE_PORT").toInt(), 2424);
     EXPECT_EQ(q.value("LOGIN").toString(), QStringLiteral("ord-17"));
     EXPECT_FALSE(q.value("HESLO").toString().contains(QStringLiteral("x'")));
     q.close();

@@ -18,6 +18,16 @@ void touch(const QString& path) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
+// Where the expected name begins.
+enum class In { AsGiven, ProgramFolder, UserFolder };
+
+// The expected name: prefix, then the folder, then the rest.
+struct Expected {
+    QString prefix;
+    In folder;
+    QString rest;
+};
+
 struct ChoiceCase {
     const char* name;
     QStringList arguments;
@@ -26,7 +36,7 @@ struct ChoiceCase {
     QStringList programFiles; // relative to the program folder
     QStringList userFiles;    // relative to the per-user folder
     bool userDirKnown;
-    QString expected; // "P/" and "U/" stand for the two folders
+    Expected expected;
     bool missing;
     QStringList userFilesAfter;
 };
@@ -52,9 +62,10 @@ TEST_P(DatabaseChoiceTest, ChoosesTheName) {
     settings.localFB = c.localFB;
     const DatabaseChoice choice = ChooseDatabaseName(c.arguments, settings, programDir, userDir);
 
-    QString expected = c.expected;
-    expected.replace(QStringLiteral("P/"), programDir).replace(QStringLiteral("U/"), userDir);
-    EXPECT_EQ(choice.name, expected);
+    const QString folder = c.expected.folder == In::ProgramFolder ? programDir
+                           : c.expected.folder == In::UserFolder  ? userDir
+                                                                  : QString();
+    EXPECT_EQ(choice.name, c.expected.prefix + folder + c.expected.rest);
     EXPECT_EQ(choice.missing, c.missing);
     for (const QString& f : c.userFilesAfter)
         EXPECT_TRUE(QFile::exists(user.path() + QLatin1Char('/') + f)) << qPrintable(f);
@@ -64,20 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DatabaseChoiceTest,
     ::testing::Values(
         ChoiceCase{"argument_wins_unchanged", {"/data/x.fbd"}, "srv:/y.fbd", false,
-                   {"db/OFF.fbd"}, {"db/OFF.gdb"}, true, "/data/x.fbd", false, {"db/OFF.gdb"}},
+                   {"db/OFF.fbd"}, {"db/OFF.gdb"}, true, {"", In::AsGiven, "/data/x.fbd"}, false,
+                   {"db/OFF.gdb"}},
         ChoiceCase{"ini_path_unchanged", {}, "/srv/shop.fbd", false, {"db/OFF.fbd"}, {}, true,
-                   "/srv/shop.fbd", false, {}},
+                   {"", In::AsGiven, "/srv/shop.fbd"}, false, {}},
         ChoiceCase{"program_folder_wins", {}, "", false, {"db/OFF.fbd"}, {"db/OFF.fbd"}, true,
-                   "localhost:P/db/OFF.fbd", false, {}},
-        ChoiceCase{"user_folder", {}, "", true, {}, {"db/OFF.fbd"}, true, "U/db/OFF.fbd", false,
-                   {}},
-        ChoiceCase{"older_name_renamed", {}, "", true, {}, {"db/OFF.gdb"}, true, "U/db/OFF.fbd",
-                   false, {"db/OFF.fbd"}},
+                   {"localhost:", In::ProgramFolder, "db/OFF.fbd"}, false, {}},
+        ChoiceCase{"user_folder", {}, "", true, {}, {"db/OFF.fbd"}, true,
+                   {"", In::UserFolder, "db/OFF.fbd"}, false, {}},
+        ChoiceCase{"older_name_renamed", {}, "", true, {}, {"db/OFF.gdb"}, true,
+                   {"", In::UserFolder, "db/OFF.fbd"}, false, {"db/OFF.fbd"}},
         ChoiceCase{"older_name_only_in_user_folder", {}, "", true, {"db/OFF.gdb"}, {}, true,
-                   "U/db/OFF.fbd", true, {}},
-        ChoiceCase{"nothing_there", {}, "", false, {}, {}, true, "U/db/OFF.fbd", true, {}},
+                   {"", In::UserFolder, "db/OFF.fbd"}, true, {}},
+        ChoiceCase{"nothing_there", {}, "", false, {}, {}, true,
+                   {"", In::UserFolder, "db/OFF.fbd"}, true, {}},
         ChoiceCase{"no_user_folder_gives_relative_name", {}, "", true, {}, {}, false,
-                   "db/OFF.fbd", true, {}}),
+                   {"", In::UserFolder, "db/OFF.fbd"}, true, {}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 TEST(DatabaseSettingsTest, OnlyLocalFbOneSetsTheFlag) {

@@ -19,6 +19,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -298,10 +299,19 @@ protected:
     }
 
     ProgramRun run(const QStringList& extra, const QByteArray& input = LocalPassword.toUtf8() + "\n") {
-        return runProgram(QStringList{QStringLiteral("--sync"), databaseFile} + extra, input);
+        return runProgram(ownSettings() + QStringList{QStringLiteral("--sync"), databaseFile} + extra,
+                          input);
     }
 
-    ProgramRun runProgram(const QStringList& arguments, const QByteArray& input) {
+    // Settings of the test's own, none unless it writes them: a settings file
+    // beside the program changes nothing.
+    QStringList ownSettings() const {
+        return {QStringLiteral("--ini"), folder.path(QStringLiteral("vitrant.ini"))};
+    }
+
+    // iniVariable: the value of VITRANT_INI (empty: not set).
+    ProgramRun runProgram(const QStringList& arguments, const QByteArray& input,
+                          const QString& iniVariable = QString()) {
         QProcess process;
         process.setProgram(QStringLiteral(VITRANT_EXE));
         process.setArguments(arguments);
@@ -310,6 +320,12 @@ protected:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), folder.path(QStringLiteral("data")));
+        env.remove(QStringLiteral("APPDATA"));
+        if (iniVariable.isEmpty())
+            env.remove(QStringLiteral("VITRANT_INI"));
+        else
+            env.insert(QStringLiteral("VITRANT_INI"), iniVariable);
         process.setProcessEnvironment(env);
         process.start();
         process.write(input);
@@ -552,10 +568,47 @@ TEST_F(HeadlessRunTest, UsageAndDatabaseErrors) {
     EXPECT_EQ(result.exitCode, int(SyncExit::Usage)) << describe(result);
     EXPECT_TRUE(result.err.contains(QStringLiteral("99"))) << describe(result);
 
-    result = runProgram({QStringLiteral("--sync"), folder.path(QStringLiteral("missing/OFF.fdb")),
-                         QStringLiteral("--user"), LocalLogin},
+    result = runProgram(ownSettings() + QStringList{QStringLiteral("--sync"),
+                                                    folder.path(QStringLiteral("missing/OFF.fdb")),
+                                                    QStringLiteral("--user"), LocalLogin},
                         "Heslo-123\n");
     EXPECT_EQ(result.exitCode, int(SyncExit::Database)) << describe(result);
+    result = runProgram({QStringLiteral("--sync"), QStringLiteral("--user"), LocalLogin,
+                         QStringLiteral("--ini")},
+                        "Heslo-123\n");
+    EXPECT_EQ(result.exitCode, int(SyncExit::Usage)) << describe(result);
+}
+
+// The settings file is the one --ini names, anywhere on the line, else the one
+// VITRANT_INI names. Its database is used when the command line names none: a
+// wrong password then meets that database's users, a missing one stops first.
+TEST_F(HeadlessRunTest, ReadsTheSettingsFileItIsGiven) {
+    const QString own = folder.path(QStringLiteral("own.ini"));
+    const QString other = folder.path(QStringLiteral("other.ini"));
+    for (const auto& [ini, database] : {std::pair{own, databaseFile},
+                                        std::pair{other, folder.path(QStringLiteral("missing.fdb"))}}) {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("SETUP/FBDBPath"), database);
+    }
+    const QStringList sync = {QStringLiteral("--sync"), QStringLiteral("--user"), LocalLogin};
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString iniVariable;
+        SyncExit exit;
+    } cases[] = {
+        {"--ini first, over the variable", QStringList{QStringLiteral("--ini"), own} + sync, other,
+         SyncExit::LocalLogin},
+        {"--ini= last", sync + QStringList{QStringLiteral("--ini=") + own}, QString(),
+         SyncExit::LocalLogin},
+        {"the variable", sync, own, SyncExit::LocalLogin},
+        {"the variable, its database missing", sync, other, SyncExit::Database},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun result = runProgram(c.arguments, "nespravne\n", c.iniVariable);
+        EXPECT_EQ(result.exitCode, int(c.exit)) << describe(result);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -15,6 +16,19 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Removes a file when the scope ends, however the test leaves it: for files a
+// test puts where the program looks for them.
+class RemovedAtEnd {
+public:
+    explicit RemovedAtEnd(QString path) : m_path(std::move(path)) {}
+    ~RemovedAtEnd() { QFile::remove(m_path); }
+    RemovedAtEnd(const RemovedAtEnd&) = delete;
+    RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+
+private:
+    QString m_path;
 };
 
 // Connection parameters of an embedded database file.

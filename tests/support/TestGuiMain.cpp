@@ -1,4 +1,7 @@
+#include "util/ProgramValues.h"
+
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -6,6 +9,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Settings come from the test program's own folder, never from a file that
+    // happens to lie beside it; a test that needs settings writes this file.
+    const QTemporaryDir settings;
+    util::SetIniFilePath(settings.filePath(QStringLiteral("vitrant.ini")));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

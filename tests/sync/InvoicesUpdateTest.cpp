@@ -167,13 +167,13 @@ TEST_F(InvoicesUpdateTest, TheNextUpdateAsksFromTheStoredDate) {
     startServer();
     ASSERT_TRUE(runUpdate());
     EXPECT_GT(invoiceCount(), 0);
-    ASSERT_TRUE(storedDate(protocol::UpdateKind::Invoices).toDateTime().isValid());
+    const QDateTime stored = storedDate(protocol::UpdateKind::Invoices).toDateTime();
+    ASSERT_TRUE(stored.isValid());
 
     ASSERT_TRUE(runUpdate());
     ASSERT_EQ(sentDates.size(), 2);
     EXPECT_EQ(sentDates[0], QStringLiteral("null"));
-    EXPECT_TRUE(sentDates[1].startsWith(QLatin1Char('\'')) && sentDates[1].endsWith(QLatin1Char('\'')))
-        << sentDates[1].toStdString();
+    EXPECT_EQ(sentDates[1], quotedDate(stored));
 }
 
 } // namespace

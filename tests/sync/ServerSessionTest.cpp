@@ -7,11 +7,62 @@
 #include "sync/SessionFixture.h"
 
 #include <QSettings>
+#include <QStringEncoder>
+#include <functional>
+#include <thread>
 
 using namespace synchro;
 using synctest::SessionTest;
 
 namespace {
+
+// A server on 127.0.0.1 that plays one session on its own thread: the greeting
+// bytes as given, the handshake, a welcome and an accepted login, then holds the
+// connection without a word until the client closes it.
+class SilentServer {
+public:
+    explicit SilentServer(const QByteArray& greeting) {
+        m_listener.listen(QStringLiteral("127.0.0.1"), 0);
+        m_thread = std::thread([this, greeting] { play(greeting); });
+    }
+    ~SilentServer() { join(); }
+
+    int port() const { return m_listener.port(); }
+    // The session has ended; what the client sent may be read.
+    void join() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QByteArray handshake;  // the client's identification
+    QStringList requests; // the texts of the Messages after the login
+
+private:
+    void play(const QByteArray& greeting) {
+        try {
+            const std::unique_ptr<protocol::TcpConnection> peer = m_listener.accept(60000);
+            if (!peer)
+                return;
+            peer->setReadTimeout(60000);
+            peer->write(greeting);
+            handshake = peer->readBytes(ClientIdLength);
+            protocol::TIMessage(0, QStringLiteral("Vítejte")).Send(*peer);
+            protocol::TIMessage login;
+            login.Receive(*peer);
+            protocol::TIMessage(0, QStringList{QStringLiteral("user=Zkušební ordinace")},
+                                QStringLiteral("Přihlášen."))
+                .Send(*peer);
+            for (;;) {
+                protocol::TIMessage request;
+                requests << protocol::BindMessage(request.Receive(*peer)).TEXT();
+            }
+        } catch (const std::exception&) {
+            // The client closed the connection: the session is over.
+        }
+    }
+
+    protocol::TcpListener m_listener;
+    std::thread m_thread;
+};
 
 const QString Refusal = QStringLiteral("Neplatné přihlašovací jméno nebo heslo.");
 
@@ -256,6 +307,66 @@ TEST_F(SessionTest, AMessageInPlaceOfTheDataIsLoggedInRed) {
     EXPECT_EQ(context.lines.back().text, QStringLiteral("Žádné rabaty."));
     EXPECT_EQ(context.lines.back().kind, LogKind::Error);
     s.ServerLogout();
+}
+
+// The greeting is a line of the server's code page ending in CR LF; the welcome
+// Message follows right behind it.
+TEST_F(SessionTest, AGreetingEndingInCrLfIsLoggedWithoutItsLineEnd) {
+    SilentServer peer(QStringEncoder("windows-1250").encode(
+        QStringLiteral("Server distributora připraven\r\n")));
+    setAccount(peer.port(), synctest::Login, synctest::Password);
+    ServerSession& s = makeSession();
+    ASSERT_TRUE(s.ServerLogin());
+    const QStringList logged = context.texts();
+    ASSERT_GE(logged.size(), 3) << logged.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(logged[0], QStringLiteral("Server distributora připraven"));
+    EXPECT_EQ(logged[1], QStringLiteral("Vítejte"));
+    EXPECT_EQ(logged[2], QStringLiteral("Přihlášen."));
+    s.ServerLogout();
+    peer.join();
+    EXPECT_EQ(peer.handshake, synctest::ClientId);
+    EXPECT_EQ(peer.requests, QStringList{QStringLiteral("Exit")});
+}
+
+// The server closes the connection in the middle of a data block: the request
+// fails as a closed connection, the session ends, and the next login starts a
+// fresh one.
+TEST_F(SessionTest, AServerClosingInsideADataBlockFailsTheRequestAndEndsTheSession) {
+    startServer(WithFaults(QStringLiteral("cut:7:200")));
+    ServerSession& s = makeSession();
+    ASSERT_TRUE(s.ServerLogin());
+    protocol::TIMessage request(protocol::Request::PriceList, QStringLiteral("Akt. ceníku"));
+    EXPECT_THROW(s.RequestData(request), protocol::ConnectionClosedError);
+    EXPECT_GT(context.Transfer().maximum, 200); // the block was announced whole
+    EXPECT_LT(context.transferPeak, context.Transfer().maximum);
+    // The Exit Message may find no one to hear it; the connection closes all the same.
+    try {
+        s.ServerLogout();
+    } catch (const protocol::ProtocolError&) {
+    }
+    EXPECT_FALSE(s.Connected());
+    EXPECT_TRUE(s.ServerLogin());
+    protocol::TIMessage other(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    EXPECT_EQ(s.RequestData(other).Msg.ID(), 0);
+    s.ServerLogout();
+}
+
+// A server that takes a request and says nothing more: the read timeout of the
+// session's settings ends the wait, instead of the ten minutes of the default.
+TEST_F(SessionTest, ASilentServerRunsIntoTheSessionsReadTimeout) {
+    SilentServer peer("Server\r\n");
+    setAccount(peer.port(), synctest::Login, synctest::Password);
+    ServerSession& s = makeSession(synctest::ClientId, 500);
+    ASSERT_TRUE(s.ServerLogin());
+    protocol::TIMessage request(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
+    EXPECT_THROW(s.RequestData(request), protocol::ReadTimeoutError);
+    try {
+        s.ServerLogout();
+    } catch (const protocol::ProtocolError&) {
+    }
+    EXPECT_FALSE(s.Connected());
+    peer.join();
+    EXPECT_EQ(peer.requests.value(0), QStringLiteral("Akt. uživatele"));
 }
 
 TEST_F(SessionTest, SendRequestReturnsARefusalWithoutRaising) {

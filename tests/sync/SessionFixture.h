@@ -113,11 +113,13 @@ protected:
         accounts::StoreRemotePassword(transaction, 1, password, vault);
     }
 
-    synchro::ServerSession& makeSession(const QByteArray& clientId = ClientId) {
+    // readTimeoutMs: a broken server fails the test, not hangs it.
+    synchro::ServerSession& makeSession(const QByteArray& clientId = ClientId,
+                                        int readTimeoutMs = 60000) {
         synchro::SessionSettings settings;
         settings.clientId = clientId;
         settings.fileVersion = QStringLiteral("9.0.0.0");
-        settings.readTimeoutMs = 60000; // a broken server fails the test, not hangs it
+        settings.readTimeoutMs = readTimeoutMs;
         settings.vault = vault;
         session = std::make_unique<synchro::ServerSession>(context, dialUp, settings);
         return *session;

@@ -175,8 +175,7 @@ TEST_F(StatisticsUpdateTest, TheNextUpdateAsksFromTheStoredDate) {
     ASSERT_TRUE(runUpdate());
     ASSERT_EQ(sentDates.size(), 2);
     EXPECT_EQ(sentDates[0], QStringLiteral("null"));
-    EXPECT_TRUE(sentDates[1].startsWith(QLatin1Char('\'')) && sentDates[1].endsWith(QLatin1Char('\'')))
-        << sentDates[1].toStdString();
+    EXPECT_EQ(sentDates[1], quotedDate(stored));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from STAT_OBRAT where USER_REMOTE_ID = 1")).toInt(), months);
 }
 

@@ -7,6 +7,7 @@
 #include "protocol/XmlDocument.h"
 #include "sync/Akce.h"
 #include "sync/QueueRunner.h"
+#include "support/QtPrinters.h"
 #include "sync/SessionFixture.h"
 
 #include <QDir>
@@ -89,6 +90,15 @@ protected:
         db::Statement statement(*database, transaction);
         statement.setSql(sql);
         statement.execute();
+    }
+
+    // A stored date as a request sends it: quoted "dd.mm.yyyy hh:nn:ss", the
+    // time left out at midnight.
+    static QString quotedDate(const QDateTime& date) {
+        const QString text = date.time() == QTime(0, 0)
+                                 ? date.toString(QStringLiteral("dd.MM.yyyy"))
+                                 : date.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
     }
 
     QVariant storedDate(int kind) {

@@ -88,6 +88,8 @@ public:
 
     void exit() { TIMessage(-1, QStringLiteral("Exit")).Send(*m_connection); }
 
+    TcpConnection& connection() { return *m_connection; }
+
     QByteArray greeting;
     TXMLMessage welcome;
 
@@ -649,10 +651,15 @@ TEST_F(DistributorTest, MessageForFaultSendsAMessageInPlaceOfTheData) {
     EXPECT_EQ(BindMessage(reply.document).TEXT(), QStringLiteral("Ceník se právě přepočítává."));
 }
 
-TEST_F(DistributorTest, DelayFaultStillAnswers) {
-    start(withFault(QStringLiteral("delay:24:300")));
+TEST_F(DistributorTest, DelayFaultHoldsTheAnswerBackAndStillAnswers) {
+    start(withFault(QStringLiteral("delay:24:500")));
     Client client = loggedIn();
+    // The connection says when a wait of the client's went by without a byte.
+    int silentSlices = 0;
+    client.connection().events().idle = [&silentSlices] { ++silentSlices; };
     const Client::Reply reply = client.request(24, QStringLiteral("Akt. uživatele"));
+    client.connection().events().idle = nullptr;
+    EXPECT_GT(silentSlices, 0) << "the answer came without the server holding it back";
     ASSERT_EQ(reply.message.ID(), 0);
     EXPECT_EQ(BindUserInfo(reply.document).NAZEV(), DisplayName);
 }

@@ -1,5 +1,8 @@
 #include "util/ProgramValues.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace util;
@@ -42,4 +45,31 @@ TEST(ProcUnitTest, UserDataDirFollowsTheEnvironment) {
         qputenv("APPDATA", appdata);
     if (!xdg.isEmpty())
         qputenv("XDG_DATA_HOME", xdg);
+}
+
+// The settings file: the one named on the command line, else the one of
+// VITRANT_INI, else the file beside the program named after it.
+TEST(ProcUnitTest, TheSettingsFileIsTheNamedOneElseTheVariablesElseTheProgramsOwn) {
+    struct Restore {
+        QString named = IniFilePath(); // the test program's own, named by its main
+        QByteArray variable = qgetenv("VITRANT_INI");
+        ~Restore() {
+            SetIniFilePath(named);
+            if (variable.isEmpty())
+                qunsetenv("VITRANT_INI");
+            else
+                qputenv("VITRANT_INI", variable);
+        }
+    } restore;
+    SetIniFilePath(QString());
+    qunsetenv("VITRANT_INI");
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(IniFilePath(), program.absolutePath() + QLatin1Char('/') + program.completeBaseName() +
+                                 QStringLiteral(".ini"));
+    qputenv("VITRANT_INI", "/etc/vitrant/ordinace.ini");
+    EXPECT_EQ(IniFilePath(), QStringLiteral("/etc/vitrant/ordinace.ini"));
+    SetIniFilePath(QStringLiteral("nastaveni/vitrant.ini")); // relative to the working folder
+    EXPECT_EQ(IniFilePath(), QDir::current().absoluteFilePath(QStringLiteral("nastaveni/vitrant.ini")));
+    SetIniFilePath(QString());
+    EXPECT_EQ(IniFilePath(), QStringLiteral("/etc/vitrant/ordinace.ini"));
 }

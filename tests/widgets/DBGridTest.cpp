@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <ostream>
 #include <utility>
 
@@ -352,7 +353,16 @@ TEST_F(DBGridTest, SelectedRowIsDrawnInTheRowLookColourAndTicksAreDrawn) {
     const auto cellRect = [&](int row, int col) {
         return grid.visualRect(grid.model()->index(row, col));
     };
-    const QRect nameCell = cellRect(2, 0);
+    // The colour most of a cell is drawn in: its background.
+    const auto background = [&](const QRect& rect) {
+        std::map<QRgb, int> counts;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        return QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                      })->first);
+    };
     const auto blackPixels = [&](const QRect& rect) {
         int count = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
@@ -360,8 +370,19 @@ TEST_F(DBGridTest, SelectedRowIsDrawnInTheRowLookColourAndTicksAreDrawn) {
                 count += image.pixelColor(x, y) == QColor(Qt::black);
         return count;
     };
+    // The selected row keeps the colour its look gives it, not the selection's
+    // (measured beside the current cell, which carries the style's focus frame).
+    EXPECT_EQ(background(cellRect(2, 1)), selectedInStock);
+    EXPECT_EQ(background(cellRect(0, 0)), inStock);
+    const QColor plain = background(cellRect(1, 0)); // no look: the grid's own colour
+    EXPECT_NE(plain, inStock);
+    EXPECT_NE(plain, selectedInStock);
+    EXPECT_EQ(background(cellRect(3, 0)), plain);
+
     EXPECT_GT(blackPixels(cellRect(0, 1)), 10); // SKLADEM = 1
+    EXPECT_GT(blackPixels(cellRect(2, 1)), 10); // also on the selected row
     EXPECT_EQ(blackPixels(cellRect(1, 1)), 0);  // SKLADEM = 0
+    EXPECT_EQ(blackPixels(cellRect(3, 1)), 0);
 }
 
 TEST_F(DBGridTest, CellTextIsDrawnInTheLookColourOnTheSideOfItsKind) {

@@ -114,8 +114,16 @@ TEST_F(FUsersTest, ShowsTheAccountsAndTheirUsersUnderTheirCaptions) {
     // Neither part can be made lower than 100 pixels.
     QSplitter* splitter = w.Splitter();
     EXPECT_FALSE(splitter->childrenCollapsible());
-    for (int i = 0; i < splitter->count(); ++i)
-        EXPECT_EQ(splitter->widget(i)->minimumHeight(), TFUsers::MinPartHeight);
+    ASSERT_EQ(splitter->count(), 2);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    ASSERT_GT(total, 300);
+    for (const QList<int>& asked : {QList<int>{0, total}, QList<int>{total, 0}}) {
+        splitter->setSizes(asked);
+        EXPECT_GE(splitter->sizes().value(0), 100);
+        EXPECT_GE(splitter->sizes().value(1), 100);
+    }
+    EXPECT_EQ(splitter->widget(0)->minimumHeight(), 100);
+    EXPECT_EQ(splitter->widget(1)->minimumHeight(), 100);
 
     EXPECT_EQ(w.RemoteEdit(QStringLiteral("LOGIN"))->text(), QStringLiteral("vychozi"));
     EXPECT_EQ(w.RemoteEdit(QStringLiteral("REMOTE_PORT"))->text(), QStringLiteral("2121"));

@@ -6,6 +6,7 @@
 
 #include "app/WindowRegistry.h"
 #include "catalog/ui/FZboziDetail.h"
+#include "db/Query.h"
 #include "filters/Conditions.h"
 #include "reports/ui/ReportPreview.h"
 #include "support/AppFixtures.h"
@@ -39,6 +40,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -87,10 +89,15 @@ protected:
         util::setUserMessages(nullptr);
     }
 
-    TFZbozi& open() {
+    // The window the command opens; null when it opens none.
+    TFZbozi* openWindow() {
         window = dynamic_cast<TFZbozi*>(registry->Open(QStringLiteral("OpenZbozi")));
-        EXPECT_NE(window, nullptr);
         QApplication::processEvents();
+        return window;
+    }
+    TFZbozi& open() {
+        openWindow();
+        EXPECT_NE(window, nullptr);
         return *window;
     }
 
@@ -158,10 +165,22 @@ TEST_F(FZboziTest, OpensOnceUnderItsCaptionWithTreeGridAndTheListedGoods) {
     EXPECT_EQ(registry->Open(QStringLiteral("OpenZbozi")), &w);
     EXPECT_EQ(codes(), CatalogData().listedCodes());
 
-    // Sorted by name; the search line searches names.
+    // Sorted by name, in the database's order of names; the search line searches names.
     std::vector<QString> names;
     for (int kod : codesInOrder())
         names.push_back(CatalogData().byCode(kod).nazev);
+    const std::set<QString> listed(names.begin(), names.end());
+    ASSERT_EQ(listed.size(), names.size()); // the fixture's names are unique
+    std::vector<QString> byName;
+    {
+        db::Query all(*database, database->defaultTransaction());
+        all.setSql(QStringLiteral("select NAZEV from ZBOZI order by NAZEV"));
+        all.open();
+        for (bool row = !all.isEmpty(); row; row = all.next())
+            if (listed.count(all.value(QStringLiteral("NAZEV")).toString()))
+                byName.push_back(all.value(QStringLiteral("NAZEV")).toString());
+    }
+    EXPECT_EQ(names, byName);
     EXPECT_EQ(w.RxDBGridZbozi()->sortField(), QStringLiteral("NAZEV"));
     EXPECT_EQ(w.DBFinderEdit()->DataField(), QStringLiteral("NAZEV"));
     EXPECT_EQ(w.DBFinderEdit()->maxLength(), 51);
@@ -287,15 +306,15 @@ TEST_F(FZboziTest, TheIniFileSwitchesOffSearchingWithoutDiacritics) {
     EXPECT_TRUE(open().data().accentInsensitiveSearch());
     area->closeAllSubWindows();
     QApplication::processEvents();
+    // The test program's own settings file, in its own temporary folder.
     const QString ini = util::IniFilePath();
     ASSERT_FALSE(QFile::exists(ini)) << "the test program has no INI file of its own";
+    const testsupport::RemovedAtEnd removed(ini);
     {
         QSettings settings(ini, QSettings::IniFormat);
         settings.setValue(QStringLiteral("SETUP/SearchIgnoresDiacritics"), 0);
     }
-    const bool on = open().data().accentInsensitiveSearch();
-    QFile::remove(ini);
-    EXPECT_FALSE(on);
+    EXPECT_FALSE(open().data().accentInsensitiveSearch());
 }
 
 TEST_F(FZboziTest, QuickSearchAsksForTheTextAndNarrowsTheList) {
@@ -760,11 +779,11 @@ TEST_F(FZboziTest, ColumnVisibilityAndTreeWidthAreKeptForTheNextWindow) {
         EXPECT_EQ(settings.value(QStringLiteral("NAZEV")).toInt(), 1);
     }
 
-    TFZbozi& again = open();
-    EXPECT_NE(&again, nullptr);
-    EXPECT_FALSE(again.RxDBGridZbozi()->columns()[column("CENA_DPH")].visible);
-    EXPECT_TRUE(again.RxDBGridZbozi()->columns()[column("NAZEV")].visible);
-    EXPECT_EQ(again.Splitter()->sizes().value(0), treeWidth);
+    TFZbozi* again = openWindow();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->RxDBGridZbozi()->columns()[column("CENA_DPH")].visible);
+    EXPECT_TRUE(again->RxDBGridZbozi()->columns()[column("NAZEV")].visible);
+    EXPECT_EQ(again->Splitter()->sizes().value(0), treeWidth);
 }
 
 TEST_F(FZboziTest, KeysPassBetweenTheGridAndTheSearchLine) {

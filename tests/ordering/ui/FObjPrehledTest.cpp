@@ -139,10 +139,15 @@ protected:
              {{"id", id}, {"oz", item}, {"p", pocet}, {"d", dluh}, {"r", rabat}});
     }
 
-    TFObjPrehled& open() {
+    // The window the command opens; null when it opens none.
+    TFObjPrehled* openWindow() {
         window = dynamic_cast<TFObjPrehled*>(registry->Open(QStringLiteral("OpenObjPrehled")));
-        EXPECT_NE(window, nullptr);
         QApplication::processEvents();
+        return window;
+    }
+    TFObjPrehled& open() {
+        openWindow();
+        EXPECT_NE(window, nullptr);
         return *window;
     }
 
@@ -264,11 +269,11 @@ TEST_F(FObjPrehledTest, TheOrdersPartKeepsItsWidth) {
     QApplication::processEvents();
     EXPECT_EQ(registry->FindOpen(QStringLiteral("OpenObjPrehled")), nullptr);
 
-    TFObjPrehled& again = open();
-    ASSERT_NE(&again, nullptr);
+    TFObjPrehled* again = openWindow();
+    ASSERT_NE(again, nullptr);
     QApplication::processEvents();
-    EXPECT_EQ(again.PanelLeft()->width(), 333);
-    EXPECT_EQ(again.property("helpContext").toInt(), 324);
+    EXPECT_EQ(again->PanelLeft()->width(), 333);
+    EXPECT_EQ(again->property("helpContext").toInt(), 324);
 }
 
 TEST_F(FObjPrehledTest, RowColoursFollowTheOrderState) {

@@ -489,11 +489,17 @@ TEST_F(FObjZboziTest, EscapeClosesTheSubstituteListWithoutTakingOne) {
     TFObjZbozi& w = open();
     w.AddGoods(29, 3);
     ordering::TDlgNahrSelect dialog(order(), order().CurrentItemId(), &w);
+    int finished = -1;
+    QObject::connect(&dialog, &QDialog::finished, [&finished](int result) { finished = result; });
     dialog.show();
     QApplication::processEvents();
-    press(&dialog, Qt::Key_Escape);
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    ASSERT_TRUE(dialog.isVisible());
+    // The key reaches the list first, as it has the focus in the open dialog.
+    press(dialog.Grid(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(finished, QDialog::Rejected);
     EXPECT_EQ(itemPocet(29), 3);
+    EXPECT_FALSE(order().LocateItem(30));
 }
 
 TEST_F(FObjZboziTest, OpeningAChosenOrderAndTheSplittersAreKept) {
@@ -522,8 +528,11 @@ TEST_F(FObjZboziTest, OpeningAChosenOrderAndTheSplittersAreKept) {
 }
 
 TEST_F(FObjZboziTest, AnImportFileIsOfferedWhenTheWindowIsShown) {
+    // The file lies in the program's folder, as another system leaves it there;
+    // the tests that make one hold the lock "order_import_file".
     const QString file = util::OrderImportFile();
     ASSERT_FALSE(QFile::exists(file)) << "the test program has no import file of its own";
+    const testsupport::RemovedAtEnd removed(file);
     {
         QFile prepared(file);
         ASSERT_TRUE(prepared.open(QIODevice::WriteOnly));

@@ -695,10 +695,7 @@ TEST_F(OrderLifeTest, AnUnregisteredOrderLeavesItsRestInANewOrderInPreparation) 
 TEST_F(OrderLifeTest, AnExportFileLandsInTheCurrentOrderWhenTheWindowIsShown) {
     const QString path = util::OrderImportFile();
     ASSERT_FALSE(QFile::exists(path)) << "the test program has no import file of its own";
-    struct Remove {
-        QString path;
-        ~Remove() { QFile::remove(path); }
-    } cleanUp{path};
+    const testsupport::RemovedAtEnd removed(path);
     WriteExportTable(path, {{Plenty, 3}, {Short, 2}, {Plenty, 1}});
     ASSERT_TRUE(QFile::exists(path));
 
