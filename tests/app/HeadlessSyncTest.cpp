@@ -689,10 +689,12 @@ TEST_P(OrderKillPointTest, TheSupplierHoldsEachOrderOnceOrNotAtAll) {
                                 inClient ? waitFor.mid(7) : waitFor))
             << supplierLog().toStdString() << clientOut.toStdString()
             << client.readAllStandardError().toStdString() << client.state();
+        // Gone for good before the simulator goes on.
         client.kill();
+        ASSERT_TRUE(client.waitForFinished(60000));
         release();
     }
-    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_TRUE(client.state() == QProcess::NotRunning || client.waitForFinished(60000));
 
     const ProgramRun next = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
                                  QStringLiteral("ActionSendAllObj")});
@@ -734,12 +736,16 @@ INSTANTIATE_TEST_SUITE_P(
     Points, OrderKillPointTest,
     ::testing::Values(
         // Killed before the order's document is written: nothing reached the supplier.
-        KillPoint{"beforeTheDocument", "once-hold:101:%1", "holding the answer to 101", 0, 1},
+        KillPoint{"beforeTheDocument", "once-hold:101:%1", "holding request 101", 0, 1},
         // Killed right after the supplier accepted the send.
         KillPoint{"afterTheAcceptingReply", "once-hold-data:50:%1",
                   "client:Objednávka přijata pod číslem", 7, 1},
         // The supplier cut the data off after accepting.
         KillPoint{"dataCutAfterAccepting", "once-cut:50:20", "", 7, 1},
+        // Killed between the stored send and the completion, which the
+        // supplier then never carries out.
+        KillPoint{"betweenSendAndCompletion", "once-hold-request:51:%1", "holding request 51", 0,
+                  1},
         // Killed while the supplier completes the order.
-        KillPoint{"duringTheCompletion", "once-hold:51:%1", "holding the answer to 51", 7, 1}),
+        KillPoint{"duringTheCompletion", "once-hold:51:%1", "holding request 51", 7, 1}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });

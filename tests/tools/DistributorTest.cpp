@@ -681,10 +681,11 @@ TEST_F(DistributorTest, OnceFaultMisbehavesOnlyAtTheFirstRequest) {
     EXPECT_EQ(second.request(24, QStringLiteral("Akt. uživatele")).message.ID(), 0);
 }
 
-TEST_F(DistributorTest, HoldFaultsWaitForTheirFileBeforeTheAnswerOrItsData) {
+TEST_F(DistributorTest, HoldFaultsWaitForTheirFile) {
     QTemporaryDir folder;
     const QString release = folder.filePath(QStringLiteral("release"));
-    for (const QString& fault : {QStringLiteral("hold:24:"), QStringLiteral("hold-data:24:")}) {
+    for (const QString& fault : {QStringLiteral("hold:24:"), QStringLiteral("hold-request:24:"),
+                                 QStringLiteral("hold-data:24:")}) {
         SCOPED_TRACE(fault.toStdString());
         start(withFault(fault + release));
         Client client = loggedIn();

@@ -19,6 +19,7 @@ constexpr FaultName FaultNames[] = {{"refuse", FaultType::Refuse},
                                     {"cut", FaultType::Cut},
                                     {"damage", FaultType::Damage},
                                     {"hold", FaultType::Hold},
+                                    {"hold-request", FaultType::HoldRequest},
                                     {"hold-data", FaultType::HoldData}};
 
 bool parseNumber(const QString& text, qint64 min, qint64* value) {
@@ -91,6 +92,7 @@ bool parseOne(const QString& given, Fault* fault, QString* error) {
     case FaultType::Damage:
         break;
     case FaultType::Hold:
+    case FaultType::HoldRequest:
     case FaultType::HoldData:
         if (fields[1].isEmpty()) {
             *error = QStringLiteral("fault \"%1\": the path is empty").arg(item);
@@ -106,7 +108,7 @@ bool parseOne(const QString& given, Fault* fault, QString* error) {
 
 bool ParseFaults(const QString& value, QList<Fault>* faults, QString* error) {
     static const QRegularExpression separator(
-        QStringLiteral(",(?=(once-)?(refuse|message-for|delay|cut|damage|hold|hold-data):)"));
+        QStringLiteral(",(?=(once-)?(refuse|message-for|delay|cut|damage|hold|hold-request|hold-data):)"));
     for (const QString& item : value.split(separator)) {
         Fault fault;
         if (!parseOne(item.trimmed(), &fault, error))

@@ -9,6 +9,8 @@
 //   hold:KIND:PATH              carry KIND out, then wait with its answer until the
 //                               file PATH exists (and remove it): whoever watches
 //                               the client can act while it waits
+//   hold-request:KIND:PATH      wait with KIND until the file PATH exists (and remove
+//                               it), then carry it out unless the client has left
 //   hold-data:KIND:PATH         send the accepting reply to KIND, then wait with the
 //                               data until the file PATH exists (and remove it)
 //   once-FAULT                  the fault applies to the first such request only
@@ -21,7 +23,7 @@
 
 namespace distributor {
 
-enum class FaultType { Refuse, MessageFor, Delay, Cut, Damage, Hold, HoldData };
+enum class FaultType { Refuse, MessageFor, Delay, Cut, Damage, Hold, HoldRequest, HoldData };
 
 struct Fault {
     FaultType type = FaultType::Refuse;
@@ -29,7 +31,7 @@ struct Fault {
     qint32 code = 0;   // refuse, message-for
     QString text;      // refuse, message-for
     qint64 amount = 0; // delay: milliseconds; cut: bytes
-    QString path;      // hold, hold-data
+    QString path;      // hold, hold-request, hold-data
     bool once = false; // only the first request it applies to
 };
 

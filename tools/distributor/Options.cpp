@@ -242,6 +242,8 @@ first line on standard output and one line per request on standard error.
                                   100) with a broken archive
       hold:KIND:PATH              carry KIND out, then hold its answer until the file
                                   PATH exists (the file is removed)
+      hold-request:KIND:PATH      hold KIND until the file PATH exists (the file is
+                                  removed), then carry it out unless the client left
       hold-data:KIND:PATH         send the accepting reply, then hold the data until
                                   the file PATH exists (the file is removed)
       once-FAULT                  any of the above for the first such request only

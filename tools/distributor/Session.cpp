@@ -98,6 +98,14 @@ bool Session::handle(const protocol::TXMLMessage& request) {
     }
     if (const Fault* delay = m_settings.faults.find(kind, FaultType::Delay))
         std::this_thread::sleep_for(std::chrono::milliseconds(delay->amount));
+    if (const Fault* hold = m_settings.faults.find(kind, FaultType::HoldRequest)) {
+        holdAnswer(*hold, kind);
+        if (m_connection->peerClosed()) {
+            m_log.line(m_number, login(),
+                       QStringLiteral("the client left; request %1 not carried out").arg(kind));
+            return false;
+        }
+    }
     m_faults = RequestFaults();
     if (kind == Request::Login || m_account) {
         m_faults.refuse = m_settings.faults.find(kind, FaultType::Refuse);
@@ -117,12 +125,12 @@ bool Session::handle(const protocol::TXMLMessage& request) {
 
 void Session::holdAnswer(const Fault& hold, qint32 kind) {
     m_log.line(m_number, login(),
-               QStringLiteral("holding the answer to %1 until %2 exists").arg(kind).arg(hold.path));
+               QStringLiteral("holding request %1 until %2 exists").arg(kind).arg(hold.path));
     // Bounded, so that a test that never releases it cannot hold the server for ever.
     for (int waited = 0; waited < 120000 && !QFile::exists(hold.path); waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     QFile::remove(hold.path);
-    m_log.line(m_number, login(), QStringLiteral("answering %1").arg(kind));
+    m_log.line(m_number, login(), QStringLiteral("going on with request %1").arg(kind));
 }
 
 Answer Session::carryOut(qint32 kind, const protocol::TXMLMessage& request,
