@@ -76,8 +76,8 @@ private:
 // Sets one mark of the order (the columns of its time and its text) in a
 // transaction of its own, committed at once: the mark must outlive whatever
 // follows.
-void MarkOrder(HandlerContext& context, int orderId, const char* timeColumn,
-               const char* textColumn, const QString& text) {
+void MarkOrder(HandlerContext& context, int orderId, const char* timeColumn, const char* textColumn,
+               const QString& text) {
     db::Transaction transaction(context.Database());
     db::TransactionScope scope(transaction);
     db::Statement mark(context.Database(), transaction);
@@ -102,8 +102,8 @@ void RefuseOrder(HandlerContext& context, int orderId, const QString& serverText
 // order becomes an order in preparation again and nothing else queued still
 // makes sense. Any other refusal at once marks the order and is reported:
 // false, the request is done. True: there is an answer to store.
-bool TakeOrderAnswer(HandlerContext& context, ServerSession& session,
-                     const TRetStdXMLRec& result, int orderId, qint32 unknownOrderReply) {
+bool TakeOrderAnswer(HandlerContext& context, ServerSession& session, const TRetStdXMLRec& result,
+                     int orderId, qint32 unknownOrderReply) {
     db::Transaction& transaction = session.Transaction();
     if (result.Msg.ID() != 0) {
         CommitIfActive(transaction);

@@ -208,8 +208,8 @@ TRetStdXMLRec ServerSession::ExchangeData(TIMessage& message, const XmlDocumentP
     return exchange(message, document, false, accepted);
 }
 
-TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& document, bool keepsText,
-                                      const AcceptedHook& accepted) {
+TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& document,
+                                      bool keepsText, const AcceptedHook& accepted) {
     TRetStdXMLRec result;
     message.Send(m_connection);
     if (document)

@@ -108,7 +108,8 @@ public:
     using AcceptedHook = std::function<void(const protocol::TXMLMessage& reply)>;
     // As RequestData, sending the document right after the message; accepted
     // runs between the accepting reply and the data.
-    TRetStdXMLRec ExchangeData(protocol::TIMessage& message, const protocol::XmlDocumentPtr& document,
+    TRetStdXMLRec ExchangeData(protocol::TIMessage& message,
+                               const protocol::XmlDocumentPtr& document,
                                const AcceptedHook& accepted = AcceptedHook());
 
     // How the last ServerLogin ended, so that a caller can tell an unreachable

@@ -491,8 +491,9 @@ TEST_F(HeadlessRunTest, SendingAllOrdersTakesTheAccountsOwnAndKeepsTheUndelivere
             statement.execute();
         }
     }
-    const ProgramRun result = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
-                                   QStringLiteral("ActionSendAllObj")});
+    const ProgramRun result =
+        run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+             QStringLiteral("ActionSendAllObj")});
     ASSERT_EQ(result.exitCode, int(SyncExit::Success)) << describe(result);
 
     EXPECT_EQ(scalar(QStringLiteral("select EL_N || ' ' || DOKONCENO from OBJEDNAVKA where ID = 3"))
@@ -538,10 +539,10 @@ TEST_F(HeadlessRunTest, AnOrderWhoseAnswerWasLostIsNotSentAgain) {
     const int order = scalar(QStringLiteral("select max(ID) from OBJEDNAVKA")).toInt();
     EXPECT_TRUE(next.err.contains(QStringLiteral("Objednávka č.%1 nebyla odeslána.").arg(order)))
         << describe(next);
-    EXPECT_EQ(scalar(QStringLiteral("select coalesce(EL_N, 0) from OBJEDNAVKA where ID = %1")
-                         .arg(order))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select coalesce(EL_N, 0) from OBJEDNAVKA where ID = %1").arg(order))
+            .toInt(),
+        0);
     // The supplier holds the order once.
     const QString log = serverLogText();
     EXPECT_EQ(log.count(QStringLiteral("request 50 ")), 1) << log.toStdString();
@@ -584,8 +585,9 @@ protected:
         distributor.setArguments(
             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--client-id"),
              QString::fromLatin1(synctest::ClientId), QStringLiteral("--account"),
-             synctest::Login + QLatin1Char(':') + synctest::Password, QStringLiteral("--demo-goods"),
-             QStringLiteral("20"), QStringLiteral("--faults"), faults});
+             synctest::Login + QLatin1Char(':') + synctest::Password,
+             QStringLiteral("--demo-goods"), QStringLiteral("20"), QStringLiteral("--faults"),
+             faults});
         // Its address on standard output and its log on standard error, read as one.
         distributor.setProcessChannelMode(QProcess::MergedChannels);
         distributor.start();
@@ -666,9 +668,9 @@ TEST_P(OrderKillPointTest, TheSupplierHoldsEachOrderOnceOrNotAtAll) {
         testsupport::Scalar(database, QStringLiteral("execute procedure OBJ_ZBO_IU((select max(ID) "
                                                      "from OBJEDNAVKA), 987654, 2)"));
     }
-    const QStringList sendAll{QStringLiteral("--sync"), databaseFile, QStringLiteral("--user"),
-                              LocalLogin, QStringLiteral("--request"),
-                              QStringLiteral("ActionSendAllObj")};
+    const QStringList sendAll{QStringLiteral("--sync"),    databaseFile,
+                              QStringLiteral("--user"),    LocalLogin,
+                              QStringLiteral("--request"), QStringLiteral("ActionSendAllObj")};
 
     QProcess client;
     client.setProgram(QStringLiteral(VITRANT_EXE));
@@ -685,8 +687,7 @@ TEST_P(OrderKillPointTest, TheSupplierHoldsEachOrderOnceOrNotAtAll) {
     const QString waitFor = QString::fromUtf8(point.waitFor);
     if (!waitFor.isEmpty()) {
         const bool inClient = waitFor.startsWith(QStringLiteral("client:"));
-        ASSERT_TRUE(waitForText(inClient ? &client : nullptr,
-                                inClient ? waitFor.mid(7) : waitFor))
+        ASSERT_TRUE(waitForText(inClient ? &client : nullptr, inClient ? waitFor.mid(7) : waitFor))
             << supplierLog().toStdString() << clientOut.toStdString()
             << client.readAllStandardError().toStdString() << client.state();
         // Gone for good before the simulator goes on.
@@ -714,8 +715,8 @@ TEST_P(OrderKillPointTest, TheSupplierHoldsEachOrderOnceOrNotAtAll) {
     if (held.isEmpty()) {
         // Not at the supplier: still to be sent here.
         EXPECT_EQ(localNumber, 0);
-        EXPECT_EQ(scalar(QStringLiteral("execute procedure TEST_OBJEDNAVAT(%1)").arg(order)).toInt(),
-                  1);
+        EXPECT_EQ(
+            scalar(QStringLiteral("execute procedure TEST_OBJEDNAVAT(%1)").arg(order)).toInt(), 1);
     } else if (localNumber == 0) {
         // At the supplier without its number here: the order says so.
         EXPECT_TRUE(marked) << supplierLog().toStdString();

@@ -73,8 +73,9 @@ TEST(MessageBoxesTest, QuestionsTakeTheirDefaultAnswerOnEnter) {
             seen = true;
             box->defaultButton()->click();
         });
-        EXPECT_EQ(boxes.show(util::UserMessages::Icon::Warning, QStringLiteral("Odeslat?"), buttons),
-                  expected);
+        EXPECT_EQ(
+            boxes.show(util::UserMessages::Icon::Warning, QStringLiteral("Odeslat?"), buttons),
+            expected);
         EXPECT_TRUE(seen);
     }
 }

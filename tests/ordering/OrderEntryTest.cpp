@@ -483,11 +483,13 @@ TEST_F(OrderEntryTest, OrderOnItsWayCannotBeChanged) {
     EXPECT_FALSE(e.Send());
     EXPECT_FALSE(e.Complete());
     EXPECT_EQ(queue.Count(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("select POCET || ' ' || EVIDOVAT from OBJ_ZBO where OBJ_ID = ?"),
-                     {order})
-                  .toString(),
-              QStringLiteral("2 1"));
-    EXPECT_TRUE(scalar(QStringLiteral("select POZN from OBJEDNAVKA where ID = ?"), {order}).isNull());
+    EXPECT_EQ(
+        scalar(QStringLiteral("select POCET || ' ' || EVIDOVAT from OBJ_ZBO where OBJ_ID = ?"),
+               {order})
+            .toString(),
+        QStringLiteral("2 1"));
+    EXPECT_TRUE(
+        scalar(QStringLiteral("select POZN from OBJEDNAVKA where ID = ?"), {order}).isNull());
 
     e.SetOrderBusy(order, false);
     EXPECT_TRUE(e.CanObjednej());
@@ -519,9 +521,9 @@ TEST_F(OrderEntryTest, OrderAcceptedWithoutAnswerGoesAgainOnlyWhenTheUserSaysSo)
         EXPECT_TRUE(shown.text.startsWith(
             QStringLiteral("Distributor objednávku č.%1 pravděpodobně již přijal").arg(order)));
     }
-    EXPECT_FALSE(scalar(QStringLiteral("select PRIJATO_BEZ_ODPOVEDI from OBJEDNAVKA where ID = ?"),
-                        {order})
-                     .isNull());
+    EXPECT_FALSE(
+        scalar(QStringLiteral("select PRIJATO_BEZ_ODPOVEDI from OBJEDNAVKA where ID = ?"), {order})
+            .isNull());
 
     // Yes: the order goes again, with its completion, and loses the mark.
     messages.queueAnswers({util::UserMessages::Answer::Yes});
@@ -529,9 +531,9 @@ TEST_F(OrderEntryTest, OrderAcceptedWithoutAnswerGoesAgainOnlyWhenTheUserSaysSo)
     ASSERT_EQ(queue.Count(), 2);
     EXPECT_EQ(queue.Item(0).Message().ID(), 50);
     EXPECT_EQ(queue.Item(1).Message().ID(), 51);
-    EXPECT_TRUE(scalar(QStringLiteral("select PRIJATO_BEZ_ODPOVEDI from OBJEDNAVKA where ID = ?"),
-                       {order})
-                    .isNull());
+    EXPECT_TRUE(
+        scalar(QStringLiteral("select PRIJATO_BEZ_ODPOVEDI from OBJEDNAVKA where ID = ?"), {order})
+            .isNull());
     EXPECT_FALSE(e.MayBeDoubled());
 }
 
@@ -539,7 +541,8 @@ TEST_F(OrderEntryTest, RefusedOrderSentAgainLosesItsMark) {
     OrderEntry& e = make();
     e.AddGoods(7, 2);
     const int order = *e.OrderId();
-    exec(QStringLiteral("update OBJEDNAVKA set ODMITNUTO = 'now', ODMITNUTO_TEXT = 'Ne.' where ID = ?"),
+    exec(QStringLiteral(
+             "update OBJEDNAVKA set ODMITNUTO = 'now', ODMITNUTO_TEXT = 'Ne.' where ID = ?"),
          {order});
     e.CloseOpenObj();
     EXPECT_TRUE(e.Marks().Refused());

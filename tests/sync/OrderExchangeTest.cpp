@@ -529,10 +529,10 @@ TEST_F(OrderExchangeTest, OrderNumberThatIsNotAnIntegerFails) {
 class OrderSafetyTest : public OrderExchangeTest {
 protected:
     OrderSafetyTest() {
-        QObject::connect(&notifications, &util::ChangeNotifications::orderBusy,
-                         [this](int id, bool busy) {
-                             busyEvents << QStringLiteral("%1 %2").arg(id).arg(busy ? "busy" : "free");
-                         });
+        QObject::connect(
+            &notifications, &util::ChangeNotifications::orderBusy, [this](int id, bool busy) {
+                busyEvents << QStringLiteral("%1 %2").arg(id).arg(busy ? "busy" : "free");
+            });
     }
 
     // The simulator holds every send's answer until the file exists; while it
@@ -608,15 +608,17 @@ TEST_F(OrderSafetyTest, WhatChangesWhileTheAnswerIsOnItsWayIsSentNext) {
     queueOrder(protocol::Request::OrderSend, 7);
     ASSERT_TRUE(runHeld());
     EXPECT_EQ(toSend(7), 0);
-    EXPECT_EQ(answerRows(7), (QStringList{lotRow(101, 3, QStringLiteral("S101-2"), 1),
-                                          lotRow(101, 4, QStringLiteral("S101-3"), 2),
-                                          "101 2  - 1 0", lotRow(102, 1, QStringLiteral("S102-1"), 0),
-                                          lotRow(102, 1, QStringLiteral("S102-2"), 1),
-                                          lotRow(900, 3, QStringLiteral("S900-1"), 0, 1)}));
+    EXPECT_EQ(answerRows(7),
+              (QStringList{lotRow(101, 3, QStringLiteral("S101-2"), 1),
+                           lotRow(101, 4, QStringLiteral("S101-3"), 2), "101 2  - 1 0",
+                           lotRow(102, 1, QStringLiteral("S102-1"), 0),
+                           lotRow(102, 1, QStringLiteral("S102-2"), 1),
+                           lotRow(900, 3, QStringLiteral("S900-1"), 0, 1)}));
     EXPECT_TRUE(stopServerAndReadLog().contains(
         QStringLiteral("EL_N %1, 2 položek, 6 řádků odpovědi, 1 zrušeno").arg(FirstElN)));
     // Whoever shows the order knew it was on its way each time.
-    EXPECT_EQ(busyEvents, (QStringList{"7 busy", "7 free", "7 busy", "7 free", "7 busy", "7 free"}));
+    EXPECT_EQ(busyEvents,
+              (QStringList{"7 busy", "7 free", "7 busy", "7 free", "7 busy", "7 free"}));
 }
 
 TEST_F(OrderSafetyTest, AcceptedSendWhoseAnswerIsLostIsNotSentAgain) {
@@ -672,23 +674,25 @@ TEST_F(OrderSafetyTest, StoredAnswerClearsTheMark) {
 
 TEST_F(OrderSafetyTest, CompletionMovesTheUndeliveredRestWithoutAWindow) {
     startOrderServer();
-    createOrder(7, 1);   // not registered at the supplier
-    addItem(7, 102, 8);  // 5 in stock: 3 undelivered
+    createOrder(7, 1);  // not registered at the supplier
+    addItem(7, 102, 8); // 5 in stock: 3 undelivered
     queueOrder(protocol::Request::OrderSend, 7);
     queueOrder(protocol::Request::OrderComplete, 7);
 
     ASSERT_TRUE(runQueue()) << messages.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(header(7), QStringLiteral("%1 -1 1").arg(FirstElN));
-    EXPECT_EQ(scalar(QStringLiteral("select o.USER_REMOTE_ID || ' ' || oz.KOD_ZBO || ' ' || "
-                                    "oz.POCET from OBJEDNAVKA o join OBJ_ZBO oz on oz.OBJ_ID = o.ID "
-                                    "where o.ID <> 7 and o.DOKONCENO = 0"))
-                  .toString(),
-              QStringLiteral("1 102 3"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select o.USER_REMOTE_ID || ' ' || oz.KOD_ZBO || ' ' || "
+                              "oz.POCET from OBJEDNAVKA o join OBJ_ZBO oz on oz.OBJ_ID = o.ID "
+                              "where o.ID <> 7 and o.DOKONCENO = 0"))
+            .toString(),
+        QStringLiteral("1 102 3"));
 }
 
 TEST_F(OrderSafetyTest, OrderOfAnotherAccountIsNotSent) {
     startOrderServer();
-    execute(QStringLiteral("insert into USER_REMOTE (ID, NAZEV, LOGIN) values (2, 'Jiný', 'jiny')"));
+    execute(
+        QStringLiteral("insert into USER_REMOTE (ID, NAZEV, LOGIN) values (2, 'Jiný', 'jiny')"));
     execute(QStringLiteral("insert into OBJEDNAVKA (ID, USER_REMOTE_ID) values (6, 2)"));
     addItem(6, 101, 1);
     execute(QStringLiteral("update OBJEDNAVKA set EL_N = 4711 where ID = 6"));

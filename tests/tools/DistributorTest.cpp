@@ -694,9 +694,9 @@ TEST_F(DistributorTest, HoldFaultsWaitForTheirFile) {
             QFile file(release);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        EXPECT_EQ(BindUserInfo(client.request(24, QStringLiteral("Akt. uživatele")).document)
-                      .NAZEV(),
-                  DisplayName);
+        EXPECT_EQ(
+            BindUserInfo(client.request(24, QStringLiteral("Akt. uživatele")).document).NAZEV(),
+            DisplayName);
         EXPECT_FALSE(QFile::exists(release));
     }
 }

@@ -107,8 +107,8 @@ bool parseOne(const QString& given, Fault* fault, QString* error) {
 } // namespace
 
 bool ParseFaults(const QString& value, QList<Fault>* faults, QString* error) {
-    static const QRegularExpression separator(
-        QStringLiteral(",(?=(once-)?(refuse|message-for|delay|cut|damage|hold|hold-request|hold-data):)"));
+    static const QRegularExpression separator(QStringLiteral(
+        ",(?=(once-)?(refuse|message-for|delay|cut|damage|hold|hold-request|hold-data):)"));
     for (const QString& item : value.split(separator)) {
         Fault fault;
         if (!parseOne(item.trimmed(), &fault, error))

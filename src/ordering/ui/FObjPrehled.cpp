@@ -12,11 +12,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QSettings>
-#include <QGridLayout>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>

@@ -20,20 +20,20 @@
 #include "widgets/DisplayFormat.h"
 #include "widgets/QueryModel.h"
 
-#include <QLabel>
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -304,11 +304,13 @@ TEST_F(FObjPrehledTest, MarkedOrdersShowWhatWentWrong) {
     const int plain = addOrder(0, 0);
     const int lost = addOrder(0, 0);
     const int refused = addOrder(123, 0);
-    Exec(*database, QStringLiteral("update OBJEDNAVKA set PRIJATO_BEZ_ODPOVEDI = '2026-12-16 "
-                                   "01:02:00', PRIJATO_TEXT = 'Objednávka přijata.' where ID = :id"),
+    Exec(*database,
+         QStringLiteral("update OBJEDNAVKA set PRIJATO_BEZ_ODPOVEDI = '2026-12-16 "
+                        "01:02:00', PRIJATO_TEXT = 'Objednávka přijata.' where ID = :id"),
          {{"id", lost}});
-    Exec(*database, QStringLiteral("update OBJEDNAVKA set ODMITNUTO = '2026-12-16 01:03:00', "
-                                   "ODMITNUTO_TEXT = 'Účet je blokován.' where ID = :id"),
+    Exec(*database,
+         QStringLiteral("update OBJEDNAVKA set ODMITNUTO = '2026-12-16 01:03:00', "
+                        "ODMITNUTO_TEXT = 'Účet je blokován.' where ID = :id"),
          {{"id", refused}});
     TFObjPrehled& w = open();
     EXPECT_EQ(background(lost), QColor(255, 190, 110));

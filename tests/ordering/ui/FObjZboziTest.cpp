@@ -34,11 +34,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
-#include <QMouseEvent>
 #include <QThread>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -470,8 +470,8 @@ TEST_F(FObjZboziTest, OrderOnItsWayIsReadOnlyAndALostAnswerIsShown) {
     TFObjZbozi& w = open();
     w.AddGoods(7, 2);
     const int id = *order().OrderId();
-    const char* changing[] = {"ActionSaveObj",  "ActionZrusCelouObj", "ActionObjednej",
-                              "ActionPotvrdObj", "ActionAddZbozi",    "ActionSetEvidovat",
+    const char* changing[] = {"ActionSaveObj",   "ActionZrusCelouObj", "ActionObjednej",
+                              "ActionPotvrdObj", "ActionAddZbozi",     "ActionSetEvidovat",
                               "ActionZrusPol"};
 
     emit changes.orderBusy(id, true);
