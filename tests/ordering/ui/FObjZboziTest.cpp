@@ -597,4 +597,28 @@ TEST_F(FObjZboziTest, AnImportFileIsOfferedWhenTheWindowIsShown) {
     EXPECT_FALSE(action("ActionImportObj")->isEnabled());
 }
 
+// An order on its way to the supplier takes no import: the file stays for later.
+TEST_F(FObjZboziTest, AnOrderOnItsWayRefusesTheImport) {
+    TFObjZbozi& w = open();
+    w.AddGoods(7, 2);
+    const int id = *order().OrderId();
+    emit changes.orderBusy(id, true);
+    const QString file = util::OrderImportFile();
+    ASSERT_FALSE(QFile::exists(file)) << "the test program has no import file of its own";
+    {
+        QFile prepared(file);
+        ASSERT_TRUE(prepared.open(QIODevice::WriteOnly));
+    }
+    const bool enabled = action("ActionImportObj")->isEnabled();
+    w.ImportObj();
+    const bool kept = QFile::exists(file);
+    QFile::remove(file);
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(kept);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Warning);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(synchro::OrderBusyText()));
+    EXPECT_EQ(itemPocet(7), 2);
+}
+
 } // namespace
