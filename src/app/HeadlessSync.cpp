@@ -319,10 +319,10 @@ util::UserMessages::Answer StreamUserMessages::show(Icon icon, const QString& te
     const char* prefix = icon == Icon::Error ? "error: " : icon == Icon::Warning ? "warning: " : "";
     if (icon == Icon::Error)
         ++m_errors;
-    const char* answer = buttons == Buttons::YesNo ? " [No]" : "";
+    const char* answer = IsQuestion(buttons) ? " [No]" : "";
     std::fprintf(m_stream, "%s%s%s\n", prefix, utf8Line(text).toUtf8().constData(), answer);
     std::fflush(m_stream);
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    return IsQuestion(buttons) ? Answer::No : Answer::Ok;
 }
 
 void StreamHandlerContext::LogLine(const QString& text, synchro::LogKind kind,

@@ -137,7 +137,11 @@ int MainActions::QueueAllUnfinishedOrders() {
     const QList<int> orders = committed([&] {
         QList<int> ids;
         db::Statement list(m_database, m_transaction);
-        list.setSql(QStringLiteral("select id from objednavka where dokonceno=0 order by id"));
+        // Only the session's account's orders: the server would take another
+        // account's order as this one's.
+        list.setSql(QStringLiteral("select id from objednavka where dokonceno=0 and "
+                                   "user_remote_id=%1 order by id")
+                        .arg(m_user.RuId));
         for (list.execute(); !list.eof(); list.next())
             ids << list.value(0).toInt();
         return ids;

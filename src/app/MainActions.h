@@ -51,8 +51,8 @@ public:
     void ActionAUI();
     void ActionAktPrg();
     void ActionAktAll();
-    // Send and completion of every unfinished order of every account; returns how
-    // many orders there were.
+    // Send and completion of every unfinished order of the session's account;
+    // returns how many orders there were.
     int QueueAllUnfinishedOrders();
 
 

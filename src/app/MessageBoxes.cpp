@@ -33,7 +33,7 @@ util::UserMessages::Answer MessageBoxes::show(Icon icon, const QString& text, Bu
 util::UserMessages::Answer MessageBoxes::showDetailed(Icon icon, const QString& text,
                                                       Buttons buttons, const QString& details) {
     if (m_ending)
-        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        return IsQuestion(buttons) ? Answer::No : Answer::Ok;
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(util::ApplicationTitle());
     QString shown = text;
@@ -48,9 +48,10 @@ util::UserMessages::Answer MessageBoxes::showDetailed(Icon icon, const QString& 
     case Icon::Error: box.setIcon(QMessageBox::Critical); break;
     case Icon::Confirmation: box.setIcon(QMessageBox::Question); break;
     }
-    if (buttons == Buttons::YesNo) {
+    if (IsQuestion(buttons)) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(buttons == Buttons::YesNoDefaultNo ? QMessageBox::No
+                                                                : QMessageBox::Yes);
         return runBox(box) == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/Statement.h"
 #include "db/StoredProc.h"
 #include "db/TransactionScope.h"
 #include "protocol/Message.h"
@@ -11,6 +12,7 @@
 #include "util/UserMessages.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace ordering {
 
@@ -156,6 +158,19 @@ void OrderEntry::setOrderParams(const std::optional<int>& id) {
 }
 
 void OrderEntry::OpenOrder(int orderId) {
+    {
+        // Only the user's own account's orders are shown and changed here.
+        db::TransactionScope scope(m_write);
+        db::Statement owner(m_database, m_write);
+        owner.setSql(
+            QStringLiteral("select USER_REMOTE_ID from OBJEDNAVKA where ID = %1").arg(orderId));
+        owner.execute();
+        if (!owner.eof() && owner.value(0).toInt() != m_user.RuId)
+            throw std::runtime_error(
+                QStringLiteral("Objednávka č.%1 patří jinému účtu než přihlášenému.")
+                    .arg(orderId)
+                    .toStdString());
+    }
     m_objSource.checkBrowseMode();
     m_objSource.close();
     m_orderId = orderId;
@@ -192,6 +207,8 @@ void OrderEntry::RefreshAnswer() {
 }
 
 void OrderEntry::AddGoods(int kodZbo, int count) {
+    if (ReadOnly())
+        throw std::runtime_error(synchro::OrderBusyText().toStdString());
     if (!HasOrder()) {
         int id = 0;
         {
@@ -231,7 +248,7 @@ bool OrderEntry::LocateItem(int kodZbo) {
 // ---- header ----
 
 void OrderEntry::SetPozn(const QString& text) {
-    if (!m_obj.isOpen() || m_obj.currentRow() < 0)
+    if (ReadOnly() || !m_obj.isOpen() || m_obj.currentRow() < 0)
         return;
     if (m_objSource.fieldValue(QStringLiteral("POZN")).toString() == text &&
         !m_objSource.isEditing())
@@ -242,7 +259,7 @@ void OrderEntry::SetPozn(const QString& text) {
 }
 
 void OrderEntry::SetNeevidovat(bool on) {
-    if (!m_obj.isOpen() || m_obj.currentRow() < 0)
+    if (ReadOnly() || !m_obj.isOpen() || m_obj.currentRow() < 0)
         return;
     m_objSource.editRow();
     m_objSource.setFieldValue(QStringLiteral("NEEVIDOVAT"), on ? 1 : 0);
@@ -281,7 +298,7 @@ bool OrderEntry::ItemsEmpty() const {
 }
 
 void OrderEntry::SetEvidovat() {
-    if (ItemsEmpty())
+    if (!CanSetEvidovat())
         return;
     const int evidovat = itemInt("EVIDOVAT");
     m_objZboSource.editRow();
@@ -322,6 +339,8 @@ void OrderEntry::ZrusSarzi() {
 }
 
 void OrderEntry::UseNahr(int idObjZbo, int kodZboNahr) {
+    if (ReadOnly())
+        throw std::runtime_error(synchro::OrderBusyText().toStdString());
     db::TransactionScope scope(m_write);
     db::StoredProc& proc = procedure(QStringLiteral("USE_NAHR"));
     proc.setParam(QStringLiteral("ID_OBJ_ZBO"), idObjZbo);
@@ -337,7 +356,7 @@ void OrderEntry::SaveObj() {
 }
 
 bool OrderEntry::ZrusCelouObj() {
-    if (!HasOrder())
+    if (!HasOrder() || ReadOnly())
         return false;
     bool deleted = false;
     {
@@ -369,27 +388,52 @@ bool OrderEntry::queueMessage(int id, const QString& caption) {
         id, QStringList{synchro::OrderParam(*m_orderId)}, caption));
 }
 
+void OrderEntry::clearMarks() {
+    {
+        db::TransactionScope scope(m_write);
+        synchro::ClearOrderMarks(m_write, *m_orderId);
+    }
+    m_objSource.reopen();
+}
+
+bool OrderEntry::mayGoAgain() {
+    if (MayBeDoubled() &&
+        !util::userMessages().askDefaultNo(util::UserMessages::Icon::Warning,
+                                           synchro::ResendQuestionText(*m_orderId, Marks())))
+        return false;
+    return true;
+}
+
 bool OrderEntry::Send() {
-    if (!HasOrder())
+    if (!HasOrder() || ReadOnly())
         return false;
     PostHeader();
     m_sendStarted = false;
-    if (!hasSomethingToSend()) {
+    if (!mayGoAgain())
+        return false;
+    // A send whose answer was lost left its changes unanswered: it goes again.
+    if (!Marks().AnswerLost() && !hasSomethingToSend()) {
         util::userMessages().warning(NothingToSendText());
         return false;
     }
+    clearMarks();
     queueMessage(protocol::Request::OrderSend, synchro::OrderSendCaption(*m_orderId));
     m_sendStarted = true;
     return true;
 }
 
-void OrderEntry::Complete() {
-    if (!HasOrder())
-        return;
+bool OrderEntry::Complete() {
+    if (!HasOrder() || ReadOnly())
+        return false;
     PostHeader();
-    if (hasSomethingToSend())
+    if (!mayGoAgain())
+        return false;
+    const bool again = Marks().AnswerLost();
+    if (again || hasSomethingToSend())
         queueMessage(protocol::Request::OrderSend, synchro::OrderSendCaption(*m_orderId));
+    clearMarks();
     queueMessage(protocol::Request::OrderComplete, synchro::OrderCompleteCaption(*m_orderId));
+    return true;
 }
 
 void OrderEntry::MoveEvidovane() {
@@ -401,22 +445,55 @@ void OrderEntry::MoveEvidovane() {
     proc.execProc();
 }
 
+// ---- orders on their way ----
+
+void OrderEntry::SetOrderBusy(int orderId, bool busy) {
+    if (busy)
+        m_busyOrders.insert(orderId);
+    else
+        m_busyOrders.remove(orderId);
+}
+
+bool OrderEntry::ReadOnly() const {
+    return HasOrder() && m_busyOrders.contains(*m_orderId);
+}
+
+synchro::OrderMarks OrderEntry::Marks() const {
+    synchro::OrderMarks marks;
+    if (!HasOrder() || !m_obj.isOpen() || m_obj.currentRow() < 0)
+        return marks;
+    const auto time = [this](const char* field) {
+        const QVariant value = m_obj.value(QLatin1String(field));
+        return value.isNull() ? QDateTime() : value.toDateTime();
+    };
+    marks.acceptedAt = time("PRIJATO_BEZ_ODPOVEDI");
+    marks.acceptedText = m_obj.value(QStringLiteral("PRIJATO_TEXT")).toString();
+    marks.refusedAt = time("ODMITNUTO");
+    marks.refusedText = m_obj.value(QStringLiteral("ODMITNUTO_TEXT")).toString();
+    return marks;
+}
+
+bool OrderEntry::MayBeDoubled() const {
+    return Marks().AnswerLost() && ElN() <= 0;
+}
+
 // ---- enabling ----
 
 bool OrderEntry::CanZrusCelouObj() const {
-    return HasOrder() && (ItemsEmpty() || ElN() == 0);
+    return HasOrder() && !ReadOnly() && (ItemsEmpty() || ElN() == 0);
 }
 
 bool OrderEntry::CanZrusPol() const {
-    return !ItemsEmpty() && itemInt("POCET") > 0;
+    return !ItemsEmpty() && !ReadOnly() && itemInt("POCET") > 0;
 }
 
 bool OrderEntry::CanNahrSelect() const {
-    return !ItemsEmpty() && itemInt("POCET_OBJ") - itemInt("POCET_DLUH") < itemInt("POCET");
+    return !ItemsEmpty() && !ReadOnly() &&
+           itemInt("POCET_OBJ") - itemInt("POCET_DLUH") < itemInt("POCET");
 }
 
 bool OrderEntry::CanZrusSarzi() const {
-    if (!m_ozr.isOpen() || m_ozr.currentRow() < 0)
+    if (ReadOnly() || !m_ozr.isOpen() || m_ozr.currentRow() < 0)
         return false;
     return isZero(m_ozr.value(QStringLiteral("RABAT"))) &&
            isZero(m_ozr.value(QStringLiteral("ZRUSIT")));

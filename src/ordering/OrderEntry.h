@@ -9,8 +9,10 @@
 #include "db/DataSource.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "sync/OrderExchange.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -67,7 +69,8 @@ public:
     bool HasOrder() const { return m_orderId.has_value(); }
     std::optional<int> OrderId() const { return m_orderId; }
 
-    // Makes the order current and reads everything of it.
+    // Makes the order current and reads everything of it. An order of another
+    // account than the user's is refused (an error).
     void OpenOrder(int orderId);
     // Reads the current order again (items, header, sums, summary, the answer
     // of the current item), keeping the current rows; nothing without an order.
@@ -109,10 +112,13 @@ public:
     bool ZrusCelouObj();
     // Queues the order's send when something changed since the last one:
     // true when queued (or already in the queue), false when there was
-    // nothing to send.
+    // nothing to send or the user did not want an order the supplier
+    // probably holds sent again. Sending clears the order's marks.
     bool Send();
-    // Queues the last changes (when there are any) and the completion.
-    void Complete();
+    // Queues the last changes (when there are any) and the completion; false
+    // when the user did not want an order the supplier probably holds sent
+    // again. Clears the order's marks.
+    bool Complete();
     // Moves the undelivered rest of a completed order into a new order.
     void MoveEvidovane();
 
@@ -120,15 +126,29 @@ public:
     bool SendStarted() const { return m_sendStarted; }
     void SetSendStarted(bool on) { m_sendStarted = on; }
 
+    // ---- orders whose send or completion runs ----
+
+    // The session tells which orders are on their way to the supplier; such an
+    // order is shown read-only, since its answer would not know the changes.
+    void SetOrderBusy(int orderId, bool busy);
+    // The current order is on its way: nothing of it may change now.
+    bool ReadOnly() const;
+    // The marks of the current order (none without one).
+    synchro::OrderMarks Marks() const;
+    // The current order was accepted by the supplier without a stored answer
+    // and has no supplier number: sending or cancelling it asks first.
+    bool MayBeDoubled() const;
+
     // ---- when the commands are available ----
     bool ItemsEmpty() const;
-    bool CanSaveObj() const { return HasOrder(); }
+    bool CanSaveObj() const { return HasOrder() && !ReadOnly(); }
     bool CanZrusCelouObj() const;
     bool CanPrehledObj() const { return HasOrder() && !ItemsEmpty(); }
     bool CanTiskObj() const { return CanPrehledObj(); }
-    bool CanObjednej() const { return HasOrder(); }
-    bool CanPotvrdObj() const { return HasOrder(); }
-    bool CanSetEvidovat() const { return !ItemsEmpty(); }
+    bool CanObjednej() const { return HasOrder() && !ReadOnly(); }
+    bool CanPotvrdObj() const { return HasOrder() && !ReadOnly(); }
+    bool CanAddGoods() const { return !ReadOnly(); }
+    bool CanSetEvidovat() const { return !ItemsEmpty() && !ReadOnly(); }
     bool CanNajdiPolozku() const { return !ItemsEmpty(); }
     bool CanZrusPol() const;
     bool CanNahrSelect() const;
@@ -146,6 +166,10 @@ private:
     void setOrderParams(const std::optional<int>& id);
     // TEST_OBJEDNAVAT of the current order, committed.
     bool hasSomethingToSend();
+    // Asks before an order the supplier probably holds goes again; true when
+    // it may go. Clears the marks when it goes.
+    bool mayGoAgain();
+    void clearMarks();
     bool queueMessage(int id, const QString& caption);
     int itemInt(const char* field) const;
     // The procedure, prepared once and called in the write transaction, with
@@ -171,6 +195,7 @@ private:
     db::DataSource m_souhrnSource;
     std::optional<int> m_orderId;
     bool m_sendStarted = false;
+    QSet<int> m_busyOrders;
 };
 
 } // namespace ordering

@@ -76,7 +76,47 @@ bool CanPrintOrder(const OrderState& order) {
 OrderLook LookOf(const OrderState& order) {
     if (!order.present || order.dokonceno != 0)
         return OrderLook::Plain;
+    if (order.marks.AnswerLost())
+        return OrderLook::AnswerLost;
+    if (order.marks.Refused())
+        return OrderLook::Refused;
     return TakenBySupplier(order) ? OrderLook::WithSupplier : OrderLook::Unsent;
+}
+
+synchro::OrderMarks MarksAt(const db::Query& query, int row) {
+    const auto value = [&](const char* field) {
+        return query.valueAt(row, query.fieldIndexOrThrow(QString::fromLatin1(field)));
+    };
+    const auto time = [&](const char* field) {
+        const QVariant v = value(field);
+        return v.isNull() ? QDateTime() : v.toDateTime();
+    };
+    synchro::OrderMarks marks;
+    marks.acceptedAt = time("PRIJATO_BEZ_ODPOVEDI");
+    marks.acceptedText = value("PRIJATO_TEXT").toString();
+    marks.refusedAt = time("ODMITNUTO");
+    marks.refusedText = value("ODMITNUTO_TEXT").toString();
+    return marks;
+}
+
+bool MayBeDoubled(const OrderState& order) {
+    return order.present && order.dokonceno == 0 && order.marks.AnswerLost() &&
+           !TakenBySupplier(order);
+}
+
+QString MarksText(int orderId, const OrderState& order) {
+    if (!order.present || order.dokonceno != 0)
+        return QString();
+    if (order.marks.AnswerLost())
+        return synchro::LostAnswerText(orderId, order.marks) +
+               (MayBeDoubled(order) ? QStringLiteral(" Ověřte u distributora, zda objednávku má: "
+                                                     "další odeslání může vytvořit druhou "
+                                                     "objednávku.")
+                                    : QString());
+    if (order.marks.Refused())
+        return synchro::RefusedText(orderId, order.marks) +
+               QStringLiteral(" Po nápravě objednávku odešlete znovu z okna objednávky.");
+    return QString();
 }
 
 OrderOverview::OrderOverview(db::Database& database, QObject* parent)
@@ -136,6 +176,7 @@ OrderState OrderOverview::selected() const {
     state.present = true;
     state.dokonceno = m_orders->value(QStringLiteral("DOKONCENO")).toInt();
     state.elN = m_orders->value(QStringLiteral("EL_N"));
+    state.marks = MarksAt(*m_orders, m_orders->currentRow());
     return state;
 }
 

@@ -8,6 +8,7 @@
 #include "db/DataSource.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "sync/OrderExchange.h"
 
 #include <QObject>
 #include <QStringList>
@@ -36,7 +37,16 @@ struct OrderState {
     bool present = false; // there is a selected order at all
     int dokonceno = 0;    // 1: completed
     QVariant elN;         // the supplier's number; null or 0 or less: never taken
+    synchro::OrderMarks marks;
 };
+
+// The order's marks as the row of a query of OBJEDNAVKA holds them.
+synchro::OrderMarks MarksAt(const db::Query& query, int row);
+// Accepted by the supplier without a stored answer, and without its number:
+// deleting or sending it asks first.
+bool MayBeDoubled(const OrderState& order);
+// What the user reads about the order's marks; empty without any.
+QString MarksText(int orderId, const OrderState& order);
 
 // Taken by the supplier: a supplier number above 0.
 bool TakenBySupplier(const OrderState& order);
@@ -53,6 +63,8 @@ enum class OrderLook {
     Plain,        // completed: the grid's own colours
     Unsent,       // not completed, never taken by the supplier: yellow
     WithSupplier, // not completed, taken by the supplier: lime
+    AnswerLost,   // not completed, a send accepted without a stored answer: orange
+    Refused,      // not completed, the supplier refused its last request: pink
 };
 OrderLook LookOf(const OrderState& order);
 

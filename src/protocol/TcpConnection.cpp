@@ -209,6 +209,19 @@ void TcpConnection::waitFor(short pollEvents) {
     }
 }
 
+bool TcpConnection::peerClosed() const {
+    if (m_socket < 0)
+        return true;
+    if (!m_input.isEmpty())
+        return false;
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+        got = ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 qint64 TcpConnection::receiveSome(char* dest, qint64 max) {
     requireOpen();
     for (;;) {

@@ -81,6 +81,9 @@ public:
     void connect();
     void disconnect();
     bool connected() const { return m_socket >= 0; }
+    // The peer has closed its end (nothing is read; data waiting to be read
+    // means it has not).
+    bool peerClosed() const;
 
     // One line up to LF; a CR before the LF is dropped. Longer than the maximum
     // line length: ProtocolError.

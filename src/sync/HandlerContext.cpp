@@ -46,6 +46,11 @@ void HandlerContext::ReportHandledFailure(const QString& text) {
     Messages().error(text);
 }
 
+void HandlerContext::ReportSkipped(const QString& text) {
+    ++m_handledFailures;
+    LogLine(text, LogKind::Refused);
+}
+
 void HandlerContext::StepProgress() {
     ++m_steps.progress;
     m_stepsCounted = true;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -107,13 +108,17 @@ public:
 
     // The session waits for the server or unpacks a document: a window may
     // process its pending events meanwhile.
-    void KeepResponsive() { ProcessPendingEvents(); }
+    virtual void KeepResponsive() { ProcessPendingEvents(); }
 
     // A handler that catches its own failure and lets the run go on (the catalog
     // update) reports it here: the user reads the text, and whoever runs the
     // queue learns that the run did not do everything it was asked.
     void ReportHandledFailure(const QString& text);
     int HandledFailures() const { return m_handledFailures; }
+    // A request left undone on purpose (an order that must not go now): the
+    // log says why, and it counts as a failure the run handled, without a
+    // message of its own.
+    void ReportSkipped(const QString& text);
 
     // The server no longer knows what the queued actions are about: all of them
     // are dropped. Whoever runs the queue drops them once the running handler has
@@ -164,6 +169,13 @@ public:
     void OpenDialUp() override { ++dialUpOpened; }
     void UserUpdateStored() override { ++userUpdatesStored; }
     OrderEntryLink* OrderWindow() override { return orderWindow; }
+    // Runs whenever the session waits for the server, as a window would
+    // process its events meanwhile.
+    std::function<void()> whileWaiting;
+    void KeepResponsive() override {
+        if (whileWaiting)
+            whileWaiting();
+    }
 
     util::UserMessages& Messages() override { return m_messages; }
     db::Database& Database() override { return m_database; }

@@ -4,6 +4,8 @@
 // The window implements it; the session reaches it through its handler context
 // and never knows the window itself. Without an open window nothing of it runs.
 
+#include <optional>
+
 namespace synchro {
 
 class OrderEntryLink {
@@ -17,10 +19,10 @@ public:
     virtual void CloseOpenObj() = 0;
     // Brings the window to the front of the workspace.
     virtual void BringToFront() = 0;
-    // After a completion: moves the undelivered rest into a new order
-    // (MOVE_DLUHY_TO_NEW_OBJ) ...
-    virtual void ActionMoveEvidovane() = 0;
-    // ... and leaves the window without a current order.
+    // The order the window shows; none without one.
+    virtual std::optional<int> CurrentOrderId() const = 0;
+    // After the completion of the order it shows: leaves the window without a
+    // current order.
     virtual void ActionSaveObj() = 0;
 };
 

@@ -206,11 +206,13 @@ TRetStdXMLRec ServerSession::RequestText(TIMessage& message) {
     return exchange(message, nullptr, true);
 }
 
-TRetStdXMLRec ServerSession::ExchangeData(TIMessage& message, const XmlDocumentPtr& document) {
-    return exchange(message, document);
+TRetStdXMLRec ServerSession::ExchangeData(TIMessage& message, const XmlDocumentPtr& document,
+                                          const AcceptedHook& accepted) {
+    return exchange(message, document, false, accepted);
 }
 
-TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& document, bool keepsText) {
+TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& document,
+                                      bool keepsText, const AcceptedHook& accepted) {
     TRetStdXMLRec result;
     message.Send(m_connection);
     if (document)
@@ -222,6 +224,10 @@ TRetStdXMLRec ServerSession::exchange(TIMessage& message, const XmlDocumentPtr& 
         m_context.LogLine(util::PrintableText(result.Msg.TEXT()), LogKind::Refused);
         return result;
     }
+    // What the handler must keep of the acceptance is kept before anything
+    // else can fail.
+    if (accepted)
+        accepted(result.Msg);
     m_context.LogLine(util::PrintableText(result.Msg.TEXT()));
 
     protocol::TIXML data;

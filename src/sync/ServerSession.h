@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace db {
@@ -104,8 +105,14 @@ public:
     // not Doc), for a handler that reads a large document piece by piece. A
     // Message in place of the data is parsed as with RequestData.
     TRetStdXMLRec RequestText(protocol::TIMessage& message);
-    // As RequestData, sending the document right after the message.
-    TRetStdXMLRec ExchangeData(protocol::TIMessage& message, const protocol::XmlDocumentPtr& document);
+    // What a handler does once the server has accepted its request and before
+    // the data document is read (the data may still break off).
+    using AcceptedHook = std::function<void(const protocol::TXMLMessage& reply)>;
+    // As RequestData, sending the document right after the message; accepted
+    // runs between the accepting reply and the data.
+    TRetStdXMLRec ExchangeData(protocol::TIMessage& message,
+                               const protocol::XmlDocumentPtr& document,
+                               const AcceptedHook& accepted = AcceptedHook());
 
     // How the last ServerLogin ended, so that a caller can tell an unreachable
     // server from a refused login without reading the error's text.
@@ -130,7 +137,7 @@ public:
 private:
     bool unreachable(const QString& errorText);
     TRetStdXMLRec exchange(protocol::TIMessage& message, const protocol::XmlDocumentPtr& document,
-                           bool keepsText = false);
+                           bool keepsText = false, const AcceptedHook& accepted = AcceptedHook());
 
     HandlerContext& m_context;
     platform::DialUpService& m_dialUp;

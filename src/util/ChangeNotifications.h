@@ -17,6 +17,11 @@ signals:
     void pricesChanged();           // the account's purchase prices or discounts
     void orderAnswered(int orderId); // the supplier's answer to an order was stored
     void orderDeleted(int orderId);  // the supplier no longer knows the order
+    // A send or completion of the order began (busy) or ended: meanwhile the
+    // order is not to be changed, since its answer is on its way.
+    void orderBusy(int orderId, bool busy);
+    // The order's marks changed (accepted without a stored answer, refused).
+    void orderMarked(int orderId);
     void updateDatesChanged();      // the dates of the last updates moved
 };
 

@@ -22,7 +22,7 @@ UserMessages::Answer ConsoleUserMessages::show(Icon icon, const QString& text, B
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const char* prefix = icon == Icon::Error ? "error: " : icon == Icon::Warning ? "warning: " : "";
     std::fprintf(stderr, "%s%s\n", prefix, shown.toUtf8().constData());
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    return IsQuestion(buttons) ? Answer::No : Answer::Ok;
 }
 
 UserMessages::Answer RecordingUserMessages::show(Icon icon, const QString& text, Buttons buttons) {

@@ -13,7 +13,8 @@ namespace util {
 class UserMessages {
 public:
     enum class Icon { None, Information, Warning, Error, Confirmation };
-    enum class Buttons { Ok, YesNo };
+    // YesNoDefaultNo: a question where No is the safe answer (Enter takes it).
+    enum class Buttons { Ok, YesNo, YesNoDefaultNo };
     enum class Answer { Ok, Yes, No };
 
     virtual ~UserMessages() = default;
@@ -35,6 +36,11 @@ public:
         return show(icon, text, Buttons::YesNo) == Answer::Yes;
     }
     bool confirm(const QString& text) { return ask(Icon::Confirmation, text); }
+    // A question whose default answer is No; true for Yes.
+    bool askDefaultNo(Icon icon, const QString& text) {
+        return show(icon, text, Buttons::YesNoDefaultNo) == Answer::Yes;
+    }
+    static bool IsQuestion(Buttons buttons) { return buttons != Buttons::Ok; }
 };
 
 // The program-wide instance (the window layer installs its own; the default

@@ -17,6 +17,8 @@
 #include "sync/SessionFixture.h"
 #include "util/ChangeNotifications.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -561,6 +563,85 @@ TEST_F(HeadlessRunTest, ServerTextsLoseTheirControlCharacters) {
     EXPECT_TRUE(result.err.contains(QStringLiteral("Chyba[2J[31m serveru [01.01.26"))) << describe(result);
 }
 
+// Sending all orders as one account sends that account's orders only; the
+// undelivered rest of an order not registered at the supplier moves into an
+// order in preparation of the same account with the completion.
+TEST_F(HeadlessRunTest, SendingAllOrdersTakesTheAccountsOwnAndKeepsTheUndeliveredRest) {
+    startServer();
+    {
+        db::Database database;
+        database.open(testsupport::embedded(databaseFile));
+        db::Transaction transaction(database);
+        db::TransactionScope scope(transaction);
+        for (const char* sql :
+             {"insert into USER_REMOTE (ID, NAZEV, LOGIN) values (2, 'Laboratoř', 'lab')",
+              "insert into OBJEDNAVKA (ID, USER_REMOTE_ID, NEEVIDOVAT) values (3, 1, 1)",
+              "execute procedure OBJ_ZBO_IU(3, 987654, 4)",
+              "insert into OBJEDNAVKA (ID, USER_REMOTE_ID) values (5, 2)",
+              "execute procedure OBJ_ZBO_IU(5, 987654, 2)"}) {
+            db::Statement statement(database, transaction);
+            statement.setSql(QString::fromUtf8(sql));
+            statement.execute();
+        }
+    }
+    const ProgramRun result =
+        run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+             QStringLiteral("ActionSendAllObj")});
+    ASSERT_EQ(result.exitCode, int(SyncExit::Success)) << describe(result);
+
+    EXPECT_EQ(scalar(QStringLiteral("select EL_N || ' ' || DOKONCENO from OBJEDNAVKA where ID = 3"))
+                  .toString(),
+              QStringLiteral("200001 1"));
+    // Nothing was delivered: all four pieces wait in an order in preparation.
+    EXPECT_EQ(scalar(QStringLiteral("select o.USER_REMOTE_ID || ' ' || coalesce(o.EL_N, 0) || ' ' "
+                                    "|| oz.KOD_ZBO || ' ' || oz.POCET from OBJEDNAVKA o join "
+                                    "OBJ_ZBO oz on oz.OBJ_ID = o.ID where o.ID not in (3, 5)"))
+                  .toString(),
+              QStringLiteral("1 0 987654 4"));
+    // The other account's order stays as it was.
+    EXPECT_EQ(scalar(QStringLiteral("select coalesce(EL_N, 0) || ' ' || DOKONCENO from OBJEDNAVKA "
+                                    "where ID = 5"))
+                  .toString(),
+              QStringLiteral("0 0"));
+    const QString log = serverLogText();
+    EXPECT_EQ(log.count(QStringLiteral("request 50 ")), 1) << log.toStdString();
+}
+
+// An order the supplier took without its answer arriving is not sent again by
+// the next unattended run, which names it and ends with exit code 7.
+TEST_F(HeadlessRunTest, AnOrderWhoseAnswerWasLostIsNotSentAgain) {
+    startServer(QStringLiteral("once-cut:50:20"));
+    {
+        db::Database database;
+        database.open(testsupport::embedded(databaseFile));
+        testsupport::AddOrder(database, 1);
+        db::Transaction transaction(database);
+        db::TransactionScope scope(transaction);
+        db::Statement item(database, transaction);
+        item.setSql(QStringLiteral("execute procedure OBJ_ZBO_IU((select max(ID) from OBJEDNAVKA), "
+                                   "987654, 1)"));
+        item.execute();
+    }
+    const QStringList sendAll{QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+                              QStringLiteral("ActionSendAllObj")};
+    const ProgramRun cut = run(sendAll);
+    EXPECT_EQ(cut.exitCode, int(SyncExit::HandlerFailed)) << describe(cut);
+
+    const ProgramRun next = run(sendAll);
+    EXPECT_EQ(next.exitCode, int(SyncExit::HandlerFailed)) << describe(next);
+    const int order = scalar(QStringLiteral("select max(ID) from OBJEDNAVKA")).toInt();
+    EXPECT_TRUE(next.err.contains(QStringLiteral("Objednávka č.%1 nebyla odeslána.").arg(order)))
+        << describe(next);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select coalesce(EL_N, 0) from OBJEDNAVKA where ID = %1").arg(order))
+            .toInt(),
+        0);
+    // The supplier holds the order once.
+    const QString log = serverLogText();
+    EXPECT_EQ(log.count(QStringLiteral("request 50 ")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("request 51 ")), 0) << log.toStdString();
+}
+
 TEST_F(HeadlessRunTest, UsageAndDatabaseErrors) {
     ProgramRun result = run({QStringLiteral("--request"), QStringLiteral("20")});
     EXPECT_EQ(result.exitCode, int(SyncExit::Usage)) << describe(result);
@@ -612,3 +693,190 @@ TEST_F(HeadlessRunTest, ReadsTheSettingsFileItIsGiven) {
 }
 
 } // namespace
+
+// ---- orders under faults: real processes, a client killed or cut off ----
+
+// The program and the distributor's simulator as processes of their own on
+// 127.0.0.1. At each point of the table the first run sending all orders is
+// killed (SIGKILL) or cut off by the server; a normal run follows. Whatever
+// happened, the supplier holds the order once or not at all, and the local
+// record agrees with it or says that it may not.
+class OrderFaultMatrixTest : public HeadlessRunTest {
+protected:
+    ~OrderFaultMatrixTest() override {
+        if (distributor.state() != QProcess::NotRunning) {
+            distributor.kill();
+            distributor.waitForFinished(10000);
+        }
+    }
+
+    void startDistributor(const QString& faults) {
+        distributor.setProgram(QStringLiteral(VITRANT_DISTRIBUTOR_EXE));
+        distributor.setArguments(
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--client-id"),
+             QString::fromLatin1(synctest::ClientId), QStringLiteral("--account"),
+             synctest::Login + QLatin1Char(':') + synctest::Password,
+             QStringLiteral("--demo-goods"), QStringLiteral("20"), QStringLiteral("--faults"),
+             faults});
+        // Its address on standard output and its log on standard error, read as one.
+        distributor.setProcessChannelMode(QProcess::MergedChannels);
+        distributor.start();
+        ASSERT_TRUE(distributor.waitForStarted(10000));
+        const QRegularExpression listening(QStringLiteral(R"(listening [^:]+:(\d+))"));
+        QRegularExpressionMatch match;
+        while (!(match = listening.match(supplierLog())).hasMatch() &&
+               distributor.waitForReadyRead(10000)) {
+        }
+        ASSERT_TRUE(match.hasMatch()) << supplierText.toStdString();
+        pointAccountAt(match.captured(1).toInt(), synctest::Password);
+    }
+
+    // The simulator's log so far.
+    const QString& supplierLog() {
+        supplierText += QString::fromUtf8(distributor.readAllStandardOutput());
+        return supplierText;
+    }
+    // Waits until the text shows up in the log of the simulator (or of the client).
+    bool waitForText(QProcess* client, const QString& text) {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (client)
+                clientOut += QString::fromUtf8(client->readAllStandardOutput());
+            if ((client ? clientOut : supplierLog()).contains(text))
+                return true;
+            (client ? client : &distributor)->waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    // The orders the supplier holds: numbers it accepted a send under, and
+    // those it completed.
+    QStringList supplierOrders(const char* kind) {
+        // Whatever the simulator logged until now (its sessions have ended).
+        while (distributor.waitForReadyRead(300))
+            supplierLog();
+        const QRegularExpression accepted(
+            QStringLiteral(R"(request %1 "[^"]*" -> 0 EL_N (\d+),)").arg(QLatin1String(kind)));
+        QStringList numbers;
+        for (auto it = accepted.globalMatch(supplierLog()); it.hasNext();) {
+            const QString number = it.next().captured(1);
+            if (!numbers.contains(number))
+                numbers << number;
+        }
+        return numbers;
+    }
+
+    QString releaseFile() const { return folder.path(QStringLiteral("release")); }
+    void release() {
+        QFile file(releaseFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QProcess distributor;
+    QString supplierText;
+    QString clientOut;
+};
+
+struct KillPoint {
+    const char* name;
+    const char* fault;   // %1: the file that releases a held answer
+    const char* waitFor; // killed once this shows up ("client:" its log, else the simulator's)
+    int nextExit;        // of the normal run that follows
+    int supplierHolds;   // orders the supplier holds in the end
+};
+
+class OrderKillPointTest : public OrderFaultMatrixTest,
+                           public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(OrderKillPointTest, TheSupplierHoldsEachOrderOnceOrNotAtAll) {
+    const KillPoint& point = GetParam();
+    startDistributor(QString::fromLatin1(point.fault).arg(releaseFile()));
+    {
+        db::Database database;
+        database.open(testsupport::embedded(databaseFile));
+        testsupport::AddOrder(database, 1);
+        testsupport::Scalar(database, QStringLiteral("execute procedure OBJ_ZBO_IU((select max(ID) "
+                                                     "from OBJEDNAVKA), 987654, 2)"));
+    }
+    const QStringList sendAll{QStringLiteral("--sync"),    databaseFile,
+                              QStringLiteral("--user"),    LocalLogin,
+                              QStringLiteral("--request"), QStringLiteral("ActionSendAllObj")};
+
+    QProcess client;
+    client.setProgram(QStringLiteral(VITRANT_EXE));
+    client.setArguments(sendAll);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    client.setProcessEnvironment(env);
+    client.start();
+    ASSERT_TRUE(client.waitForStarted(10000));
+    client.write(LocalPassword.toUtf8() + "\n");
+    client.waitForBytesWritten(10000);
+    client.closeWriteChannel();
+    const QString waitFor = QString::fromUtf8(point.waitFor);
+    if (!waitFor.isEmpty()) {
+        const bool inClient = waitFor.startsWith(QStringLiteral("client:"));
+        ASSERT_TRUE(waitForText(inClient ? &client : nullptr, inClient ? waitFor.mid(7) : waitFor))
+            << supplierLog().toStdString() << clientOut.toStdString()
+            << client.readAllStandardError().toStdString() << client.state();
+        // Gone for good before the simulator goes on.
+        client.kill();
+        ASSERT_TRUE(client.waitForFinished(60000));
+        release();
+    }
+    ASSERT_TRUE(client.state() == QProcess::NotRunning || client.waitForFinished(60000));
+
+    const ProgramRun next = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+                                 QStringLiteral("ActionSendAllObj")});
+    EXPECT_EQ(next.exitCode, point.nextExit) << describe(next);
+
+    const QStringList held = supplierOrders("50");
+    ASSERT_EQ(held.size(), point.supplierHolds) << supplierLog().toStdString();
+    const int order = scalar(QStringLiteral("select max(ID) from OBJEDNAVKA")).toInt();
+    const int localNumber =
+        scalar(QStringLiteral("select coalesce(EL_N, 0) from OBJEDNAVKA where ID = %1").arg(order))
+            .toInt();
+    const bool marked =
+        !scalar(QStringLiteral("select coalesce(PRIJATO_BEZ_ODPOVEDI, ODMITNUTO) from OBJEDNAVKA "
+                               "where ID = %1")
+                    .arg(order))
+             .isNull();
+    if (held.isEmpty()) {
+        // Not at the supplier: still to be sent here.
+        EXPECT_EQ(localNumber, 0);
+        EXPECT_EQ(
+            scalar(QStringLiteral("execute procedure TEST_OBJEDNAVAT(%1)").arg(order)).toInt(), 1);
+    } else if (localNumber == 0) {
+        // At the supplier without its number here: the order says so.
+        EXPECT_TRUE(marked) << supplierLog().toStdString();
+    } else {
+        EXPECT_EQ(QString::number(localNumber), held.first());
+        // Completed here only when completed there.
+        const int done =
+            scalar(QStringLiteral("select DOKONCENO from OBJEDNAVKA where ID = %1").arg(order))
+                .toInt();
+        if (done == 1)
+            EXPECT_TRUE(supplierOrders("51").contains(held.first()));
+        else if (supplierOrders("51").contains(held.first()))
+            EXPECT_TRUE(marked) << "completed at the supplier only";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, OrderKillPointTest,
+    ::testing::Values(
+        // Killed before the order's document is written: nothing reached the supplier.
+        KillPoint{"beforeTheDocument", "once-hold:101:%1", "holding request 101", 0, 1},
+        // Killed right after the supplier accepted the send.
+        KillPoint{"afterTheAcceptingReply", "once-hold-data:50:%1",
+                  "client:Objednávka přijata pod číslem", 7, 1},
+        // The supplier cut the data off after accepting.
+        KillPoint{"dataCutAfterAccepting", "once-cut:50:20", "", 7, 1},
+        // Killed between the stored send and the completion, which the
+        // supplier then never carries out.
+        KillPoint{"betweenSendAndCompletion", "once-hold-request:51:%1", "holding request 51", 0,
+                  1},
+        // Killed while the supplier completes the order.
+        KillPoint{"duringTheCompletion", "once-hold:51:%1", "holding request 51", 7, 1}),
+    [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });

@@ -100,11 +100,12 @@ TEST_F(MainActionsTest, ProgramVersionNumber) {
     EXPECT_EQ(ProgramVersionNumber(QStringLiteral("8.12.3.4")), 8120304);
 }
 
-TEST_F(MainActionsTest, OrdersOfEveryAccountAreSentAndCompleted) {
+TEST_F(MainActionsTest, OrdersOfTheSessionAccountAreSentAndCompleted) {
     const int other = testsupport::AddAccount(*database, QStringLiteral("Jiná ordinace"));
     const int a = testsupport::AddOrder(*database, account);
     testsupport::AddOrder(*database, account, 77, 1); // completed: not sent again
-    const int b = testsupport::AddOrder(*database, other, 12);
+    testsupport::AddOrder(*database, other, 12);      // another account's: never sent from here
+    const int b = testsupport::AddOrder(*database, account, 12);
     EXPECT_EQ(actions.QueueAllUnfinishedOrders(), 2);
     EXPECT_EQ(describe(queue),
               (QStringList{QStringLiteral("50 Odeslání objednávky č.%1 [obj_id=%1]").arg(a),

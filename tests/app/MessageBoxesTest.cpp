@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -53,6 +55,29 @@ TEST(MessageBoxesTest, PlainMessagesHaveNoDetails) {
     EXPECT_EQ(seen.text, QStringLiteral("Hotovo."));
     EXPECT_TRUE(seen.detailedText.isEmpty());
     EXPECT_EQ(seen.icon, QMessageBox::Information);
+}
+
+// Enter takes the default button: Yes for an ordinary question, No where No
+// is the safe answer.
+TEST(MessageBoxesTest, QuestionsTakeTheirDefaultAnswerOnEnter) {
+    using Buttons = util::UserMessages::Buttons;
+    using Answer = util::UserMessages::Answer;
+    for (const auto& [buttons, expected] :
+         {std::pair{Buttons::YesNo, Answer::Yes}, std::pair{Buttons::YesNoDefaultNo, Answer::No}}) {
+        app::MessageBoxes boxes;
+        bool seen = false;
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->defaultButton())
+                return;
+            seen = true;
+            box->defaultButton()->click();
+        });
+        EXPECT_EQ(
+            boxes.show(util::UserMessages::Icon::Warning, QStringLiteral("Odeslat?"), buttons),
+            expected);
+        EXPECT_TRUE(seen);
+    }
 }
 
 } // namespace

@@ -455,3 +455,110 @@ TEST_F(OrderEntryTest, AFailedAddIsRolledBack) {
 }
 
 } // namespace
+
+// ---- orders on their way, accepted without an answer, refused ----
+
+namespace {
+
+TEST_F(OrderEntryTest, OrderOnItsWayCannotBeChanged) {
+    OrderEntry& e = make();
+    e.AddGoods(7, 2);
+    const int order = *e.OrderId();
+    e.SetOrderBusy(order + 1, true); // another order's send changes nothing here
+    EXPECT_FALSE(e.ReadOnly());
+
+    e.SetOrderBusy(order, true);
+    EXPECT_TRUE(e.ReadOnly());
+    EXPECT_FALSE(e.CanAddGoods());
+    EXPECT_FALSE(e.CanObjednej());
+    EXPECT_FALSE(e.CanPotvrdObj());
+    EXPECT_FALSE(e.CanZrusCelouObj());
+    EXPECT_FALSE(e.CanZrusPol());
+    EXPECT_FALSE(e.CanSetEvidovat());
+    EXPECT_FALSE(e.CanSaveObj());
+    EXPECT_TRUE(e.CanPrehledObj()); // looking stays possible
+    EXPECT_THROW(e.AddGoods(7, 1), std::exception);
+    e.SetPozn(QStringLiteral("změna"));
+    e.SetEvidovat();
+    EXPECT_FALSE(e.Send());
+    EXPECT_FALSE(e.Complete());
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select POCET || ' ' || EVIDOVAT from OBJ_ZBO where OBJ_ID = ?"),
+               {order})
+            .toString(),
+        QStringLiteral("2 1"));
+    EXPECT_TRUE(
+        scalar(QStringLiteral("select POZN from OBJEDNAVKA where ID = ?"), {order}).isNull());
+
+    e.SetOrderBusy(order, false);
+    EXPECT_TRUE(e.CanObjednej());
+    e.AddGoods(7, 1);
+    EXPECT_EQ(scalar(QStringLiteral("select POCET from OBJ_ZBO where OBJ_ID = ?"), {order}).toInt(),
+              3);
+}
+
+TEST_F(OrderEntryTest, OrderAcceptedWithoutAnswerGoesAgainOnlyWhenTheUserSaysSo) {
+    OrderEntry& e = make();
+    e.AddGoods(7, 2);
+    const int order = *e.OrderId();
+    exec(QStringLiteral("update OBJEDNAVKA set PRIJATO_BEZ_ODPOVEDI = 'now', PRIJATO_TEXT = "
+                        "'Objednávka přijata pod číslem 200001.' where ID = ?"),
+         {order});
+    e.CloseOpenObj();
+    ASSERT_TRUE(e.MayBeDoubled());
+
+    // No is the default and leaves everything as it was, for both commands.
+    EXPECT_FALSE(e.Send());
+    EXPECT_FALSE(e.Complete());
+    EXPECT_EQ(queue.Count(), 0);
+    ASSERT_EQ(messages.shown().size(), 2u);
+    for (const auto& shown : messages.shown()) {
+        EXPECT_EQ(shown.buttons, util::UserMessages::Buttons::YesNoDefaultNo);
+        EXPECT_TRUE(shown.text.contains(
+            QStringLiteral("Další odeslání může u distributora vytvořit druhou objednávku.")))
+            << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.startsWith(
+            QStringLiteral("Distributor objednávku č.%1 pravděpodobně již přijal").arg(order)));
+    }
+    EXPECT_FALSE(
+        scalar(QStringLiteral("select PRIJATO_BEZ_ODPOVEDI from OBJEDNAVKA where ID = ?"), {order})
+            .isNull());
+
+    // Yes: the order goes again, with its completion, and loses the mark.
+    messages.queueAnswers({util::UserMessages::Answer::Yes});
+    EXPECT_TRUE(e.Complete());
+    ASSERT_EQ(queue.Count(), 2);
+    EXPECT_EQ(queue.Item(0).Message().ID(), 50);
+    EXPECT_EQ(queue.Item(1).Message().ID(), 51);
+    EXPECT_TRUE(
+        scalar(QStringLiteral("select PRIJATO_BEZ_ODPOVEDI from OBJEDNAVKA where ID = ?"), {order})
+            .isNull());
+    EXPECT_FALSE(e.MayBeDoubled());
+}
+
+TEST_F(OrderEntryTest, RefusedOrderSentAgainLosesItsMark) {
+    OrderEntry& e = make();
+    e.AddGoods(7, 2);
+    const int order = *e.OrderId();
+    exec(QStringLiteral(
+             "update OBJEDNAVKA set ODMITNUTO = 'now', ODMITNUTO_TEXT = 'Ne.' where ID = ?"),
+         {order});
+    e.CloseOpenObj();
+    EXPECT_TRUE(e.Marks().Refused());
+    EXPECT_TRUE(e.Send());
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_FALSE(e.Marks().Refused());
+    EXPECT_TRUE(
+        scalar(QStringLiteral("select ODMITNUTO from OBJEDNAVKA where ID = ?"), {order}).isNull());
+}
+
+TEST_F(OrderEntryTest, OrderOfAnotherAccountIsNotOpened) {
+    exec(QStringLiteral("insert into USER_REMOTE (ID, NAZEV, LOGIN) values (77, 'Jiný', 'jiny')"));
+    exec(QStringLiteral("insert into OBJEDNAVKA (ID, USER_REMOTE_ID) values (500, 77)"));
+    OrderEntry& e = make();
+    EXPECT_THROW(e.OpenOrder(500), std::exception);
+    EXPECT_FALSE(e.HasOrder());
+}
+
+} // namespace

@@ -39,10 +39,11 @@ public:
     bool SendStarted() const override { return sendStarted; }
     void CloseOpenObj() override { calls << QStringLiteral("CloseOpenObj"); }
     void BringToFront() override { calls << QStringLiteral("BringToFront"); }
-    void ActionMoveEvidovane() override { calls << QStringLiteral("ActionMoveEvidovane"); }
+    std::optional<int> CurrentOrderId() const override { return currentOrder; }
     void ActionSaveObj() override { calls << QStringLiteral("ActionSaveObj"); }
 
     bool sendStarted = false;
+    std::optional<int> currentOrder;
     QStringList calls;
 };
 
@@ -406,12 +407,13 @@ TEST_P(CompletionTest, StoresTheNumbersAndMovesTheRegisteredRest) {
     createOrder(7);
     addItem(7, 102, 5 + c.registeredPieces);
     context.orderWindow = &window;
+    window.currentOrder = 7;
     queueOrder(protocol::Request::OrderSend, 7);
     queueOrder(protocol::Request::OrderComplete, 7);
 
     ASSERT_TRUE(runQueue()) << messages.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(header(7), c.header);
-    EXPECT_EQ(window.calls, (QStringList{"ActionMoveEvidovane", "ActionSaveObj"}));
+    EXPECT_EQ(window.calls, QStringList{"ActionSaveObj"});
     EXPECT_EQ(answered, (QList<int>{7, 7}));
     EXPECT_TRUE(hangUpAfterRun);
     EXPECT_TRUE(context.captions.contains(QStringLiteral("Potvrzení objednávky...")));
@@ -522,10 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("Objednávka smazána.")},
         RefusalCase{"completeInPlaceOfData", protocol::Request::OrderComplete,
                     QStringLiteral("message-for:51:351:Objednávka smazána."), false,
-                    QStringLiteral("Objednávka smazána.")},
-        RefusalCase{"otherRefusal", protocol::Request::OrderSend,
-                    QStringLiteral("refuse:50:352:Objednávka je již dokončena."), false,
-                    QStringLiteral("Objednávka je již dokončena.")}),
+                    QStringLiteral("Objednávka smazána.")}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OrderExchangeTest, OrderNumberThatIsNotAnIntegerFails) {
@@ -539,3 +538,229 @@ TEST_F(OrderExchangeTest, OrderNumberThatIsNotAnIntegerFails) {
 }
 
 } // namespace
+
+// ---- orders neither lost nor doubled ----
+
+class OrderSafetyTest : public OrderExchangeTest {
+protected:
+    OrderSafetyTest() {
+        QObject::connect(
+            &notifications, &util::ChangeNotifications::orderBusy, [this](int id, bool busy) {
+                busyEvents << QStringLiteral("%1 %2").arg(id).arg(busy ? "busy" : "free");
+            });
+    }
+
+    // The simulator holds every send's answer until the file exists; while it
+    // waits, meanwhile (when set) runs once, then the answer is released.
+    QString holdFault() {
+        releaseFile = folder.path(QStringLiteral("release"));
+        context.whileWaiting = [this] {
+            if (released || context.ActionCaption() != QStringLiteral("Odeslání objednávky..."))
+                return;
+            released = true;
+            if (meanwhile)
+                meanwhile();
+            QFile release(releaseFile);
+            ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+        };
+        return QStringLiteral("hold:50:") + releaseFile;
+    }
+    bool runHeld(const std::function<void()>& edits = {}) {
+        released = false;
+        meanwhile = edits;
+        return runQueue();
+    }
+
+    QString mark(int orderId, const char* column) {
+        return scalar(QStringLiteral("select coalesce(%1, '-') from OBJEDNAVKA where ID = %2")
+                          .arg(QLatin1String(column))
+                          .arg(orderId))
+            .toString();
+    }
+    int toSend(int orderId) {
+        return scalar(QStringLiteral("execute procedure TEST_OBJEDNAVAT(%1)").arg(orderId)).toInt();
+    }
+    // How many orders the simulator answered (each send answered is one log line).
+    static int sendsAnswered(const QString& log) {
+        return int(log.count(QStringLiteral(" položek, ")));
+    }
+
+    QString releaseFile;
+    bool released = false;
+    std::function<void()> meanwhile;
+    QStringList busyEvents;
+};
+
+TEST_F(OrderSafetyTest, WhatChangesWhileTheAnswerIsOnItsWayIsSentNext) {
+    startOrderServer(3, holdFault()); // 101 in lots of 3, 3 and 4 pieces
+    createOrder(7);
+    addItem(7, 101, 8);
+    queueOrder(protocol::Request::OrderSend, 7);
+    ASSERT_TRUE(runHeld());
+    ASSERT_EQ(toSend(7), 0);
+
+    // The order goes again; while its answer is held the customer cancels a
+    // lot and adds goods.
+    execute(QStringLiteral("update OBJ_ZBO set POCET = 9 where OBJ_ID = 7 and KOD_ZBO = 101"));
+    queueOrder(protocol::Request::OrderSend, 7);
+    ASSERT_TRUE(runHeld([this] {
+        execute(QStringLiteral("update OBJ_ZBO_REPLY set ZRUSIT = 1 where trim(SARZE) = 'S101-1'"));
+        addItem(7, 102, 2);
+    })) << messages.texts().join(QLatin1Char('\n')).toStdString();
+
+    // The answer did not know of either: both are still to be sent.
+    EXPECT_EQ(toSend(7), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from OBJ_ZBO_REPLY r join OBJ_ZBO oz on "
+                                    "oz.ID = r.OBJ_ZBO_ID where oz.OBJ_ID = 7 and r.ZRUSIT = 1 "
+                                    "and trim(r.SARZE) = 'S101-1'"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("select POCET from OBJ_ZBO where OBJ_ID = 7 and KOD_ZBO = 102"))
+                  .toInt(),
+              2);
+
+    // The next send carries them: the supplier refuses the lot and delivers 102.
+    queueOrder(protocol::Request::OrderSend, 7);
+    ASSERT_TRUE(runHeld());
+    EXPECT_EQ(toSend(7), 0);
+    EXPECT_EQ(answerRows(7),
+              (QStringList{lotRow(101, 3, QStringLiteral("S101-2"), 1),
+                           lotRow(101, 4, QStringLiteral("S101-3"), 2), "101 2  - 1 0",
+                           lotRow(102, 1, QStringLiteral("S102-1"), 0),
+                           lotRow(102, 1, QStringLiteral("S102-2"), 1),
+                           lotRow(900, 3, QStringLiteral("S900-1"), 0, 1)}));
+    EXPECT_TRUE(stopServerAndReadLog().contains(
+        QStringLiteral("EL_N %1, 2 položek, 6 řádků odpovědi, 1 zrušeno").arg(FirstElN)));
+    // Whoever shows the order knew it was on its way each time.
+    EXPECT_EQ(busyEvents,
+              (QStringList{"7 busy", "7 free", "7 busy", "7 free", "7 busy", "7 free"}));
+}
+
+TEST_F(OrderSafetyTest, AcceptedSendWhoseAnswerIsLostIsNotSentAgain) {
+    startOrderServer(1, QStringLiteral("once-cut:50:20"));
+    createOrder(7);
+    addItem(7, 101, 2);
+    queueOrder(protocol::Request::OrderSend, 7);
+    queueOrder(protocol::Request::OrderComplete, 7);
+
+    // The supplier takes the order, and its answer breaks off.
+    EXPECT_FALSE(runQueue());
+    EXPECT_NE(mark(7, "PRIJATO_BEZ_ODPOVEDI"), QStringLiteral("-"));
+    EXPECT_EQ(mark(7, "PRIJATO_TEXT"),
+              QStringLiteral("Objednávka přijata pod číslem %1.").arg(FirstElN));
+    EXPECT_EQ(header(7), QStringLiteral("-1 -1 0"));
+    ASSERT_EQ(queue.Count(), 2);
+
+    // The next run sends neither the order nor its completion; the user is told.
+    messages.clear();
+    EXPECT_TRUE(runQueue());
+    EXPECT_EQ(queue.Count(), 0);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(
+        QStringLiteral("Objednávka č.7 nebyla odeslána. Distributor objednávku č.7 "
+                       "pravděpodobně již přijal")))
+        << messages.shown()[0].text.toStdString();
+    EXPECT_EQ(context.HandledFailures(), 2);
+    EXPECT_TRUE(std::any_of(context.lines.begin(), context.lines.end(), [](const auto& line) {
+        return line.text.startsWith(QStringLiteral("Objednávka č.7 se nedokončuje: ")) &&
+               line.kind == LogKind::Refused;
+    }));
+    // The supplier holds the order once.
+    EXPECT_EQ(sendsAnswered(stopServerAndReadLog()), 1);
+}
+
+TEST_F(OrderSafetyTest, StoredAnswerClearsTheMark) {
+    startOrderServer(1, QStringLiteral("once-message-for:50:7:Data nejsou k dispozici."));
+    createOrder(7);
+    addItem(7, 101, 2);
+    queueOrder(protocol::Request::OrderSend, 7);
+    EXPECT_FALSE(runQueue());
+    EXPECT_EQ(mark(7, "PRIJATO_TEXT"), QStringLiteral("Požadavek přijat."));
+
+    // Once the user has sent it again on purpose, the answer is stored and the
+    // mark goes.
+    execute(QStringLiteral("update OBJEDNAVKA set PRIJATO_BEZ_ODPOVEDI = null where ID = 7"));
+    queue.Clear();
+    queueOrder(protocol::Request::OrderSend, 7);
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(mark(7, "PRIJATO_TEXT"), QStringLiteral("-"));
+    EXPECT_EQ(header(7), QStringLiteral("%1 -1 0").arg(FirstElN));
+}
+
+TEST_F(OrderSafetyTest, CompletionMovesTheUndeliveredRestWithoutAWindow) {
+    startOrderServer();
+    createOrder(7, 1);  // not registered at the supplier
+    addItem(7, 102, 8); // 5 in stock: 3 undelivered
+    queueOrder(protocol::Request::OrderSend, 7);
+    queueOrder(protocol::Request::OrderComplete, 7);
+
+    ASSERT_TRUE(runQueue()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(header(7), QStringLiteral("%1 -1 1").arg(FirstElN));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select o.USER_REMOTE_ID || ' ' || oz.KOD_ZBO || ' ' || "
+                              "oz.POCET from OBJEDNAVKA o join OBJ_ZBO oz on oz.OBJ_ID = o.ID "
+                              "where o.ID <> 7 and o.DOKONCENO = 0"))
+            .toString(),
+        QStringLiteral("1 102 3"));
+}
+
+TEST_F(OrderSafetyTest, OrderOfAnotherAccountIsNotSent) {
+    startOrderServer();
+    execute(
+        QStringLiteral("insert into USER_REMOTE (ID, NAZEV, LOGIN) values (2, 'Jiný', 'jiny')"));
+    execute(QStringLiteral("insert into OBJEDNAVKA (ID, USER_REMOTE_ID) values (6, 2)"));
+    addItem(6, 101, 1);
+    execute(QStringLiteral("update OBJEDNAVKA set EL_N = 4711 where ID = 6"));
+    createOrder(7);
+    addItem(7, 101, 1);
+    queueOrder(protocol::Request::OrderSend, 6);
+    queueOrder(protocol::Request::OrderComplete, 6);
+    queueOrder(protocol::Request::OrderSend, 7);
+
+    EXPECT_TRUE(runQueue());
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("Objednávka č.6 patří jinému účtu než přihlášenému, "
+                                          "proto se neodesílá."),
+                           QStringLiteral("Objednávka č.6 patří jinému účtu než přihlášenému, "
+                                          "proto se neodesílá.")}));
+    EXPECT_EQ(header(6), QStringLiteral("4711 -1 0"));
+    EXPECT_EQ(header(7), QStringLiteral("%1 -1 0").arg(FirstElN));
+    EXPECT_EQ(sendsAnswered(stopServerAndReadLog()), 1);
+}
+
+TEST_F(OrderSafetyTest, RefusedOrderIsMarkedAndTheOthersGoThrough) {
+    startOrderServer(1, QStringLiteral("once-refuse:51:352:Objednávka je již dokončena."));
+    createOrder(7);
+    addItem(7, 101, 1);
+    createOrder(8);
+    addItem(8, 102, 1);
+    for (int id : {7, 8}) {
+        queueOrder(protocol::Request::OrderSend, id);
+        queueOrder(protocol::Request::OrderComplete, id);
+    }
+
+    EXPECT_TRUE(runQueue());
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Došlo k chybě!\rObjednávka je již dokončena.")});
+    EXPECT_EQ(context.HandledFailures(), 1);
+    EXPECT_EQ(header(7), QStringLiteral("%1 -1 0").arg(FirstElN));
+    EXPECT_EQ(mark(7, "ODMITNUTO_TEXT"), QStringLiteral("Objednávka je již dokončena."));
+    EXPECT_NE(mark(7, "ODMITNUTO"), QStringLiteral("-"));
+    EXPECT_EQ(header(8), QStringLiteral("%1 -1 1").arg(FirstElN + 1));
+
+    // Sending all again skips the marked order with a line in the log.
+    messages.clear();
+    queueOrder(protocol::Request::OrderSend, 7);
+    queueOrder(protocol::Request::OrderComplete, 7);
+    EXPECT_TRUE(runQueue());
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(header(7), QStringLiteral("%1 -1 0").arg(FirstElN));
+    EXPECT_TRUE(std::any_of(context.lines.begin(), context.lines.end(), [](const auto& line) {
+        return line.text.startsWith(QStringLiteral("Objednávka č.7 se nedokončuje: Distributor "
+                                                   "objednávku č.7 odmítl")) &&
+               line.kind == LogKind::Refused;
+    }));
+    EXPECT_EQ(context.HandledFailures(), 3);
+}

@@ -680,6 +680,35 @@ TEST_F(DistributorTest, DamageFaultSendsABlockThatCannotBeRead) {
     EXPECT_EQ(client.request(7, QStringLiteral("Akt. ceníku")).message.ID(), 0);
 }
 
+TEST_F(DistributorTest, OnceFaultMisbehavesOnlyAtTheFirstRequest) {
+    start(withFault(QStringLiteral("once-refuse:24:5:Jednou ne.")));
+    Client first = loggedIn();
+    EXPECT_EQ(first.request(24, QStringLiteral("Akt. uživatele")).message.ID(), 5);
+    EXPECT_EQ(first.request(24, QStringLiteral("Akt. uživatele")).message.ID(), 0);
+    Client second = loggedIn(); // counted over every session
+    EXPECT_EQ(second.request(24, QStringLiteral("Akt. uživatele")).message.ID(), 0);
+}
+
+TEST_F(DistributorTest, HoldFaultsWaitForTheirFile) {
+    QTemporaryDir folder;
+    const QString release = folder.filePath(QStringLiteral("release"));
+    for (const QString& fault : {QStringLiteral("hold:24:"), QStringLiteral("hold-request:24:"),
+                                 QStringLiteral("hold-data:24:")}) {
+        SCOPED_TRACE(fault.toStdString());
+        start(withFault(fault + release));
+        Client client = loggedIn();
+        // The file is there from the start: the answer comes, and the file goes.
+        {
+            QFile file(release);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(
+            BindUserInfo(client.request(24, QStringLiteral("Akt. uživatele")).document).NAZEV(),
+            DisplayName);
+        EXPECT_FALSE(QFile::exists(release));
+    }
+}
+
 TEST_F(DistributorTest, DataFolderServesItsFilesAccountFilesFirst) {
     QTemporaryDir folder;
     auto write = [&](const QString& name, const QByteArray& text) {
@@ -717,14 +746,21 @@ TEST(DistributorOptionsTest, ParsesAFullCommandLine) {
          QStringLiteral("--demo-goods"), QStringLiteral("50"), QStringLiteral("--seed"),
          QStringLiteral("3"), QStringLiteral("--faults"),
          QStringLiteral("refuse:20:5:Statistiky: nejsou, zatím.,delay:10:2000"),
-         QStringLiteral("--faults"), QStringLiteral("damage:24")});
+         QStringLiteral("--faults"), QStringLiteral("damage:24"), QStringLiteral("--faults"),
+         QStringLiteral("once-hold-data:50:/tmp/a:b,once-cut:50:20")});
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     EXPECT_EQ(parsed.options.accounts.front().displayName, QStringLiteral("Ordinace Novák"));
-    ASSERT_EQ(parsed.options.faults.size(), 3);
+    ASSERT_EQ(parsed.options.faults.size(), 5);
     EXPECT_EQ(parsed.options.faults[0].text, QStringLiteral("Statistiky: nejsou, zatím."));
     EXPECT_EQ(parsed.options.faults[1].type, FaultType::Delay);
     EXPECT_EQ(parsed.options.faults[1].amount, 2000);
+    EXPECT_FALSE(parsed.options.faults[1].once);
     EXPECT_EQ(parsed.options.faults[2].type, FaultType::Damage);
+    EXPECT_EQ(parsed.options.faults[3].type, FaultType::HoldData);
+    EXPECT_EQ(parsed.options.faults[3].path, QStringLiteral("/tmp/a:b"));
+    EXPECT_TRUE(parsed.options.faults[3].once);
+    EXPECT_EQ(parsed.options.faults[4].type, FaultType::Cut);
+    EXPECT_TRUE(parsed.options.faults[4].once);
 }
 
 // Every account of the demo data, whatever the seed, has each kind of invoice

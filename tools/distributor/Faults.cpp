@@ -17,7 +17,10 @@ constexpr FaultName FaultNames[] = {{"refuse", FaultType::Refuse},
                                     {"message-for", FaultType::MessageFor},
                                     {"delay", FaultType::Delay},
                                     {"cut", FaultType::Cut},
-                                    {"damage", FaultType::Damage}};
+                                    {"damage", FaultType::Damage},
+                                    {"hold", FaultType::Hold},
+                                    {"hold-request", FaultType::HoldRequest},
+                                    {"hold-data", FaultType::HoldData}};
 
 bool parseNumber(const QString& text, qint64 min, qint64* value) {
     bool ok = false;
@@ -25,7 +28,10 @@ bool parseNumber(const QString& text, qint64 min, qint64* value) {
     return ok && *value >= min;
 }
 
-bool parseOne(const QString& item, Fault* fault, QString* error) {
+bool parseOne(const QString& given, Fault* fault, QString* error) {
+    static const QString Once = QStringLiteral("once-");
+    fault->once = given.startsWith(Once);
+    const QString item = fault->once ? given.mid(Once.size()) : given;
     const qsizetype colon = item.indexOf(QLatin1Char(':'));
     const QString name = item.left(colon);
     const FaultName* known = nullptr;
@@ -38,7 +44,8 @@ bool parseOne(const QString& item, Fault* fault, QString* error) {
         return false;
     }
     fault->type = known->type;
-    // Texts may hold colons, so a refusal is split into three parts only.
+    // Texts and paths may hold colons, so a refusal is split into three parts
+    // only, a hold into two.
     const int parts = (known->type == FaultType::Refuse || known->type == FaultType::MessageFor) ? 3
                       : known->type == FaultType::Damage                                         ? 1
                                                          : 2;
@@ -84,6 +91,15 @@ bool parseOne(const QString& item, Fault* fault, QString* error) {
         break;
     case FaultType::Damage:
         break;
+    case FaultType::Hold:
+    case FaultType::HoldRequest:
+    case FaultType::HoldData:
+        if (fields[1].isEmpty()) {
+            *error = QStringLiteral("fault \"%1\": the path is empty").arg(item);
+            return false;
+        }
+        fault->path = fields[1];
+        break;
     }
     return true;
 }
@@ -91,8 +107,8 @@ bool parseOne(const QString& item, Fault* fault, QString* error) {
 } // namespace
 
 bool ParseFaults(const QString& value, QList<Fault>* faults, QString* error) {
-    static const QRegularExpression separator(
-        QStringLiteral(",(?=(refuse|message-for|delay|cut|damage):)"));
+    static const QRegularExpression separator(QStringLiteral(
+        ",(?=(once-)?(refuse|message-for|delay|cut|damage|hold|hold-request|hold-data):)"));
     for (const QString& item : value.split(separator)) {
         Fault fault;
         if (!parseOne(item.trimmed(), &fault, error))
@@ -102,10 +118,34 @@ bool ParseFaults(const QString& value, QList<Fault>* faults, QString* error) {
     return true;
 }
 
+FaultPlan::FaultPlan(QList<Fault> faults)
+    : m_faults(std::move(faults)), m_used(m_faults.size(), false) {}
+
+FaultPlan::FaultPlan(const FaultPlan& other) {
+    *this = other;
+}
+
+FaultPlan& FaultPlan::operator=(const FaultPlan& other) {
+    if (this == &other)
+        return *this;
+    std::scoped_lock lock(m_mutex, other.m_mutex);
+    m_faults = other.m_faults;
+    m_used = other.m_used;
+    return *this;
+}
+
 const Fault* FaultPlan::find(qint32 requestKind, FaultType type) const {
-    for (const Fault& fault : m_faults) {
-        if (fault.requestKind == requestKind && fault.type == type)
-            return &fault;
+    std::lock_guard lock(m_mutex);
+    for (qsizetype i = 0; i < m_faults.size(); ++i) {
+        const Fault& fault = m_faults[i];
+        if (fault.requestKind != requestKind || fault.type != type)
+            continue;
+        if (fault.once) {
+            if (m_used[i])
+                continue;
+            m_used[i] = true;
+        }
+        return &fault;
     }
     return nullptr;
 }

@@ -268,6 +268,13 @@ first line on standard output and one line per request on standard error.
                                   shorter block is cut one byte before its end
       damage:KIND                 send the answer's data block (the reply Message for
                                   100) with a broken archive
+      hold:KIND:PATH              carry KIND out, then hold its answer until the file
+                                  PATH exists (the file is removed)
+      hold-request:KIND:PATH      hold KIND until the file PATH exists (the file is
+                                  removed), then carry it out unless the client left
+      hold-data:KIND:PATH         send the accepting reply, then hold the data until
+                                  the file PATH exists (the file is removed)
+      once-FAULT                  any of the above for the first such request only
                         KIND is a request number (100 login, 101 scripts, 7, 10, 12,
                         16, 17, 20, 24, 30, 50, 51). A request refused or answered by
                         message-for is not carried out. TEXT may hold ":" and ","

@@ -7,6 +7,7 @@
 #include "protocol/ProtocolError.h"
 #include "protocol/ZipBlock.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <chrono>
 #include <thread>
@@ -97,9 +98,39 @@ bool Session::handle(const protocol::TXMLMessage& request) {
     }
     if (const Fault* delay = m_settings.faults.find(kind, FaultType::Delay))
         std::this_thread::sleep_for(std::chrono::milliseconds(delay->amount));
+    if (const Fault* hold = m_settings.faults.find(kind, FaultType::HoldRequest)) {
+        holdAnswer(*hold, kind);
+        if (m_connection->peerClosed()) {
+            m_log.line(m_number, login(),
+                       QStringLiteral("the client left; request %1 not carried out").arg(kind));
+            return false;
+        }
+    }
+    m_faults = RequestFaults();
+    if (kind == Request::Login || m_account) {
+        m_faults.refuse = m_settings.faults.find(kind, FaultType::Refuse);
+        if (!m_faults.refuse)
+            m_faults.messageFor = m_settings.faults.find(kind, FaultType::MessageFor);
+        m_faults.cut = m_settings.faults.find(kind, FaultType::Cut);
+        m_faults.damage = m_settings.faults.find(kind, FaultType::Damage);
+        m_faults.hold = m_settings.faults.find(kind, FaultType::Hold);
+        m_faults.holdData = m_settings.faults.find(kind, FaultType::HoldData);
+    }
     const Answer answer = carryOut(kind, request, upload);
     m_log.request(m_number, login(), kind, caption, answer.code, answer.summary);
+    if (m_faults.hold)
+        holdAnswer(*m_faults.hold, kind);
     return reply(kind, answer);
+}
+
+void Session::holdAnswer(const Fault& hold, qint32 kind) {
+    m_log.line(m_number, login(),
+               QStringLiteral("holding request %1 until %2 exists").arg(kind).arg(hold.path));
+    // Bounded, so that a test that never releases it cannot hold the server for ever.
+    for (int waited = 0; waited < 120000 && !QFile::exists(hold.path); waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QFile::remove(hold.path);
+    m_log.line(m_number, login(), QStringLiteral("going on with request %1").arg(kind));
 }
 
 Answer Session::carryOut(qint32 kind, const protocol::TXMLMessage& request,
@@ -107,12 +138,12 @@ Answer Session::carryOut(qint32 kind, const protocol::TXMLMessage& request,
     if (kind != Request::Login && !m_account)
         return Answer::refused(Reply::NotLoggedIn,
                                QStringLiteral("Nejste přihlášen. Nejprve se přihlaste."));
-    if (const Fault* refuse = m_settings.faults.find(kind, FaultType::Refuse)) {
+    if (const Fault* refuse = m_faults.refuse) {
         Answer refused = Answer::refused(refuse->code, refuse->text);
         refused.summary = QStringLiteral("(refused on request) ") + refuse->text;
         return refused;
     }
-    if (m_settings.faults.find(kind, FaultType::MessageFor))
+    if (m_faults.messageFor)
         return Answer::data(QStringLiteral("Požadavek přijat."), nullptr,
                             QStringLiteral("(a Message in place of the data)"));
     if (kind == Request::Login) {
@@ -136,7 +167,9 @@ bool Session::reply(qint32 kind, const Answer& answer) {
     message.Send(*m_connection);
     if (answer.code != Reply::Ok)
         return true;
-    if (const Fault* messageFor = m_settings.faults.find(kind, FaultType::MessageFor)) {
+    if (m_faults.holdData)
+        holdAnswer(*m_faults.holdData, kind);
+    if (const Fault* messageFor = m_faults.messageFor) {
         sendMessage(messageFor->code, messageFor->text);
         return true;
     }
@@ -145,8 +178,8 @@ bool Session::reply(qint32 kind, const Answer& answer) {
 
 bool Session::sendBlock(qint32 kind, const protocol::XmlDocumentPtr& document,
                         const QString& entryName) {
-    const Fault* cut = m_settings.faults.find(kind, FaultType::Cut);
-    const Fault* damage = m_settings.faults.find(kind, FaultType::Damage);
+    const Fault* cut = m_faults.cut;
+    const Fault* damage = m_faults.damage;
     if (!cut && !damage) {
         document->setFileName(entryName);
         protocol::TISendXML(document).Send(*m_connection);

@@ -43,6 +43,19 @@ private:
     bool sendBlock(qint32 kind, const protocol::XmlDocumentPtr& document, const QString& entryName);
     void sendMessage(qint32 id, const QString& text);
 
+    // The faults that apply to the request being handled, looked up once per
+    // request (a fault given once is used up by the lookup).
+    struct RequestFaults {
+        const Fault* refuse = nullptr;
+        const Fault* messageFor = nullptr;
+        const Fault* cut = nullptr;
+        const Fault* damage = nullptr;
+        const Fault* hold = nullptr;
+        const Fault* holdData = nullptr;
+    };
+    void holdAnswer(const Fault& hold, qint32 kind);
+
+    RequestFaults m_faults;
     Distributor& m_distributor;
     const SessionSettings& m_settings;
     ServerLog& m_log;

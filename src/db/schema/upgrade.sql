@@ -2114,3 +2114,110 @@ CREATE TABLE OBJ_IMPORT (
 );
 
 commit work;
+
+/*ver__[90004]*/
+
+/* ======================================================================
+   Orders that are neither lost nor doubled
+   - OBJEDNAVKA.POCET_ZMEN counts every change the supplier must learn: the
+     triggers that mark the order changed (ZMENENO) count it up each time.
+     A send takes the count when it reads the order, and storing its answer
+     marks the order unchanged only while the count is still the same, so
+     what the customer changed while the answer was on its way (an added
+     item, a cancelled batch) stays to be sent.
+   - OBJEDNAVKA.PRIJATO_BEZ_ODPOVEDI: when the supplier accepted a send
+     whose answer has not been stored (the connection broke off after the
+     accepting reply); PRIJATO_TEXT the reply's text. Null otherwise. The
+     supplier probably holds the order already: sending it again as a new
+     order could make a second one.
+   - OBJEDNAVKA.ODMITNUTO: when the supplier refused the order's last send
+     or completion; ODMITNUTO_TEXT the refusal's text. Null otherwise.
+   ====================================================================== */
+
+ALTER TABLE OBJEDNAVKA ADD POCET_ZMEN INTEGER DEFAULT 0 NOT NULL;
+ALTER TABLE OBJEDNAVKA ADD PRIJATO_BEZ_ODPOVEDI TIMESTAMP;
+ALTER TABLE OBJEDNAVKA ADD PRIJATO_TEXT VARCHAR(500);
+ALTER TABLE OBJEDNAVKA ADD ODMITNUTO TIMESTAMP;
+ALTER TABLE OBJEDNAVKA ADD ODMITNUTO_TEXT VARCHAR(500);
+
+commit work;
+
+UPDATE OBJEDNAVKA SET POCET_ZMEN = 0 WHERE POCET_ZMEN IS NULL;
+
+commit work;
+
+SET TERM ^ ;
+
+/* The note and the registration flag travel with the order: editing them is
+   a change the supplier must learn. */
+ALTER TRIGGER OBJEDNAVKA_BU
+ACTIVE BEFORE UPDATE POSITION 0
+AS
+BEGIN
+  IF (NEW.POZN IS DISTINCT FROM OLD.POZN
+      OR NEW.NEEVIDOVAT IS DISTINCT FROM OLD.NEEVIDOVAT) THEN
+  BEGIN
+    NEW.ZMENENO = 1;
+    NEW.POCET_ZMEN = OLD.POCET_ZMEN + 1;
+  END
+END^
+
+/* Any change of an ordered item marks the order changed and counts. Items
+   that only carry answer rows (JEN_ODPOVED = 1) are written by the answer
+   itself and do not count. */
+ALTER TRIGGER OBJ_ZBO_AIUD
+ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+  IF (INSERTING) THEN
+  BEGIN
+    IF (NEW.JEN_ODPOVED = 0) THEN
+      UPDATE OBJEDNAVKA SET ZMENENO = 1, POCET_ZMEN = POCET_ZMEN + 1 WHERE ID = NEW.OBJ_ID;
+  END
+  ELSE IF (UPDATING) THEN
+  BEGIN
+    IF (NEW.JEN_ODPOVED = 0
+        AND (NEW.POCET IS DISTINCT FROM OLD.POCET
+             OR NEW.EVIDOVAT IS DISTINCT FROM OLD.EVIDOVAT
+             OR NEW.KOD_ZBO IS DISTINCT FROM OLD.KOD_ZBO
+             OR OLD.JEN_ODPOVED <> 0)) THEN
+      UPDATE OBJEDNAVKA SET ZMENENO = 1, POCET_ZMEN = POCET_ZMEN + 1 WHERE ID = NEW.OBJ_ID;
+  END
+  ELSE
+  BEGIN
+    IF (OLD.JEN_ODPOVED = 0) THEN
+      UPDATE OBJEDNAVKA SET ZMENENO = 1, POCET_ZMEN = POCET_ZMEN + 1 WHERE ID = OLD.OBJ_ID;
+  END
+END^
+
+/* A cancelled answer row is reported with the next send. */
+ALTER TRIGGER OBJ_ZBO_REPLY_AU
+ACTIVE AFTER UPDATE POSITION 0
+AS
+BEGIN
+  IF (NEW.ZRUSIT = 1 AND OLD.ZRUSIT IS DISTINCT FROM 1) THEN
+    UPDATE OBJEDNAVKA O SET O.ZMENENO = 1, O.POCET_ZMEN = O.POCET_ZMEN + 1
+     WHERE O.ID = (SELECT OZ.OBJ_ID FROM OBJ_ZBO OZ WHERE OZ.ID = NEW.OBJ_ZBO_ID);
+END^
+
+/* Runs when a new answer of the supplier is about to be stored: every
+   previous answer row of the order goes (the new answer describes the whole
+   order anew), and so do the items that only carried answer rows. The
+   order counts as unchanged from now on, unless POCET_ZMEN is given and the
+   order changed since the send took that count: those changes were not
+   sent and stay to be sent. */
+ALTER PROCEDURE OBJ_ZBO_POST_DELETE (ID INTEGER, POCET_ZMEN INTEGER = NULL)
+AS
+DECLARE VARIABLE OZ_ID INTEGER;
+BEGIN
+  FOR SELECT OZ.ID FROM OBJ_ZBO OZ WHERE OZ.OBJ_ID = :ID INTO :OZ_ID
+  DO
+    DELETE FROM OBJ_ZBO_REPLY R WHERE R.OBJ_ZBO_ID = :OZ_ID;
+  DELETE FROM OBJ_ZBO OZ WHERE OZ.OBJ_ID = :ID AND OZ.JEN_ODPOVED = 1;
+  UPDATE OBJEDNAVKA O SET O.ZMENENO = 0
+   WHERE O.ID = :ID AND (:POCET_ZMEN IS NULL OR O.POCET_ZMEN = :POCET_ZMEN);
+END^
+
+SET TERM ; ^
+
+commit work;

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -31,6 +32,8 @@ const QString OrderPriceFormat = QStringLiteral("### ### ### ##0.00");
 const QString ItemPriceFormat = QStringLiteral("### ### ##0.00");
 const QColor UnsentColour(255, 255, 0);
 const QColor WithSupplierColour(0, 255, 0);
+const QColor AnswerLostColour(255, 190, 110);
+const QColor RefusedColour(255, 170, 170);
 const QColor SelectedText(0, 0, 255);
 
 widgets::GridColumn column(const char* field, const char* title, int width = 64,
@@ -112,6 +115,8 @@ TFObjPrehled::TFObjPrehled(const widgets::WindowContext& context, QWidget* paren
                 [this] { RefreshObj(); });
         connect(m_context.changes, &util::ChangeNotifications::orderDeleted, this,
                 [this] { RefreshObj(); });
+        connect(m_context.changes, &util::ChangeNotifications::orderMarked, this,
+                [this] { RefreshObj(); });
     }
 
     {
@@ -177,6 +182,7 @@ QWidget* TFObjPrehled::buildOrdersPart() {
         order.present = true;
         order.dokonceno = valueAt(query, row, "DOKONCENO").toInt();
         order.elN = valueAt(query, row, "EL_N");
+        order.marks = MarksAt(query, row);
         switch (LookOf(order)) {
         case OrderLook::Plain:
             return;
@@ -185,6 +191,12 @@ QWidget* TFObjPrehled::buildOrdersPart() {
             break;
         case OrderLook::WithSupplier:
             look.background = WithSupplierColour;
+            break;
+        case OrderLook::AnswerLost:
+            look.background = AnswerLostColour;
+            break;
+        case OrderLook::Refused:
+            look.background = RefusedColour;
             break;
         }
         if (row == query.currentRow())
@@ -201,15 +213,29 @@ QWidget* TFObjPrehled::buildOrdersPart() {
 
     auto* legend = new QWidget(part);
     legend->setObjectName(QStringLiteral("PanelLegenda"));
-    auto* legendLayout = new QHBoxLayout(legend);
+    auto* legendLayout = new QGridLayout(legend);
     legendLayout->setContentsMargins(2, 2, 2, 2);
-    legendLayout->addWidget(legendSquare(legend, "LegendNedokonceno", UnsentColour));
-    legendLayout->addWidget(new QLabel(QStringLiteral("- Nedokončeno"), legend));
-    legendLayout->addSpacing(10);
-    legendLayout->addWidget(legendSquare(legend, "LegendRozpracovana", WithSupplierColour));
-    legendLayout->addWidget(new QLabel(QStringLiteral("- Rozpracovaná"), legend));
-    legendLayout->addStretch(1);
+    legendLayout->setHorizontalSpacing(4);
+    legendLayout->addWidget(legendSquare(legend, "LegendNedokonceno", UnsentColour), 0, 0);
+    legendLayout->addWidget(new QLabel(QStringLiteral("- Nedokončeno"), legend), 0, 1);
+    legendLayout->addWidget(legendSquare(legend, "LegendRozpracovana", WithSupplierColour), 0, 3);
+    legendLayout->addWidget(new QLabel(QStringLiteral("- Rozpracovaná"), legend), 0, 4);
+    legendLayout->addWidget(legendSquare(legend, "LegendBezOdpovedi", AnswerLostColour), 1, 0);
+    legendLayout->addWidget(new QLabel(QStringLiteral("- Přijato bez odpovědi"), legend), 1, 1);
+    legendLayout->addWidget(legendSquare(legend, "LegendOdmitnuto", RefusedColour), 1, 3);
+    legendLayout->addWidget(new QLabel(QStringLiteral("- Odmítnuto"), legend), 1, 4);
+    legendLayout->setColumnMinimumWidth(2, 10);
+    legendLayout->setColumnStretch(5, 1);
     layout->addWidget(legend);
+
+    // The text of the selected order's mark.
+    m_stateLine = new QLabel(part);
+    m_stateLine->setObjectName(QStringLiteral("LabelStavObj"));
+    m_stateLine->setWordWrap(true);
+    m_stateLine->setMargin(4);
+    m_stateLine->setFrameShape(QFrame::Box);
+    m_stateLine->hide();
+    layout->addWidget(m_stateLine);
     return part;
 }
 
@@ -233,6 +259,9 @@ void TFObjPrehled::UpdateActions() {
     m_actions.value(QStringLiteral("EditObj"))->setEnabled(CanEditOrder(order));
     m_actions.value(QStringLiteral("ZrusObj"))->setEnabled(CanDeleteOrder(order));
     m_actions.value(QStringLiteral("ActionTisk"))->setEnabled(CanPrintOrder(order));
+    const QString marks = MarksText(m_data->selectedId(), order);
+    m_stateLine->setText(marks);
+    m_stateLine->setVisible(!marks.isEmpty());
 }
 
 void TFObjPrehled::RefreshObj() {
@@ -261,9 +290,16 @@ void TFObjPrehled::ZrusObj() {
     if (!CanDeleteOrder(m_data->selected()))
         return;
     const int orderId = m_data->selectedId();
-    if (!util::userMessages().confirm(
-            QStringLiteral("Opravdu chcete smazat objednávku č. %1").arg(orderId)))
+    // An order the supplier probably holds stays there whatever happens here.
+    const OrderState order = m_data->selected();
+    if (MayBeDoubled(order)) {
+        if (!util::userMessages().askDefaultNo(util::UserMessages::Icon::Warning,
+                                               synchro::CancelQuestionText(orderId, order.marks)))
+            return;
+    } else if (!util::userMessages().confirm(
+                   QStringLiteral("Opravdu chcete smazat objednávku č. %1").arg(orderId))) {
         return;
+    }
     // A failed deletion leaves the list as it was.
     if (util::RunGuarded([&] { m_data->deleteOrder(orderId); }))
         RefreshObj();

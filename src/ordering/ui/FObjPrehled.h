@@ -17,6 +17,8 @@ namespace widgets {
 class DBGrid;
 }
 
+class QLabel;
+
 namespace ordering {
 
 // The orders overview ("Přehled objednávek"): the logged-in account's orders
@@ -37,6 +39,8 @@ public:
 
     QToolBar* ToolBar() const { return m_toolBar; }
     widgets::DBGrid* RxDBGridObj() const { return m_gridObj; }
+    // What went wrong with the selected order's last send (hidden otherwise).
+    QLabel* LabelStavObj() const { return m_stateLine; }
     widgets::DBGrid* RxDBGridObjZbo() const { return m_gridItems; }
     QSplitter* Splitter() const { return m_splitter; }
     QWidget* PanelLeft() const { return m_left; }
@@ -80,6 +84,7 @@ private:
     QSplitter* m_splitter = nullptr;
     QWidget* m_left = nullptr;
     widgets::DBGrid* m_gridObj = nullptr;
+    QLabel* m_stateLine = nullptr;
     widgets::DBGrid* m_gridItems = nullptr;
     QHash<QString, QAction*> m_actions;
     bool m_activationHooked = false;

@@ -5,7 +5,9 @@
 #include "ordering/OrderImport.h"
 #include "ordering/ui/DlgNahrSelect.h"
 #include "ordering/ui/OrderViews.h"
+#include "sync/OrderExchange.h"
 #include "sync/ui/FAkt.h"
+#include "util/ChangeNotifications.h"
 #include "util/ErrorBoundary.h"
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
@@ -40,6 +42,9 @@ const QColor TFObjZbozi::Evidovano(255, 255, 176);
 const QColor TFObjZbozi::Rabat(223, 240, 191);
 const QColor TFObjZbozi::RabatSelected(54, 103, 24);
 const QColor TFObjZbozi::DluhItem(255, 255, 0);
+const QColor TFObjZbozi::StateBusy(208, 224, 251);
+const QColor TFObjZbozi::StateAnswerLost(255, 190, 110);
+const QColor TFObjZbozi::StateRefused(255, 170, 170);
 
 namespace {
 
@@ -184,6 +189,22 @@ TFObjZbozi::TFObjZbozi(const widgets::WindowContext& context, QWidget* parent)
     connect(summary, &db::DataSource::dataChanged, this, [this] { showSummary(); });
     connect(summary, &db::DataSource::stateChanged, this, [this] { showSummary(); });
 
+    // An order on its way to the supplier is shown read-only until its answer
+    // is stored; its marks show as soon as they are set.
+    if (util::ChangeNotifications* changes = context.changes) {
+        connect(changes, &util::ChangeNotifications::orderBusy, this, [this](int id, bool busy) {
+            m_order->SetOrderBusy(id, busy);
+            if (m_order->OrderId() == id) {
+                showState();
+                UpdateOrderActions();
+            }
+        });
+        connect(changes, &util::ChangeNotifications::orderMarked, this, [this](int id) {
+            if (m_order->OrderId() == id)
+                util::RunGuarded([&] { m_order->DS_Obj().reopen(); });
+        });
+    }
+
     {
         QSettings settings(QStringLiteral("VITRANT"), QStringLiteral("DESKTOP"));
         RestoreSettings(settings);
@@ -283,8 +304,22 @@ void TFObjZbozi::buildOrderPart() {
     m_splitterOzr->setObjectName(QStringLiteral("SplitterOzr"));
     m_splitterOzr->setChildrenCollapsible(false);
 
-    // The items.
-    m_items = makeGrid(m_splitterOzr, "DBGridObjZbo");
+    // The items, under the line that tells why the order cannot change now or
+    // what went wrong with its last send.
+    auto* itemsPanel = new QWidget(m_splitterOzr);
+    itemsPanel->setObjectName(QStringLiteral("PanelObjZbo"));
+    auto* itemsLayout = new QVBoxLayout(itemsPanel);
+    itemsLayout->setContentsMargins(0, 0, 0, 0);
+    itemsLayout->setSpacing(2);
+    m_stateLine = new QLabel(itemsPanel);
+    m_stateLine->setObjectName(QStringLiteral("LabelStavObj"));
+    m_stateLine->setWordWrap(true);
+    m_stateLine->setAutoFillBackground(true);
+    m_stateLine->setMargin(4);
+    m_stateLine->setFrameShape(QFrame::Box);
+    m_stateLine->hide();
+    itemsLayout->addWidget(m_stateLine);
+    m_items = makeGrid(itemsPanel, "DBGridObjZbo");
     widgets::GridColumn d = column("d", "Evidovat", 45);
     d.tick = true;
     d.calculatedKind = db::FieldType::Integer;
@@ -338,7 +373,8 @@ void TFObjZbozi::buildOrderPart() {
         m_items->addAction(m_orderActions.value(QString::fromLatin1(name)));
     makeDefault(m_orderActions.value(QStringLiteral("ActionNajdiPolozku")));
     connect(m_items, &QAbstractItemView::doubleClicked, this, [this] { NajdiPolozku(); });
-    m_splitterOzr->addWidget(m_items);
+    itemsLayout->addWidget(m_items, 1);
+    m_splitterOzr->addWidget(itemsPanel);
 
     // The answer to the current item, with the legend under it.
     auto* answerPanel = new QWidget(m_splitterOzr);
@@ -494,10 +530,41 @@ void TFObjZbozi::showHeader() {
     m_objId->setText(open ? obj.value(QStringLiteral("ID")).toString() : QString());
     m_pozn->setText(open ? obj.value(QStringLiteral("POZN")).toString() : QString());
     m_neevidovat->setChecked(open && obj.value(QStringLiteral("NEEVIDOVAT")).toInt() == 1);
-    m_pozn->setEnabled(open);
-    m_neevidovat->setEnabled(open);
     m_showingHeader = false;
+    showState();
     UpdateOrderActions();
+}
+
+void TFObjZbozi::showState() {
+    const bool open = m_order->HasOrder() && m_order->IBQR_Obj().isOpen() &&
+                      m_order->IBQR_Obj().currentRow() >= 0;
+    const bool readOnly = m_order->ReadOnly();
+    m_pozn->setEnabled(open && !readOnly);
+    m_neevidovat->setEnabled(open && !readOnly);
+
+    QString text;
+    QColor colour;
+    const synchro::OrderMarks marks = open ? m_order->Marks() : synchro::OrderMarks();
+    if (readOnly) {
+        text = synchro::OrderBusyText();
+        colour = StateBusy;
+    } else if (marks.AnswerLost()) {
+        text = synchro::LostAnswerText(*m_order->OrderId(), marks);
+        if (m_order->MayBeDoubled())
+            text += QStringLiteral(" Ověřte u distributora, zda objednávku má: další odeslání "
+                                   "může vytvořit druhou objednávku.");
+        colour = StateAnswerLost;
+    } else if (marks.Refused()) {
+        text = synchro::RefusedText(*m_order->OrderId(), marks) +
+               QStringLiteral(" Po nápravě objednávku odešlete znovu.");
+        colour = StateRefused;
+    }
+    m_stateLine->setText(text);
+    QPalette palette = m_stateLine->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    m_stateLine->setPalette(palette);
+    m_stateLine->setVisible(!text.isEmpty());
 }
 
 void TFObjZbozi::postHeaderEdit() {
@@ -529,12 +596,12 @@ void TFObjZbozi::UpdateOrderActions() {
     set("CloseOpenObj", true);
     set("ActionSaveObj", o.CanSaveObj());
     set("ActionZrusCelouObj", o.CanZrusCelouObj());
-    set("ActionImportObj", QFile::exists(util::OrderImportFile()));
+    set("ActionImportObj", !o.ReadOnly() && QFile::exists(util::OrderImportFile()));
     set("ActionPrehledObj", o.CanPrehledObj());
     set("ActionTiskObj", o.CanTiskObj());
     set("ActionObjednej", o.CanObjednej());
     set("ActionPotvrdObj", o.CanPotvrdObj());
-    set("ActionAddZbozi", !ListEmpty());
+    set("ActionAddZbozi", !ListEmpty() && o.CanAddGoods());
     set("ActionSetEvidovat", o.CanSetEvidovat());
     set("ActionZrusPol", o.CanZrusPol());
     set("ActionNajdiPolozku", o.CanNajdiPolozku());
@@ -678,6 +745,10 @@ void TFObjZbozi::BringToFront() {
     activateWindow();
 }
 
+std::optional<int> TFObjZbozi::CurrentOrderId() const {
+    return m_order->OrderId();
+}
+
 void TFObjZbozi::ActionMoveEvidovane() {
     util::RunGuarded([&] { m_order->MoveEvidovane(); });
 }
@@ -695,8 +766,15 @@ void TFObjZbozi::ActionSaveObj() {
 void TFObjZbozi::ZrusCelouObj() {
     if (!m_order->CanZrusCelouObj())
         return;
-    if (!util::userMessages().confirm(QStringLiteral("Chcete zrušit celou objednávku?")))
+    // An order the supplier probably holds stays there whatever happens here.
+    if (m_order->MayBeDoubled()) {
+        if (!util::userMessages().askDefaultNo(
+                util::UserMessages::Icon::Warning,
+                synchro::CancelQuestionText(*m_order->OrderId(), m_order->Marks())))
+            return;
+    } else if (!util::userMessages().confirm(QStringLiteral("Chcete zrušit celou objednávku?"))) {
         return;
+    }
     util::RunGuarded([&] { m_order->ZrusCelouObj(); });
     showHeader();
     showSummary();
@@ -713,6 +791,11 @@ void TFObjZbozi::ImportObj() {
     const QString path = util::OrderImportFile();
     if (!QFile::exists(path))
         return;
+    if (m_order->ReadOnly()) {
+        util::userMessages().warning(synchro::OrderBusyText() +
+                                     QStringLiteral("\rImport objednávky proveďte po jeho konci."));
+        return;
+    }
     std::optional<int> orderId;
     util::RunGuarded([&] {
         orderId = ImportOrder(*context().database, *context().user, util::userMessages(), path,
@@ -762,10 +845,12 @@ void TFObjZbozi::Objednej() {
 void TFObjZbozi::PotvrdObj() {
     if (!m_order->HasOrder())
         return;
+    bool queued = false;
     if (!util::RunGuarded([&] {
             postHeaderEdit();
-            m_order->Complete();
-        }))
+            queued = m_order->Complete();
+        }) ||
+        !queued)
         return;
     if (context().runCommand)
         context().runCommand(QStringLiteral("ActionEvidPol"));

@@ -45,6 +45,9 @@ public:
     QLineEdit* DBEditPozn() const { return m_pozn; }
     QCheckBox* DBCheckBoxNeevidovat() const { return m_neevidovat; }
     QLabel* LabelObjId() const { return m_objId; }
+    // The line that says why the order cannot be changed now, or what went
+    // wrong with its last send (hidden otherwise).
+    QLabel* LabelStavObj() const { return m_stateLine; }
     QLabel* Counter(int index) const { return m_counters[index]; } // P_DLUH, P_RABAT, P_EXPIR
     QSplitter* SplitterObj() const { return m_splitterObj; }
     QSplitter* SplitterOzr() const { return m_splitterOzr; }
@@ -57,7 +60,8 @@ public:
     bool SendStarted() const override;
     void CloseOpenObj() override;
     void BringToFront() override;
-    void ActionMoveEvidovane() override;
+    std::optional<int> CurrentOrderId() const override;
+    void ActionMoveEvidovane();
     void ActionSaveObj() override;
     void OpenOrder(int orderId) override;
     void AddGoods(int kodZbo, int count) override;
@@ -91,6 +95,10 @@ public:
     static const QColor Rabat;           // RGB(223,240,191)
     static const QColor RabatSelected;   // RGB(54,103,24)
     static const QColor DluhItem;        // RGB(255,255,0)
+    // The state line: the order is on its way, its answer was lost, it was refused.
+    static const QColor StateBusy;
+    static const QColor StateAnswerLost;
+    static const QColor StateRefused;
 
 protected:
     QString SettingsClass() const override { return QStringLiteral("TFObjZbozi"); }
@@ -108,6 +116,8 @@ private:
                              const QString& hint = QString());
     void showHeader();
     void showSummary();
+    // The state line and the header's controls for the order's state.
+    void showState();
     // Writes the note line and any pending edit of the header.
     void postHeaderEdit();
     void followCatalog();
@@ -127,6 +137,7 @@ private:
     QLineEdit* m_pozn = nullptr;
     QCheckBox* m_neevidovat = nullptr;
     QLabel* m_objId = nullptr;
+    QLabel* m_stateLine = nullptr;
     QLabel* m_counters[3] = {};
     QHash<QString, QAction*> m_orderActions;
     std::unique_ptr<db::ThreadRefreshQuery> m_refresh;

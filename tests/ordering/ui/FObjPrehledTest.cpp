@@ -25,12 +25,14 @@
 #include <QBrush>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -48,7 +50,7 @@ public:
     bool SendStarted() const override { return false; }
     void CloseOpenObj() override {}
     void BringToFront() override {}
-    void ActionMoveEvidovane() override {}
+    std::optional<int> CurrentOrderId() const override { return std::nullopt; }
     void ActionSaveObj() override {}
     void OpenOrder(int orderId) override { opened.push_back(orderId); }
     void AddGoods(int, int) override {}
@@ -299,6 +301,51 @@ TEST_F(FObjPrehledTest, RowColoursFollowTheOrderState) {
     EXPECT_EQ(background(unsent), yellow);
     EXPECT_FALSE(foreground(unsent).isValid());
     EXPECT_EQ(background(withSupplier), lime);
+}
+
+// Orders whose send went wrong have colours of their own, the selected one's
+// text stands under the list, and deleting one the supplier probably holds warns.
+TEST_F(FObjPrehledTest, MarkedOrdersShowWhatWentWrong) {
+    const int plain = addOrder(0, 0);
+    const int lost = addOrder(0, 0);
+    const int refused = addOrder(123, 0);
+    Exec(*database,
+         QStringLiteral("update OBJEDNAVKA set PRIJATO_BEZ_ODPOVEDI = '2026-12-16 "
+                        "01:02:00', PRIJATO_TEXT = 'Objednávka přijata.' where ID = :id"),
+         {{"id", lost}});
+    Exec(*database,
+         QStringLiteral("update OBJEDNAVKA set ODMITNUTO = '2026-12-16 01:03:00', "
+                        "ODMITNUTO_TEXT = 'Účet je blokován.' where ID = :id"),
+         {{"id", refused}});
+    TFObjPrehled& w = open();
+    EXPECT_EQ(background(lost), QColor(255, 190, 110));
+    EXPECT_EQ(background(refused), QColor(255, 170, 170));
+    EXPECT_EQ(background(plain), QColor(255, 255, 0));
+
+    select(plain);
+    EXPECT_FALSE(w.LabelStavObj()->isVisible());
+    select(refused);
+    EXPECT_EQ(w.LabelStavObj()->text(),
+              QStringLiteral("Distributor objednávku č.%1 odmítl (16.12.2026 01:03: „Účet je "
+                             "blokován.“). Po nápravě objednávku odešlete znovu z okna "
+                             "objednávky.")
+                  .arg(refused));
+    select(lost);
+    EXPECT_TRUE(w.LabelStavObj()->isVisible());
+    EXPECT_TRUE(w.LabelStavObj()->text().startsWith(
+        QStringLiteral("Distributor objednávku č.%1 pravděpodobně již přijal (16.12.2026 01:02: "
+                       "„Objednávka přijata.“)")
+            .arg(lost)));
+    if (const char* png = std::getenv("VITRANT_SHOT_DIR"))
+        w.grab().save(QString::fromLocal8Bit(png) + QStringLiteral("/overview-marks.png"));
+
+    messages.queueAnswers({Answer::No});
+    trigger("ZrusObj");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].buttons, util::UserMessages::Buttons::YesNoDefaultNo);
+    EXPECT_TRUE(messages.shown()[0].text.contains(
+        QStringLiteral("Zrušením zde se objednávka u distributora nezruší.")));
+    EXPECT_EQ(listedOrders(), (std::vector<int>{refused, lost, plain}));
 }
 
 TEST_F(FObjPrehledTest, CommandsAreEnabledByTheSelectedOrdersState) {

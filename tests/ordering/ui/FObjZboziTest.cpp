@@ -15,6 +15,7 @@
 #include "support/CatalogFixture.h"
 #include "support/TestDatabase.h"
 #include "sync/Akce.h"
+#include "sync/OrderExchange.h"
 #include "util/ChangeNotifications.h"
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFont>
@@ -32,12 +34,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
-#include <QMouseEvent>
 #include <QThread>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -461,6 +464,58 @@ TEST_F(FObjZboziTest, SendingQueuesTheOrderAndStartsTheCommunication) {
                                           QStringLiteral("Potvrzení objednávky č.%1").arg(id)}));
 }
 
+// While its send runs the order is shown read-only with the reason; an order
+// whose accepted send lost its answer says so, and cancelling it warns.
+TEST_F(FObjZboziTest, OrderOnItsWayIsReadOnlyAndALostAnswerIsShown) {
+    TFObjZbozi& w = open();
+    w.AddGoods(7, 2);
+    const int id = *order().OrderId();
+    const char* changing[] = {"ActionSaveObj",   "ActionZrusCelouObj", "ActionObjednej",
+                              "ActionPotvrdObj", "ActionAddZbozi",     "ActionSetEvidovat",
+                              "ActionZrusPol"};
+
+    emit changes.orderBusy(id, true);
+    EXPECT_TRUE(w.LabelStavObj()->isVisible());
+    EXPECT_EQ(w.LabelStavObj()->text(), synchro::OrderBusyText());
+    for (const char* name : changing)
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    EXPECT_TRUE(action("ActionPrehledObj")->isEnabled());
+    EXPECT_FALSE(w.DBEditPozn()->isEnabled());
+    EXPECT_FALSE(w.DBCheckBoxNeevidovat()->isEnabled());
+    doubleClickCatalog(7); // refused: nothing added
+    EXPECT_EQ(itemPocet(7), 2);
+    if (const char* png = std::getenv("VITRANT_SHOT_DIR"))
+        w.grab().save(QString::fromLocal8Bit(png) + QStringLiteral("/order-busy.png"));
+
+    emit changes.orderBusy(id, false);
+    EXPECT_FALSE(w.LabelStavObj()->isVisible());
+    for (const char* name : changing)
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+
+    // The supplier accepted a send whose answer broke off.
+    exec(QStringLiteral("update OBJEDNAVKA set PRIJATO_BEZ_ODPOVEDI = 'now', PRIJATO_TEXT = "
+                        "'Objednávka přijata pod číslem 200001.' where ID = ?"),
+         {id});
+    emit changes.orderMarked(id);
+    EXPECT_TRUE(w.LabelStavObj()->isVisible());
+    EXPECT_TRUE(w.LabelStavObj()->text().startsWith(
+        QStringLiteral("Distributor objednávku č.%1 pravděpodobně již přijal").arg(id)))
+        << w.LabelStavObj()->text().toStdString();
+    EXPECT_EQ(w.LabelStavObj()->palette().color(QPalette::Window), TFObjZbozi::StateAnswerLost);
+    if (const char* png = std::getenv("VITRANT_SHOT_DIR"))
+        w.grab().save(QString::fromLocal8Bit(png) + QStringLiteral("/order-lost-answer.png"));
+
+    // Cancelling it warns, No being the default; the order stays.
+    messages.clear();
+    action("ActionZrusCelouObj")->trigger();
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].buttons, util::UserMessages::Buttons::YesNoDefaultNo);
+    EXPECT_TRUE(messages.shown()[0].text.contains(
+        QStringLiteral("Zrušením zde se objednávka u distributora nezruší.")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from OBJEDNAVKA where ID = ?"), {id}).toInt(),
+              1);
+}
+
 TEST_F(FObjZboziTest, TheSubstituteListTakesASubstitute) {
     TFObjZbozi& w = open();
     w.AddGoods(29, 6); // goods 29 have goods 30 in stock as substitute
@@ -549,6 +604,30 @@ TEST_F(FObjZboziTest, AnImportFileIsOfferedWhenTheWindowIsShown) {
     EXPECT_FALSE(w.order().HasOrder());
     w.UpdateOrderActions();
     EXPECT_FALSE(action("ActionImportObj")->isEnabled());
+}
+
+// An order on its way to the supplier takes no import: the file stays for later.
+TEST_F(FObjZboziTest, AnOrderOnItsWayRefusesTheImport) {
+    TFObjZbozi& w = open();
+    w.AddGoods(7, 2);
+    const int id = *order().OrderId();
+    emit changes.orderBusy(id, true);
+    const QString file = util::OrderImportFile();
+    ASSERT_FALSE(QFile::exists(file)) << "the test program has no import file of its own";
+    {
+        QFile prepared(file);
+        ASSERT_TRUE(prepared.open(QIODevice::WriteOnly));
+    }
+    const bool enabled = action("ActionImportObj")->isEnabled();
+    w.ImportObj();
+    const bool kept = QFile::exists(file);
+    QFile::remove(file);
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(kept);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Warning);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(synchro::OrderBusyText()));
+    EXPECT_EQ(itemPocet(7), 2);
 }
 
 } // namespace
