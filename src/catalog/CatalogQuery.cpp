@@ -5,9 +5,12 @@
 #include "db/TransactionScope.h"
 #include "util/SqlText.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 
 namespace catalog {
@@ -27,16 +30,50 @@ QStringList SplitRuns(const QString& text, QChar separator) {
     return text.split(separator, Qt::SkipEmptyParts);
 }
 
-// A text as a string literal that can never look like a section marker: the
-// sections are found by their marker comments, so a typed "/*tree_start*/"
-// must not become one. "/*" and "*/" are written as two joined literals.
-QString MarkerSafeLiteral(const QString& text) {
-    QString literal = util::SqlQuoted(text);
-    if (!literal.contains(QLatin1String("/*")) && !literal.contains(QLatin1String("*/")))
-        return literal;
-    literal.replace(QLatin1String("/*"), QLatin1String("/' || '*"));
-    literal.replace(QLatin1String("*/"), QLatin1String("*' || '/"));
-    return QLatin1Char('(') + literal + QLatin1Char(')');
+// The grid shows prices with two decimals ("### ### ### ##0.00").
+constexpr int PriceDecimals = 2;
+
+// A number as SQL text that the database reads back as the same double.
+QString ExactNumberText(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// The quick filter's comparison of a column with the current row's value,
+// for every kind of value: null as a null test, whole numbers as numbers, a
+// price as every value the grid shows the same way (rounded half away from
+// zero to the shown decimals), texts as marker-safe literals. The current
+// row's own value always lies inside, so its goods stay listed.
+QString QuickFilterComparison(const QString& column, const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return QStringLiteral("%1 is null").arg(column);
+    switch (value.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QStringLiteral("%1=%2").arg(column).arg(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            throw std::invalid_argument("The quick filter cannot compare this value.");
+        const double scale = std::pow(10.0, PriceDecimals);
+        const double shown = std::round(number * scale);
+        double low = (shown - 0.5) / scale;
+        double high = (shown + 0.5) / scale;
+        if (!(number >= low))
+            low = number;
+        if (!(number < high))
+            high = std::nextafter(number, std::numeric_limits<double>::infinity());
+        return QStringLiteral("%1>=%2 and %1<%3")
+            .arg(column, ExactNumberText(low), ExactNumberText(high));
+    }
+    default:
+        return QStringLiteral("%1=%2").arg(column, util::SqlQuotedOutsideMarkers(value.toString()));
+    }
 }
 
 // Columns of the goods table that the list can be sorted by and whose values
@@ -62,16 +99,15 @@ constexpr int RowsAroundKept = 128;
 QString PositionedOrder(const QString& sqlName, bool descending) {
     const QString direction = descending ? QStringLiteral(" DESC") : QString();
     return QStringLiteral(" ORDER BY z.%1%2 NULLS %3, z.KOD_ZBO%2")
-        .arg(sqlName, direction,
-             descending ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
+        .arg(sqlName, direction, descending ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
 }
 
 // The goods query's text in two parts: the select list, above the line of the
 // from_start marker, and the tables with every section's condition, from that
-// line down to the sort line (the last line). Sections hold program-built
-// conditions and literals that can never look like a marker, so the first
-// marker line is the one the window put there. Empty parts when the text has
-// no such line.
+// line down to the sort line (the last line). Every value in a section is a
+// literal that cannot look like a marker and a line holding a marker never
+// enters a section (replaceSection), so the first marker line is the one the
+// window put there. Empty parts when the text has no such line.
 struct SelectAndFrom {
     QStringList select;
     QStringList from;
@@ -126,14 +162,16 @@ const std::vector<CatalogColumn>& CatalogColumns() {
         {QStringLiteral("CENA_NAKUP"), QStringLiteral("Nákup.cena"), 72, ColumnKind::SubSelect, 10},
         {QStringLiteral("cena_nakup_dph"), QStringLiteral("Nákup.cena DPH"), 0,
          ColumnKind::Calculated, 0},
-        {QStringLiteral("cena_prodej"), QStringLiteral("Prodej.cena"), 75, ColumnKind::Calculated, 0},
+        {QStringLiteral("cena_prodej"), QStringLiteral("Prodej.cena"), 75, ColumnKind::Calculated,
+         0},
         {QStringLiteral("cena_prodej_dph"), QStringLiteral("Prodej.cena DPH"), 0,
          ColumnKind::Calculated, 0},
         {QStringLiteral("s"), QStringLiteral("Na obj."), 0, ColumnKind::Calculated, 2},
         {QStringLiteral("rbt"), QStringLiteral("Rabat,akce?"), 0, ColumnKind::Calculated, 1},
         {QStringLiteral("KOD_ZBO"), QStringLiteral("ID"), 38, ColumnKind::Data, 0},
         {QStringLiteral("cena_own"), QStringLiteral("Vlastní cena"), 71, ColumnKind::Calculated, 0},
-        {QStringLiteral("CENA_DPH_OWN"), QStringLiteral("Vlastní cena s DPH"), 0, ColumnKind::Data, 0},
+        {QStringLiteral("CENA_DPH_OWN"), QStringLiteral("Vlastní cena s DPH"), 0, ColumnKind::Data,
+         0},
         {QStringLiteral("KOD_PRI"), QStringLiteral("Kod"), 0, ColumnKind::Data, 0},
     };
     return columns;
@@ -148,9 +186,10 @@ const CatalogColumn* FindCatalogColumn(const QString& field) {
 
 QStringList InitialCatalogSql() {
     QStringList sql = {
-        QStringLiteral("select AKTIVA, BALENI1, CENA, CENA_DPH, DRUH_ID, KOD_CEN, KOD_CSK, KOD_DPH, "
-                       "KOD_OBJTYP, KOD_VYR, KOD_PRI, MA_RABAT,KOD_ZBO, NAZEV, SKLADEM, VOLNE, "
-                       "VOLNO, ZMENENO, KOD_DPH_ACTUAL, CENA_DPH_OWN,"),
+        QStringLiteral(
+            "select AKTIVA, BALENI1, CENA, CENA_DPH, DRUH_ID, KOD_CEN, KOD_CSK, KOD_DPH, "
+            "KOD_OBJTYP, KOD_VYR, KOD_PRI, MA_RABAT,KOD_ZBO, NAZEV, SKLADEM, VOLNE, "
+            "VOLNO, ZMENENO, KOD_DPH_ACTUAL, CENA_DPH_OWN,"),
         QStringLiteral("/*cena_start*/"),
         QStringLiteral("/*cena_end*/ CENA_NAKUP, "),
         QStringLiteral("(select co.na_objednavku from  CIS_OBJTYP CO where "
@@ -185,7 +224,8 @@ QString QuickSearchCondition(const QString& text, bool accentInsensitive) {
     for (const QString& group : SplitRuns(text, QLatin1Char('+'))) {
         QString condition;
         for (const QString& word : SplitRuns(group, QLatin1Char(' '))) {
-            const QString pattern = MarkerSafeLiteral(QLatin1Char('%') + word + QLatin1Char('%'));
+            const QString pattern =
+                util::SqlQuotedOutsideMarkers(QLatin1Char('%') + word + QLatin1Char('%'));
             if (!condition.isEmpty())
                 condition += QStringLiteral(" OR ");
             if (accentInsensitive)
@@ -218,28 +258,17 @@ QString QuickFilterCondition(const QString& field, const QVariant& value) {
     const QString name = QStringLiteral("z.") + column.field;
     switch (column.tag) {
     case 1:
-        return QStringLiteral("and z.MA_RABAT=%1").arg(value.toInt());
+        return QStringLiteral("and ") + QuickFilterComparison(QStringLiteral("z.MA_RABAT"), value);
     case 2:
+        if (value.isNull())
+            return QStringLiteral("and (select cot.na_objednavku from cis_objtyp cot where "
+                                  "cot.kod_objtyp=z.kod_objtyp) is null");
         return QStringLiteral(
                    "and z.kod_objtyp in (select cot.kod_objtyp from cis_objtyp cot where "
                    "cot.na_objednavku=%1)")
             .arg(value.toInt());
-    case 10:
-        if (value.isNull())
-            return QStringLiteral("and %1 is null").arg(name);
-        return QStringLiteral("and %1=%2").arg(name, util::FloatToSqlText(false, value.toDouble()));
-    default: {
-        QString text;
-        switch (value.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-            text = util::FloatToSqlText(false, value.toDouble());
-            break;
-        default:
-            text = value.toString();
-        }
-        return QStringLiteral("and %1=%2").arg(name, MarkerSafeLiteral(text));
-    }
+    default:
+        return QStringLiteral("and ") + QuickFilterComparison(name, value);
     }
 }
 
@@ -257,8 +286,7 @@ QString SortSqlName(const QString& field) {
 }
 
 CalculatedPrices CalculatePrices(const QVariant& cenaNakup, double cena, double kodDph,
-                                 double kodDphActual, const QVariant& cenaDphOwn,
-                                 double procento) {
+                                 double kodDphActual, const QVariant& cenaDphOwn, double procento) {
     CalculatedPrices prices;
     if (!cenaNakup.isNull())
         prices.cena_nakup_dph = cenaNakup.toDouble() * (1 + kodDph / 100);
@@ -272,11 +300,8 @@ CalculatedPrices CalculatePrices(const QVariant& cenaNakup, double cena, double 
 // ---------------------------------------------------------------------------
 
 CatalogQuery::CatalogQuery(db::Database& database)
-    : m_database(database),
-      m_transaction(database, db::TransactionKind::ReadCommitted),
-      m_zbozi(database, m_transaction),
-      m_kat(database, m_transaction),
-      m_zboziSource(&m_zbozi),
+    : m_database(database), m_transaction(database, db::TransactionKind::ReadCommitted),
+      m_zbozi(database, m_transaction), m_kat(database, m_transaction), m_zboziSource(&m_zbozi),
       m_katSource(&m_kat) {
     m_zbozi.setSql(InitialCatalogSql());
     m_zbozi.setExecutedText(KeyOrderedOpenText);
@@ -324,11 +349,16 @@ void CatalogQuery::reloadCategories() {
 
 const QString& CatalogQuery::sectionName(Section section) {
     static const QString* names[SectionCount] = {&section::fav, &section::qsearch, &section::filtr,
-                                                  &section::tree, &section::fast_filtr};
+                                                 &section::tree, &section::fast_filtr};
     return *names[section];
 }
 
 void CatalogQuery::replaceSection(Section which, const QStringList& lines) {
+    // A marker inside a section would cut it short the next time the
+    // sections are looked for, and with it every condition behind.
+    for (const QString& line : lines)
+        if (util::SqlLineHasMarker(line))
+            throw std::invalid_argument("A section line must not hold a section marker.");
     QStringList sql = m_zbozi.sql();
     const QString& name = sectionName(which);
     util::SqlSectionClear(sql, name);
@@ -443,9 +473,8 @@ int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVar
     const QString column = QStringLiteral("z.") + sqlName;
     QString condition;
     if (value.isNull()) {
-        condition = descending
-                        ? QStringLiteral("%1 is not null or z.KOD_ZBO > :KEPT_KOD_ZBO")
-                        : QStringLiteral("%1 is null and z.KOD_ZBO < :KEPT_KOD_ZBO");
+        condition = descending ? QStringLiteral("%1 is not null or z.KOD_ZBO > :KEPT_KOD_ZBO")
+                               : QStringLiteral("%1 is null and z.KOD_ZBO < :KEPT_KOD_ZBO");
     } else {
         condition = descending ? QStringLiteral("%1 > :KEPT_VALUE or (%1 = :KEPT_VALUE and "
                                                 "z.KOD_ZBO > :KEPT_KOD_ZBO)")

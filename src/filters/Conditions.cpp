@@ -193,16 +193,16 @@ QString TCondition::SqlText() const {
             const QString tail = QStringLiteral(") collate pxw_csy)");
             if (op == QStringLiteral("Na začátku"))
                 text = upperField + QStringLiteral("LIKE Upper(") +
-                       util::SqlQuoted(ValueStr() + '%') + tail;
+                       util::SqlQuotedOutsideMarkers(ValueStr() + '%') + tail;
             else if (op == QStringLiteral("Kdekoliv"))
                 text = upperField + QStringLiteral("LIKE Upper(") +
-                       util::SqlQuoted('%' + ValueStr() + '%') + tail;
+                       util::SqlQuotedOutsideMarkers('%' + ValueStr() + '%') + tail;
             else
-                text = upperField + op + QStringLiteral(" Upper(") + util::SqlQuoted(ValueStr()) +
-                       tail;
+                text = upperField + op + QStringLiteral(" Upper(") +
+                       util::SqlQuotedOutsideMarkers(ValueStr()) + tail;
         } else {
             // Lookups keyed by text and any other kind: a text literal.
-            text = open + util::SqlQuoted(ValueStr()) + QLatin1Char(')');
+            text = open + util::SqlQuotedOutsideMarkers(ValueStr()) + QLatin1Char(')');
         }
     }
     if (op.contains(QStringLiteral("NULL")))
@@ -228,9 +228,9 @@ TCondSet CompleteParameterised(const TCondSet& definition, const QVariant& key,
     TCondSet completed = definition;
     completed.name = fillFormat(definition.nameFormat, text);
     double number = 0;
-    completed.field =
-        fillFormat(definition.field, asNumber(key, &number) ? util::FloatToSqlText(false, number)
-                                                            : util::SqlQuoted(key.toString()));
+    completed.field = fillFormat(
+        definition.field, asNumber(key, &number) ? util::FloatToSqlText(false, number)
+                                                 : util::SqlQuotedOutsideMarkers(key.toString()));
     return completed;
 }
 

@@ -5,6 +5,7 @@
 #include "support/TestDatabase.h"
 
 #include "db/Statement.h"
+#include "filters/Conditions.h"
 #include "db/Transaction.h"
 #include "util/SqlText.h"
 
@@ -12,7 +13,9 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <set>
 
 using catalog::CatalogQuery;
 using testsupport::CatalogData;
@@ -281,13 +284,14 @@ TEST_F(CatalogQueryTest, QuickFilterKeepsTheRowsEqualToTheCurrentOneInTheColumn)
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.nazev == c.nazev; }},
         {"NAZEV", 10, QStringLiteral("and z.NAZEV='O''Neil krém na ruce'"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.nazev == c.nazev; }},
-        {"KOD_ZBO", 42, QStringLiteral("and z.KOD_ZBO='42'"),
+        {"KOD_ZBO", 42, QStringLiteral("and z.KOD_ZBO=42"),
          [](const CatalogGoods& g, const CatalogGoods&) { return g.kod == 42; }},
         {"KOD_PRI", 5, QStringLiteral("and z.KOD_PRI='K185'"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.kodPri == c.kodPri; }},
-        {"CENA_DPH_OWN", 12, QStringLiteral("and z.CENA_DPH_OWN='37.5'"),
+        {"CENA_DPH_OWN", 12,
+         QStringLiteral("and z.CENA_DPH_OWN>=37.495 and z.CENA_DPH_OWN<37.505"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.cenaDphOwn == c.cenaDphOwn; }},
-        {"CENA", 14, QStringLiteral("and z.CENA=27.5"),
+        {"CENA", 14, QStringLiteral("and z.CENA>=27.495 and z.CENA<27.505"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.cena == c.cena; }},
         {"rbt", 26, QStringLiteral("and z.MA_RABAT=1"),
          [](const CatalogGoods& g, const CatalogGoods&) { return g.maRabat; }},
@@ -318,6 +322,101 @@ TEST_F(CatalogQueryTest, QuickFilterKeepsTheRowsEqualToTheCurrentOneInTheColumn)
     query->clearQuickFilter();
     EXPECT_TRUE(sectionLines(catalog::section::fast_filtr).isEmpty());
     EXPECT_EQ(codes(), data.listedCodes());
+}
+
+// Goods whose values the quick filter must compare as the grid shows them:
+// nulls in every column that can hold one, prices that are not what their
+// decimal text says (15.400000000000004, shown 15.40) beside exact ones, and
+// a name that reads like a section marker.
+TEST_F(CatalogQueryTest, QuickFilterComparesEveryColumnKindAsTheGridShowsIt) {
+    struct Extra {
+        int kod;
+        QVariant nazev, kodPri, objtyp, cena, own;
+    };
+    const QVariant null;
+    const std::vector<Extra> extras = {
+        {900001, null, null, QStringLiteral("XX"), 15.4, null},
+        {900002, QStringLiteral("Kvádr /*filtr_end*/"), QStringLiteral("Q/*tree_start*/"),
+         QStringLiteral("SK"), 15.400000000000004, 15.400000000000004},
+        {900003, QStringLiteral("Kvádr"), QStringLiteral("Q3"), QStringLiteral("OB"), 15.4, 15.4},
+        {900004, QStringLiteral("Kvádr"), QStringLiteral("Q4"), null, 15.396, 15.404},
+        {900005, QStringLiteral("Kvádr 5"), QStringLiteral("Q5"), QStringLiteral("SK"), 15.41,
+         0.1 + 0.2},
+        {900006, QStringLiteral("Kvádr 6"), QStringLiteral("Q6"), QStringLiteral("SK"), -2.675,
+         0.3},
+    };
+    {
+        db::Transaction tr(*database);
+        db::Statement insert(*database, tr);
+        insert.setSql(QStringLiteral(
+            "insert into ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, "
+            "BALENI1, AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, CENA_DPH_OWN, ZMENENO, "
+            "KOD_PRI) values (:kod, :nazev, 1, :objtyp, 1, 'A01', 'CZ', 1, 1, 9, 0, :cena, 21, 21, "
+            ":own, 0, :pri)"));
+        for (const Extra& e : extras) {
+            insert.setParam(QStringLiteral("kod"), e.kod);
+            insert.setParam(QStringLiteral("nazev"), e.nazev);
+            insert.setParam(QStringLiteral("objtyp"), e.objtyp);
+            insert.setParam(QStringLiteral("cena"), e.cena);
+            insert.setParam(QStringLiteral("own"), e.own);
+            insert.setParam(QStringLiteral("pri"), e.kodPri);
+            insert.execute();
+        }
+        tr.commit();
+    }
+    query->closeOpen();
+
+    // A column's value as the grid shows it: prices to the cent, null as null.
+    const auto cents = [](const QVariant& price) {
+        return price.isNull() ? QVariant() : QVariant(std::round(price.toDouble() * 100));
+    };
+    using Shown = std::function<QVariant(const CatalogGoods&)>;
+    const std::map<QString, std::pair<Shown, std::function<QVariant(const Extra&)>>> columns = {
+        {QStringLiteral("NAZEV"), {[](const CatalogGoods& g) { return QVariant(g.nazev); },
+                                   [](const Extra& e) { return e.nazev; }}},
+        {QStringLiteral("KOD_PRI"), {[](const CatalogGoods& g) { return QVariant(g.kodPri); },
+                                     [](const Extra& e) { return e.kodPri; }}},
+        {QStringLiteral("KOD_ZBO"), {[](const CatalogGoods& g) { return QVariant(g.kod); },
+                                     [](const Extra& e) { return QVariant(e.kod); }}},
+        {QStringLiteral("CENA"), {[&](const CatalogGoods& g) { return cents(g.cena); },
+                                  [&](const Extra& e) { return cents(e.cena); }}},
+        {QStringLiteral("CENA_DPH_OWN"),
+         {[&](const CatalogGoods& g) {
+              return cents(g.cenaDphOwn ? QVariant(*g.cenaDphOwn) : QVariant());
+          },
+          [&](const Extra& e) { return cents(e.own); }}},
+        {QStringLiteral("s"),
+         {[](const CatalogGoods& g) { return QVariant(g.naObjednavku ? 1 : 0); },
+          [](const Extra& e) {
+              const QString type = e.objtyp.toString();
+              return type == QLatin1String("OB")   ? QVariant(1)
+                     : type == QLatin1String("SK") ? QVariant(0)
+                                                   : QVariant();
+          }}},
+        {QStringLiteral("rbt"), {[](const CatalogGoods& g) { return QVariant(g.maRabat ? 1 : 0); },
+                                 [](const Extra&) { return QVariant(0); }}},
+    };
+    const auto same = [](const QVariant& a, const QVariant& b) {
+        return a.isNull() ? b.isNull() : !b.isNull() && a == b;
+    };
+    for (const auto& [field, shown] : columns) {
+        for (const Extra& current : extras) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(field).arg(current.kod).toStdString());
+            query->clearQuickFilter();
+            moveTo(current.kod);
+            ASSERT_NO_THROW(query->setQuickFilter(field));
+            const QVariant value = shown.second(current);
+            std::set<int> expected = CatalogData().listedCodes(
+                [&](const CatalogGoods& g) { return same(shown.first(g), value); });
+            for (const Extra& e : extras)
+                if (same(shown.second(e), value))
+                    expected.insert(e.kod);
+            EXPECT_EQ(currentCode(), current.kod);
+            EXPECT_EQ(codes(), expected);
+        }
+    }
+    query->clearQuickFilter();
+    EXPECT_EQ(codes().size(), CatalogData().listedCodes().size() + extras.size());
 }
 
 TEST_F(CatalogQueryTest, QuickFilterRefusesColumnsItCannotCompare) {
@@ -383,6 +482,72 @@ TEST_F(CatalogQueryTest, SavedFilterLinesGoInInTheirOrder) {
     query->clearSavedFilter();
     EXPECT_FALSE(query->savedFilterOn());
     EXPECT_EQ(codes(), CatalogData().listedCodes());
+}
+
+// A saved filter whose values read like section markers goes on and off, with
+// the category changing around it, and every section keeps its own lines.
+TEST_F(CatalogQueryTest, SavedFilterValuesThatReadLikeMarkersStayInsideTheirSection) {
+    {
+        db::Transaction tr(*database);
+        db::Statement insert(*database, tr);
+        insert.setSql(QStringLiteral(
+            "insert into ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, "
+            "BALENI1, AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO, KOD_PRI) "
+            "values (:kod, :nazev, 1, 'SK', 1, 'A01', 'CZ', 1, 1, 9, 0, 10, 21, 21, 0, 'M')"));
+        for (const auto& [kod, nazev] : {std::pair{900010, "Kvádr /*filtr_end*/"},
+                                         std::pair{900011, "Box /*tree_start*/ malý"}}) {
+            insert.setParam(QStringLiteral("kod"), kod);
+            insert.setParam(QStringLiteral("nazev"), QString::fromUtf8(nazev));
+            insert.execute();
+        }
+        tr.commit();
+    }
+    filters::TConditions conditions(*database, filters::SadaKatalog);
+    conditions.LoadDefinitions();
+    const auto byId = [&](int id) {
+        for (const filters::TCondSet& d : conditions.Definitions())
+            if (d.id == id)
+                return d;
+        throw std::runtime_error("no such definition");
+    };
+    for (const char* value : {"/*filtr_end*/", "/*tree_start*/"}) {
+        filters::TCondition condition = filters::NewCondition(byId(1));
+        condition.SetOperator(QStringLiteral("Kdekoliv"));
+        condition.SetAndOr(QStringLiteral("OR"));
+        condition.ValueVar = QString::fromLatin1(value);
+        condition.ValueName = condition.ValueVar.toString();
+        conditions.Add(condition);
+    }
+    conditions.Save(-1, CatalogData().luId, filters::DefaultFilterName);
+    const QStringList lines =
+        filters::SavedFilterLines(*database, filters::SadaKatalog, CatalogData().luId);
+    ASSERT_FALSE(lines.isEmpty());
+
+    const std::set<int> inNode11 = CatalogData().listedCodes([](const CatalogGoods& g) {
+        return std::find(g.nodes.begin(), g.nodes.end(), 11) != g.nodes.end();
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        query->setSavedFilter(lines);
+        EXPECT_EQ(sectionLines(catalog::section::filtr), lines);
+        EXPECT_EQ(codes(), (std::set<int>{900010, 900011}));
+        query->setCategory(QStringLiteral("11"));
+        EXPECT_EQ(sectionLines(catalog::section::filtr), lines);
+        EXPECT_EQ(sectionLines(catalog::section::tree).size(), 1);
+        EXPECT_TRUE(codes().empty());
+        query->clearSavedFilter();
+        EXPECT_TRUE(sectionLines(catalog::section::filtr).isEmpty());
+        EXPECT_EQ(codes(), inNode11);
+        query->setCategory(QStringLiteral("0"));
+        EXPECT_TRUE(sectionLines(catalog::section::tree).isEmpty());
+        EXPECT_EQ(codes().size(), CatalogData().listedCodes().size() + 2);
+    }
+
+    // A line that holds a marker itself is refused before anything changes.
+    const QStringList before = query->IBQ_zbozi().sql();
+    EXPECT_THROW(query->setSavedFilter({QStringLiteral("AND (z.KOD_ZBO > 0) /*tree_start*/")}),
+                 std::invalid_argument);
+    EXPECT_EQ(query->IBQ_zbozi().sql(), before);
 }
 
 TEST_F(CatalogQueryTest, CategoryListsTheGoodsOfThatVeryNodeOnly) {
