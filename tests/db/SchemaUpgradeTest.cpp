@@ -189,7 +189,7 @@ TEST(UpgradeScriptLinesTest, ScriptVersionIsItsLastSection) {
     EXPECT_EQ(ScriptSchemaVersion({QStringLiteral("create table X (Y integer);")}), 0);
     EXPECT_THROW(ScriptSchemaVersion({QStringLiteral("/*ver__[x1]*/")}), DbError);
     // This build ships a schema step ahead of its file version.
-    EXPECT_EQ(ScriptSchemaVersion(BuiltInUpgradeScript()), 90002);
+    EXPECT_EQ(ScriptSchemaVersion(BuiltInUpgradeScript()), 90003);
     EXPECT_EQ(BuiltInSchemaVersion(), 90002);
 }
 
