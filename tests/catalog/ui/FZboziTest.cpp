@@ -682,6 +682,11 @@ TEST_F(FZboziTest, DetailPrintAndClipboardCommandsReachTheirHooks) {
 // current goods; the same window serves every showing.
 TEST_F(FZboziTest, DetailCommandsShowTheCurrentGoodsOnTheirPage) {
     TFZbozi& w = open();
+    // The detail window is there, hidden, as soon as the catalog is.
+    catalog::TFZboziDetail* made = w.findChild<catalog::TFZboziDetail*>();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(w.Detail(), made);
+    EXPECT_FALSE(made->isVisible());
     moveTo(26);
     const QString name = w.data().IBQ_zbozi().value(QStringLiteral("NAZEV")).toString();
     struct Shown {
@@ -708,7 +713,7 @@ TEST_F(FZboziTest, DetailCommandsShowTheCurrentGoodsOnTheirPage) {
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
         ASSERT_NE(shown[page].window, nullptr);
-        EXPECT_EQ(shown[page].window, shown[0].window);
+        EXPECT_EQ(shown[page].window, made);
         EXPECT_EQ(shown[page].caption, name);
         EXPECT_EQ(shown[page].page, page);
     }
