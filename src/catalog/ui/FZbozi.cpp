@@ -53,10 +53,10 @@ const QString TreeWidthKey = QStringLiteral("DBTreeViewKat.Width");
 
 bool isPrice(const QString& field) {
     static const QStringList prices = {
-        QStringLiteral("CENA"),        QStringLiteral("CENA_DPH"),
-        QStringLiteral("CENA_NAKUP"),  QStringLiteral("cena_nakup_dph"),
-        QStringLiteral("cena_prodej"), QStringLiteral("cena_prodej_dph"),
-        QStringLiteral("cena_own"),    QStringLiteral("CENA_DPH_OWN")};
+        QStringLiteral("CENA"),           QStringLiteral("CENA_DPH"),
+        QStringLiteral("CENA_NAKUP"),     QStringLiteral("cena_nakup_dph"),
+        QStringLiteral("cena_prodej"),    QStringLiteral("cena_prodej_dph"),
+        QStringLiteral("cena_own"),       QStringLiteral("CENA_DPH_OWN")};
     return prices.contains(field, Qt::CaseInsensitive);
 }
 
@@ -238,19 +238,19 @@ void TFZbozi::buildToolBar() {
     };
     for (const Navigation& n : navigation) {
         QAction* a = addCommand(QString::fromLatin1(n.name), QString::fromUtf8(n.caption));
-        connect(a, &QAction::triggered, this,
-                [this, move = n.move] { util::RunGuarded([&] { (m_data->DS_zbozi().*move)(); }); });
+        connect(a, &QAction::triggered, this, [this, move = n.move] {
+            util::RunGuarded([&] { (m_data->DS_zbozi().*move)(); });
+        });
         m_toolBar->addAction(a);
     }
     m_toolBar->addSeparator();
 
     auto command = [this](const char* name, const char* caption, auto handler,
                           bool checkable = false, const QKeySequence& shortcut = {}) {
-        QAction* a =
-            addCommand(QString::fromLatin1(name), QString::fromUtf8(caption), checkable, shortcut);
+        QAction* a = addCommand(QString::fromLatin1(name), QString::fromUtf8(caption), checkable,
+                                shortcut);
         if constexpr (std::is_invocable_v<decltype(handler), TFZbozi*, bool>)
-            connect(a, &QAction::triggered, this,
-                    [this, handler](bool on) { (this->*handler)(on); });
+            connect(a, &QAction::triggered, this, [this, handler](bool on) { (this->*handler)(on); });
         else
             connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         m_toolBar->addAction(a);
@@ -341,10 +341,10 @@ void TFZbozi::buildCatalogPart() {
     });
     m_grid->setDataSource(&m_data->DS_zbozi());
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const char* name :
-         {"CloseOpen", "DefiniceFiltru", "Filtr", "RychlyFiltr", "QSearch", "ActionFavorites",
-          "Detailzbozi", "Foto", "Rabat", "ActionAddFavor", "ActionDelFavor", "ActionTiskCenik",
-          "ActionClipboard", "ColumnsSet", "ActionSetCenaVlastni"})
+    for (const char* name : {"CloseOpen", "DefiniceFiltru", "Filtr", "RychlyFiltr", "QSearch",
+                             "ActionFavorites", "Detailzbozi", "Foto", "Rabat", "ActionAddFavor",
+                             "ActionDelFavor", "ActionTiskCenik", "ActionClipboard", "ColumnsSet",
+                             "ActionSetCenaVlastni"})
         m_grid->addAction(m_actions.value(QString::fromLatin1(name)));
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { GridDoubleClicked(); });
     m_grid->installEventFilter(this);
