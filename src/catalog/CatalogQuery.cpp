@@ -4,6 +4,7 @@
 #include "db/StoredProc.h"
 #include "db/TransactionScope.h"
 #include "util/SqlText.h"
+#include "util/Windows1250.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -92,6 +93,9 @@ bool IsGoodsSortColumn(const QString& sqlName) {
 constexpr int ShortList = 1024;
 // Rows read above and below the kept row when the list is opened around it.
 constexpr int RowsAroundKept = 128;
+// Rows the search line reads on from the goods it found before, for a text
+// that grows, before it asks the database instead.
+constexpr int ReadOnForFind = 1024;
 
 // The order of a positioned list: the sort column, then KOD_ZBO, so that every
 // row has one place; nulls where the database puts them by default (first
@@ -339,7 +343,8 @@ void CatalogQuery::close() {
 }
 
 void CatalogQuery::closeOpen() {
-    reopenSorted(m_zbozi.sql(), m_sortField, m_sortDescending);
+    // The goods may have been deleted by an update meanwhile.
+    reopenKeeping(m_zbozi.sql(), m_sortField, m_sortDescending, KeptGoods::MayBeGone);
 }
 
 void CatalogQuery::reloadCategories() {
@@ -365,7 +370,7 @@ void CatalogQuery::replaceSection(Section which, const QStringList& lines) {
     // Each insertion lands directly under the marker: insert the last line first.
     for (auto line = lines.crbegin(); line != lines.crend(); ++line)
         util::SqlSectionInsert(sql, *line, name);
-    m_zboziSource.reopenWithSql(sql);
+    reopenKeeping(sql, m_sortField, m_sortDescending, KeptGoods::MayBeGone);
     m_sectionOn[which] = !lines.isEmpty();
 }
 
@@ -462,7 +467,8 @@ bool CatalogQuery::sortByColumn(const QString& field) {
     if (descending)
         line += QStringLiteral(" DESC");
     sql.last() = line;
-    reopenSorted(sql, sqlName, descending);
+    // The same goods in another order: the current ones stay listed.
+    reopenKeeping(sql, sqlName, descending, KeptGoods::Listed);
     m_sortField = sqlName;
     m_sortDescending = descending;
     return true;
@@ -491,27 +497,64 @@ int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVar
     if (!value.isNull())
         count.setParam(QStringLiteral("KEPT_VALUE"), value);
     count.open();
+    trace(count, 1);
     return count.value(QStringLiteral("ROWS_BEFORE")).toInt();
 }
 
-void CatalogQuery::reopenSorted(const QStringList& sql, const QString& sqlName, bool descending) {
+bool CatalogQuery::isListed(const QVariant& kodZbo) {
+    QStringList lines;
+    lines << QStringLiteral("select first 1 z.KOD_ZBO") << SplitAtFrom(m_zbozi.sql()).from
+          << QStringLiteral("where z.KOD_ZBO = :KEPT_KOD_ZBO");
+    db::Query probe(m_database, m_transaction);
+    probe.setSql(lines.join(QLatin1Char('\n')));
+    probe.setParam(QStringLiteral("volne"), volne());
+    probe.setParam(QStringLiteral("KEPT_KOD_ZBO"), kodZbo);
+    probe.open();
+    trace(probe, 1);
+    return probe.currentRow() >= 0;
+}
+
+void CatalogQuery::trace(const db::Query& query, int rows) {
+    RunStatement statement;
+    statement.sql = query.sqlText();
+    for (const QString& name : query.paramNames())
+        statement.params.emplace_back(name, query.param(name));
+    statement.rows = rows;
+    m_lastStatements.push_back(std::move(statement));
+}
+
+void CatalogQuery::reopenKeeping(const QStringList& sql, const QString& sqlName, bool descending,
+                                 KeptGoods kept) {
+    m_lastStatements.clear();
     // A long list is not read down to the kept goods: their place is counted
     // on the server and the list opened around them; the rows above are read
-    // when the user goes up to them.
+    // when the user goes up to them. A short list read whole and reopened in
+    // another order is simply read again.
     const SelectAndFrom parts = SplitAtFrom(sql);
-    const bool positioned = m_zbozi.isOpen() && m_zbozi.currentRow() >= 0 &&
-                            !(m_zbozi.allFetched() && m_zbozi.fetchedCount() <= ShortList) &&
+    const bool shortList = kept == KeptGoods::Listed && m_zbozi.allFetched() &&
+                           m_zbozi.unreadHeadRows() == 0 && m_zbozi.fetchedCount() <= ShortList;
+    const bool positioned = m_zbozi.isOpen() && m_zbozi.currentRow() >= 0 && !shortList &&
                             IsGoodsSortColumn(sqlName) && !parts.from.isEmpty();
     if (!positioned) {
         m_zboziSource.reopenWithSql(sql);
         return;
     }
     m_zboziSource.checkBrowseMode();
-    const QVariant key = m_zbozi.value(KeyField);
-    const QVariant value = m_zbozi.value(sqlName);
+    openAround(sql, sqlName, descending, m_zbozi.value(KeyField), m_zbozi.value(sqlName), kept);
+}
+
+void CatalogQuery::openAround(const QStringList& sql, const QString& sqlName, bool descending,
+                              const QVariant& key, const QVariant& value, KeptGoods kept) {
+    const SelectAndFrom parts = SplitAtFrom(sql);
+    const QVariant current = m_zbozi.currentRow() >= 0 ? m_zbozi.value(KeyField) : QVariant();
     const QStringList previous = m_zbozi.sql();
     m_zbozi.setSql(sql);
     try {
+        if (kept == KeptGoods::MayBeGone && !isListed(key)) {
+            // Not listed any more: the new list from its first row.
+            m_zbozi.reopenAt(QString(), QVariant());
+            return;
+        }
         const int position = rowsBefore(sqlName, descending, value, key);
         const int firstRow = std::max(0, position - RowsAroundKept);
         const QString order = PositionedOrder(sqlName, descending);
@@ -519,6 +562,11 @@ void CatalogQuery::reopenSorted(const QStringList& sql, const QString& sqlName, 
             KeyOrderedText(parts, order, QStringLiteral(" OFFSET %1 ROWS").arg(firstRow));
         const QString head =
             KeyOrderedText(parts, order, QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(firstRow));
+        RunStatement opened;
+        opened.sql = window;
+        opened.params.emplace_back(QStringLiteral("VOLNE"), volne());
+        opened.rows = -1; // the rows a grid shows
+        m_lastStatements.push_back(opened);
         if (!m_zbozi.openWindowAt(firstRow, window, head, KeyField, key,
                                   position - firstRow + 1 + RowsAroundKept))
             m_zbozi.reopenAt(KeyField, key); // the list changed meanwhile
@@ -526,12 +574,130 @@ void CatalogQuery::reopenSorted(const QStringList& sql, const QString& sqlName, 
         const std::exception_ptr failure = std::current_exception();
         m_zbozi.setSql(previous);
         try {
-            m_zbozi.reopenAt(KeyField, key);
+            m_zbozi.reopenAt(KeyField, current);
         } catch (...) {
-            // The failure of the new order is the one to report.
+            // The failure of the new text is the one to report.
         }
         std::rethrow_exception(failure);
     }
+}
+
+namespace {
+
+QString WithoutDiacritics(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString letters;
+    letters.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            letters += c;
+    return letters;
+}
+
+// Whether a value begins with the typed text under the search line's options.
+bool BeginsWith(const QVariant& value, const QString& text, int options) {
+    if (value.isNull())
+        return false;
+    QString a = value.toString();
+    QString b = text;
+    if (options & db::LocateAccentInsensitive) {
+        a = WithoutDiacritics(a);
+        b = WithoutDiacritics(b);
+    }
+    return a.startsWith(b, (options & db::LocateCaseInsensitive) ? Qt::CaseInsensitive
+                                                                 : Qt::CaseSensitive);
+}
+
+} // namespace
+
+bool CatalogQuery::findFromSearchLine(const QString& field, const QString& text, int options) {
+    if (text.isEmpty() || !m_zbozi.isOpen())
+        return false;
+    const SelectAndFrom parts = SplitAtFrom(m_zbozi.sql());
+    if (parts.from.isEmpty() || !IsGoodsSortColumn(m_sortField) ||
+        !(field.compare(QLatin1String("NAZEV"), Qt::CaseInsensitive) == 0 ||
+          field.compare(QLatin1String("KOD_PRI"), Qt::CaseInsensitive) == 0))
+        return m_zboziSource.locate(field, text, options); // not a list this window makes
+    m_zboziSource.checkBrowseMode();
+    m_lastStatements.clear();
+    const int fieldIndex = m_zbozi.fieldIndexOrThrow(field);
+
+    // A text that only grows the one found before: its first goods are the
+    // goods found then or come after them (every goods before those lacks the
+    // shorter beginning already), so the rows read on from there decide
+    // where they reach.
+    const LastFind& last = m_lastFind;
+    if (last.valid && last.options == options && last.sql == m_zbozi.sql() &&
+        last.field.compare(field, Qt::CaseInsensitive) == 0 && text.startsWith(last.text) &&
+        m_zbozi.currentRow() >= 0 && m_zbozi.value(KeyField) == last.key) {
+        int readOn = 0;
+        for (int row = m_zbozi.currentRow();; ++row) {
+            if (row >= m_zbozi.fetchedCount()) {
+                if (readOn >= ReadOnForFind)
+                    break;
+                const int arrived = m_zbozi.fetchMore(RowsAroundKept);
+                if (arrived == 0)
+                    return false; // read to the end: none
+                readOn += arrived;
+            }
+            if (BeginsWith(m_zbozi.valueAt(row, fieldIndex), text, options)) {
+                m_zboziSource.moveTo(row);
+                rememberFind(field, text, options);
+                return true;
+            }
+        }
+    }
+    // No goods name holds a character the database cannot store.
+    if (!util::FitsWindows1250(text))
+        return false;
+
+    // The first listed goods, in the list's order, whose field begins with the text.
+    QString match;
+    if (options & db::LocateAccentInsensitive)
+        match = QStringLiteral("z.%1 collate WIN_CZ_CI_AI starting with :FIND_TEXT");
+    else if (options & db::LocateCaseInsensitive)
+        match = QStringLiteral("upper(z.%1) starting with upper(cast(:FIND_TEXT as varchar(%2)))");
+    else
+        match = QStringLiteral("z.%1 starting with :FIND_TEXT");
+    match = match.arg(field.toUpper()).arg(std::max<qsizetype>(1, text.size()));
+    QStringList lines;
+    lines << QStringLiteral("select first 1 z.KOD_ZBO FOUND_KOD_ZBO, z.%1 FOUND_VALUE")
+                 .arg(m_sortField)
+          << parts.from << QStringLiteral("where ") + match
+          << PositionedOrder(m_sortField, m_sortDescending);
+    db::Query find(m_database, m_transaction);
+    find.setSql(lines.join(QLatin1Char('\n')));
+    find.setParam(QStringLiteral("volne"), volne());
+    find.setParam(QStringLiteral("FIND_TEXT"), text);
+    find.open();
+    trace(find, 1);
+    if (find.currentRow() < 0)
+        return false;
+    const QVariant key = find.value(QStringLiteral("FOUND_KOD_ZBO"));
+    const QVariant value = find.value(QStringLiteral("FOUND_VALUE"));
+    find.close();
+
+    // Among the rows read already: just go there.
+    const int keyIndex = m_zbozi.fieldIndexOrThrow(KeyField);
+    for (int row = m_zbozi.unreadHeadRows(); row < m_zbozi.fetchedCount(); ++row) {
+        if (m_zbozi.valueAt(row, keyIndex) == key) {
+            m_zboziSource.moveTo(row);
+            rememberFind(field, text, options);
+            return true;
+        }
+    }
+    openAround(m_zbozi.sql(), m_sortField, m_sortDescending, key, value, KeptGoods::Listed);
+    rememberFind(field, text, options);
+    return m_zbozi.currentRow() >= 0 && m_zbozi.value(KeyField) == key;
+}
+
+void CatalogQuery::rememberFind(const QString& field, const QString& text, int options) {
+    m_lastFind.valid = true;
+    m_lastFind.field = field;
+    m_lastFind.text = text;
+    m_lastFind.options = options;
+    m_lastFind.sql = m_zbozi.sql();
+    m_lastFind.key = m_zbozi.value(KeyField);
 }
 
 QString CatalogQuery::searchField() const {

@@ -5,8 +5,8 @@
 #include "support/TestDatabase.h"
 
 #include "db/Statement.h"
-#include "filters/Conditions.h"
 #include "db/Transaction.h"
+#include "filters/Conditions.h"
 #include "util/SqlText.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +75,8 @@ END)");
 
     // The list against its own text opened plainly: the same goods, the kept
     // goods at `row`, and the sort values in the same sequence.
-    void expectPlainSequence(const QString& sortName, int row, int kept, const std::set<int>& listed) {
+    void expectPlainSequence(const QString& sortName, int row, int kept,
+                             const std::set<int>& listed) {
         db::Query& list = query->IBQ_zbozi();
         db::Query plain(*database, query->transaction());
         plain.setSql(list.sql());
@@ -93,6 +94,27 @@ END)");
             if (plain.valueAt(i, plainField) != list.valueAt(i, field))
                 ++differing;
         EXPECT_EQ(differing, 0);
+    }
+    // The goods the held text lists, opened plainly.
+    std::set<int> plainCodes() {
+        db::Query plain(*database, query->transaction());
+        plain.setSql(query->IBQ_zbozi().sql());
+        plain.setParam(QStringLiteral("volne"), query->volne());
+        plain.open();
+        plain.fetchAll();
+        std::set<int> result;
+        const int field = plain.fieldIndexOrThrow(QStringLiteral("KOD_ZBO"));
+        for (int row = 0; row < plain.fetchedCount(); ++row)
+            result.insert(plain.valueAt(row, field).toInt());
+        return result;
+    }
+    // The list was opened around its current row: the rows far above it are
+    // not read.
+    void expectOpenedAround() {
+        const db::Query& list = query->IBQ_zbozi();
+        EXPECT_LT(list.fetchedCount() - list.unreadHeadRows(), 1000);
+        if (list.currentRow() > 1000)
+            EXPECT_GT(list.unreadHeadRows(), 0);
     }
     // The goods codes the query lists, in its order.
     std::vector<int> codesInOrder() {
@@ -115,12 +137,8 @@ END)");
         const int end = sql.indexOf(QStringLiteral("/*%1_end*/").arg(name));
         return sql.mid(start + 1, end - start - 1);
     }
-    void moveTo(int kod) {
-        ASSERT_TRUE(query->DS_zbozi().locate(QStringLiteral("KOD_ZBO"), kod));
-    }
-    int currentCode() const {
-        return query->IBQ_zbozi().value(QStringLiteral("KOD_ZBO")).toInt();
-    }
+    void moveTo(int kod) { ASSERT_TRUE(query->DS_zbozi().locate(QStringLiteral("KOD_ZBO"), kod)); }
+    int currentCode() const { return query->IBQ_zbozi().value(QStringLiteral("KOD_ZBO")).toInt(); }
 
     testsupport::TempFolder folder;
     std::unique_ptr<db::Database> database;
@@ -142,9 +160,9 @@ TEST_F(CatalogQueryTest, StartsWithThePurchasePriceOfTheAccountAndEverySectionEm
     EXPECT_EQ(sql.at(3), QStringLiteral("/*cena_end*/ CENA_NAKUP, "));
     EXPECT_EQ(sql.last(), QStringLiteral(" order by nazev"));
     EXPECT_EQ(sql.at(sql.size() - 2), QStringLiteral("/*from_end*/"));
-    for (const QString& name : {catalog::section::fav, catalog::section::qsearch,
-                                catalog::section::filtr, catalog::section::tree,
-                                catalog::section::fast_filtr})
+    for (const QString& name :
+         {catalog::section::fav, catalog::section::qsearch, catalog::section::filtr,
+          catalog::section::tree, catalog::section::fast_filtr})
         EXPECT_TRUE(sectionLines(name).isEmpty()) << name.toStdString();
     EXPECT_EQ(query->IBQ_zbozi().param(QStringLiteral("volne")).toInt(), CatalogData().op);
 
@@ -186,9 +204,9 @@ TEST_F(CatalogQueryTest, QuickSearchTextBecomesGroupsOfAlternativeWords) {
 
     ASSERT_TRUE(query->setQuickSearch(QStringLiteral("calibra purina+15kg 3kg")));
     EXPECT_EQ(sectionLines(catalog::section::qsearch),
-              QStringList{QStringLiteral("AND ") +
-                          catalog::QuickSearchCondition(QStringLiteral("calibra purina+15kg 3kg"),
-                                                        true)});
+              QStringList{
+                  QStringLiteral("AND ") +
+                  catalog::QuickSearchCondition(QStringLiteral("calibra purina+15kg 3kg"), true)});
     EXPECT_TRUE(query->quickSearchOn());
 }
 
@@ -249,8 +267,8 @@ TEST_F(CatalogQueryTest, TypedMarkersDoNotBecomeSections) {
     EXPECT_EQ(sectionLines(catalog::section::qsearch).size(), 1);
     query->clearQuickSearch();
     EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) {
-                  return std::find(g.nodes.begin(), g.nodes.end(), 11) != g.nodes.end();
-              }));
+        return std::find(g.nodes.begin(), g.nodes.end(), 11) != g.nodes.end();
+    }));
     EXPECT_EQ(catalog::QuickFilterCondition(QStringLiteral("NAZEV"), QStringLiteral("a/*b*/c")),
               QStringLiteral("and z.NAZEV=('a/' || '*b*' || '/c')"));
 }
@@ -288,8 +306,7 @@ TEST_F(CatalogQueryTest, QuickFilterKeepsTheRowsEqualToTheCurrentOneInTheColumn)
          [](const CatalogGoods& g, const CatalogGoods&) { return g.kod == 42; }},
         {"KOD_PRI", 5, QStringLiteral("and z.KOD_PRI='K185'"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.kodPri == c.kodPri; }},
-        {"CENA_DPH_OWN", 12,
-         QStringLiteral("and z.CENA_DPH_OWN>=37.495 and z.CENA_DPH_OWN<37.505"),
+        {"CENA_DPH_OWN", 12, QStringLiteral("and z.CENA_DPH_OWN>=37.495 and z.CENA_DPH_OWN<37.505"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.cenaDphOwn == c.cenaDphOwn; }},
         {"CENA", 14, QStringLiteral("and z.CENA>=27.495 and z.CENA<27.505"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.cena == c.cena; }},
@@ -313,9 +330,8 @@ TEST_F(CatalogQueryTest, QuickFilterKeepsTheRowsEqualToTheCurrentOneInTheColumn)
         query->setQuickFilter(QString::fromLatin1(c.field));
         EXPECT_EQ(sectionLines(catalog::section::fast_filtr), QStringList{c.condition});
         const CatalogGoods& current = data.byCode(c.kod);
-        EXPECT_EQ(codes(), data.listedCodes([&](const CatalogGoods& g) {
-                      return c.sameAs(g, current);
-                  }));
+        EXPECT_EQ(codes(),
+                  data.listedCodes([&](const CatalogGoods& g) { return c.sameAs(g, current); }));
         EXPECT_EQ(currentCode(), c.kod);
         EXPECT_TRUE(query->quickFilterOn());
     }
@@ -372,14 +388,18 @@ TEST_F(CatalogQueryTest, QuickFilterComparesEveryColumnKindAsTheGridShowsIt) {
     };
     using Shown = std::function<QVariant(const CatalogGoods&)>;
     const std::map<QString, std::pair<Shown, std::function<QVariant(const Extra&)>>> columns = {
-        {QStringLiteral("NAZEV"), {[](const CatalogGoods& g) { return QVariant(g.nazev); },
-                                   [](const Extra& e) { return e.nazev; }}},
-        {QStringLiteral("KOD_PRI"), {[](const CatalogGoods& g) { return QVariant(g.kodPri); },
-                                     [](const Extra& e) { return e.kodPri; }}},
-        {QStringLiteral("KOD_ZBO"), {[](const CatalogGoods& g) { return QVariant(g.kod); },
-                                     [](const Extra& e) { return QVariant(e.kod); }}},
-        {QStringLiteral("CENA"), {[&](const CatalogGoods& g) { return cents(g.cena); },
-                                  [&](const Extra& e) { return cents(e.cena); }}},
+        {QStringLiteral("NAZEV"),
+         {[](const CatalogGoods& g) { return QVariant(g.nazev); },
+          [](const Extra& e) { return e.nazev; }}},
+        {QStringLiteral("KOD_PRI"),
+         {[](const CatalogGoods& g) { return QVariant(g.kodPri); },
+          [](const Extra& e) { return e.kodPri; }}},
+        {QStringLiteral("KOD_ZBO"),
+         {[](const CatalogGoods& g) { return QVariant(g.kod); },
+          [](const Extra& e) { return QVariant(e.kod); }}},
+        {QStringLiteral("CENA"),
+         {[&](const CatalogGoods& g) { return cents(g.cena); },
+          [&](const Extra& e) { return cents(e.cena); }}},
         {QStringLiteral("CENA_DPH_OWN"),
          {[&](const CatalogGoods& g) {
               return cents(g.cenaDphOwn ? QVariant(*g.cenaDphOwn) : QVariant());
@@ -393,8 +413,9 @@ TEST_F(CatalogQueryTest, QuickFilterComparesEveryColumnKindAsTheGridShowsIt) {
                      : type == QLatin1String("SK") ? QVariant(0)
                                                    : QVariant();
           }}},
-        {QStringLiteral("rbt"), {[](const CatalogGoods& g) { return QVariant(g.maRabat ? 1 : 0); },
-                                 [](const Extra&) { return QVariant(0); }}},
+        {QStringLiteral("rbt"),
+         {[](const CatalogGoods& g) { return QVariant(g.maRabat ? 1 : 0); },
+          [](const Extra&) { return QVariant(0); }}},
     };
     const auto same = [](const QVariant& a, const QVariant& b) {
         return a.isNull() ? b.isNull() : !b.isNull() && a == b;
@@ -439,7 +460,8 @@ TEST_F(CatalogQueryTest, FavouritesShowOnlyTheUsersFavouriteGoods) {
               QStringList{QStringLiteral("join zbozi_fav zf on z.kod_zbo=zf.kod_zbo and "
                                          "zf.user_local_id=%1")
                               .arg(CatalogData().luId)});
-    EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
+    EXPECT_EQ(codes(),
+              CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
 
     query->setFavorites(false);
     EXPECT_TRUE(sectionLines(catalog::section::fav).isEmpty());
@@ -452,7 +474,8 @@ TEST_F(CatalogQueryTest, RemovingAFavouriteInTheFavouritesViewDropsItAtOnce) {
     EXPECT_TRUE(codes().count(7));
     query->deleteFavorite(7);
     EXPECT_FALSE(codes().count(7));
-    EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
+    EXPECT_EQ(codes(),
+              CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
 
     // Outside the favourites view the list stays as it is.
     query->setFavorites(false);
@@ -477,8 +500,8 @@ TEST_F(CatalogQueryTest, SavedFilterLinesGoInInTheirOrder) {
     EXPECT_EQ(sectionLines(catalog::section::filtr), lines);
     EXPECT_TRUE(query->savedFilterOn());
     EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) {
-                  return (g.kodVyr == 2 || g.kodVyr == 3) && g.cena > 100;
-              }));
+        return (g.kodVyr == 2 || g.kodVyr == 3) && g.cena > 100;
+    }));
     query->clearSavedFilter();
     EXPECT_FALSE(query->savedFilterOn());
     EXPECT_EQ(codes(), CatalogData().listedCodes());
@@ -636,7 +659,10 @@ TEST_F(CatalogQueryTest, SortingALongListOpensItAroundTheKeptGoods) {
     const std::vector<int> keptCodes = {101500, 102999, 100001};
     for (const Case& c : cases) {
         for (int kept : keptCodes) {
-            SCOPED_TRACE(QStringLiteral("%1 x%2, goods %3").arg(c.column).arg(c.clicks).arg(kept)
+            SCOPED_TRACE(QStringLiteral("%1 x%2, goods %3")
+                             .arg(c.column)
+                             .arg(c.clicks)
+                             .arg(kept)
                              .toStdString());
             // From a list in another order, read down to the goods (as a user gets there).
             query->sortByColumn(QStringLiteral("CENA_DPH"));
@@ -682,7 +708,7 @@ TEST_F(CatalogQueryTest, SortingALongListUnderEverySectionKeepsThePlainSequence)
     IF (MOD(:I, 5) <> 0) THEN
       INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM) VALUES ('h' || :I, 100000 + :I, 20);
 )")
-                              .arg(CatalogData().luId)));
+                       .arg(CatalogData().luId)));
     query->closeOpen();
     const int kept = 102999;
     moveTo(kept);
@@ -721,6 +747,155 @@ TEST_F(CatalogQueryTest, SortingALongListUnderEverySectionKeepsThePlainSequence)
 // is only a word: the goods before the kept ones are counted under the search
 // (the cheap goods it leaves out would push them out of the window), and the
 // list is opened around them.
+// Every section switched on and off keeps the current goods as a sort does:
+// their place is counted and the list opened around them, also when they
+// stand far down a long list. Goods the new list lacks leave it on its first
+// row, read from there only.
+TEST_F(CatalogQueryTest, EverySectionChangeOpensALongListAroundTheKeptGoods) {
+    fill(bulkGoods(QStringLiteral(R"(    IF (MOD(:I, 3) <> 0) THEN
+      INSERT INTO ZBOZI_FAV (USER_LOCAL_ID, KOD_ZBO) VALUES (%1, 100000 + :I);
+    IF (MOD(:I, 5) <> 0) THEN
+      INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM) VALUES ('h' || :I, 100000 + :I, 20);
+)")
+                       .arg(CatalogData().luId)));
+    query->closeOpen();
+    struct Change {
+        const char* name;
+        std::function<void()> on, off;
+    };
+    const std::vector<Change> changes = {
+        {"quick search", [&] { ASSERT_TRUE(query->setQuickSearch(QStringLiteral("hromadné"))); },
+         [&] { query->clearQuickSearch(); }},
+        {"favourites", [&] { query->setFavorites(true); }, [&] { query->setFavorites(false); }},
+        {"saved filter", [&] { query->setSavedFilter({QStringLiteral("AND (z.CENA < 35)")}); },
+         [&] { query->clearSavedFilter(); }},
+        {"quick filter", [&] { query->setQuickFilter(QStringLiteral("s")); },
+         [&] { query->clearQuickFilter(); }},
+        {"category", [&] { query->setCategory(QStringLiteral("20")); },
+         [&] { query->setCategory(QStringLiteral("0")); }},
+    };
+    // 102998: a favourite placed in node 20 at a price under 35; 100000 for
+    // none of them.
+    for (const char* column : {"NAZEV", "CENA"}) {
+        query->sortByColumn(QString::fromLatin1(column));
+        for (const Change& change : changes) {
+            for (int kept : {102998, 100000}) {
+                SCOPED_TRACE(QStringLiteral("%1 by %2, goods %3")
+                                 .arg(change.name, column)
+                                 .arg(kept)
+                                 .toStdString());
+                moveTo(kept);
+                change.on();
+                db::Query& list = query->IBQ_zbozi();
+                const std::set<int> listed = plainCodes();
+                if (listed.count(kept)) {
+                    EXPECT_EQ(currentCode(), kept);
+                } else {
+                    EXPECT_EQ(list.currentRow(), 0);
+                }
+                expectOpenedAround();
+                expectPlainSequence(query->sortField(), list.currentRow(), currentCode(), listed);
+
+                // Off again from goods far down the narrowed list.
+                const int back = 102998;
+                moveTo(back);
+                change.off();
+                EXPECT_EQ(currentCode(), back);
+                ASSERT_GT(list.currentRow(), 100);
+                expectOpenedAround();
+                expectPlainSequence(query->sortField(), list.currentRow(), back, plainCodes());
+            }
+        }
+    }
+    // A reload after the kept goods were deleted: the first row, read from there.
+    moveTo(102998);
+    testsupport::Exec(*database, QStringLiteral("delete from ZBOZI where KOD_ZBO = 102998"));
+    query->closeOpen();
+    EXPECT_EQ(query->IBQ_zbozi().currentRow(), 0);
+    EXPECT_LT(query->IBQ_zbozi().fetchedCount(), 1000);
+}
+
+// The search line's goods are found by the database: the first listed goods in
+// the list's order whose name (or code, sorted by it) begins with the text,
+// whatever the case and diacritics; the list is opened around them. A miss is
+// one statement and moves nothing; a text that only grows the last one goes on
+// through the rows read.
+TEST_F(CatalogQueryTest, SearchLineFindsTheFirstGoodsInTheListsOrderOnTheServer) {
+    fill(bulkGoods());
+    query->closeOpen();
+    const int options = query->searchLineLocateOptions();
+    const auto begins = [&](const QVariant& value, const QString& text) {
+        const auto plain = [](QString t) {
+            t = t.normalized(QString::NormalizationForm_D);
+            t.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+            return t.toCaseFolded();
+        };
+        return !value.isNull() && plain(value.toString()).startsWith(plain(text));
+    };
+    // The goods found are current, and no row above them begins with the text.
+    const auto expectFirstFound = [&](const QString& field, const QString& text) {
+        db::Query& list = query->IBQ_zbozi();
+        const int found = list.currentRow();
+        ASSERT_GE(found, 0);
+        EXPECT_TRUE(begins(list.value(field), text));
+        expectOpenedAround();
+        const int kod = currentCode();
+        const std::vector<int> order = codesInOrder();
+        const int fieldIndex = list.fieldIndexOrThrow(field);
+        for (int row = 0; row < found; ++row)
+            ASSERT_FALSE(begins(list.valueAt(row, fieldIndex), text)) << row;
+        EXPECT_EQ(order[size_t(found)], kod);
+    };
+    struct Case {
+        const char* sort; // clicks on it before the search
+        int clicks;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"NAZEV", 0, "Hromadné zboží 4"}, {"NAZEV", 0, "hromadne ZBOZI 27"},
+        {"NAZEV", 2, "Hromadné zboží 1"}, {"CENA", 1, "hromadné zboží 33"},
+        {"CENA", 2, "Hromadné"},          {"KOD_PRI", 1, "h29"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 x%2: %3").arg(c.sort).arg(c.clicks).arg(c.text).toStdString());
+        for (int click = 0; click < c.clicks; ++click)
+            query->sortByColumn(QString::fromLatin1(c.sort));
+        query->closeOpen();
+        query->DS_zbozi().first();
+        const QString field = query->searchField();
+        ASSERT_TRUE(query->findFromSearchLine(field, QString::fromUtf8(c.text), options));
+        expectFirstFound(field, QString::fromUtf8(c.text));
+        if (query->sortDescending())
+            query->sortByColumn(QString::fromLatin1(c.sort));
+    }
+
+    // From a fresh list sorted by name: found far down, then narrowed.
+    query->sortByColumn(QStringLiteral("NAZEV"));
+    query->closeOpen();
+    query->DS_zbozi().first();
+    ASSERT_TRUE(query->findFromSearchLine(QStringLiteral("NAZEV"),
+                                          QStringLiteral("Hromadné zboží 4"), options));
+    EXPECT_GE(query->lastStatements().size(), 2u);
+    ASSERT_TRUE(query->findFromSearchLine(QStringLiteral("NAZEV"),
+                                          QStringLiteral("Hromadné zboží 47"), options));
+    EXPECT_TRUE(query->lastStatements().empty());
+    expectFirstFound(QStringLiteral("NAZEV"), QStringLiteral("Hromadné zboží 47"));
+
+    // Misses: one statement, or none for a character no name can hold.
+    const int row = query->IBQ_zbozi().currentRow();
+    const int kod = currentCode();
+    EXPECT_FALSE(
+        query->findFromSearchLine(QStringLiteral("NAZEV"), QStringLiteral("Zzzq"), options));
+    EXPECT_EQ(query->lastStatements().size(), 1u);
+    EXPECT_FALSE(
+        query->findFromSearchLine(QStringLiteral("NAZEV"), QStringLiteral("Hrom\u2603"), options));
+    EXPECT_EQ(query->IBQ_zbozi().currentRow(), row);
+    EXPECT_EQ(currentCode(), kod);
+    EXPECT_FALSE(query->findFromSearchLine(QStringLiteral("NAZEV"), QString(), options));
+    EXPECT_EQ(currentCode(), kod);
+}
+
 TEST_F(CatalogQueryTest, SortingALongListSearchedForAMarkerNameOpensItAroundTheKeptGoods) {
     fill(QStringLiteral(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
@@ -770,16 +945,16 @@ TEST_F(CatalogQueryTest, SearchLineFindsNamesTypedWithoutDiacriticsOrInAnotherCa
         int found; // 0: none
     };
     const std::vector<Case> cases = {
-        {"NAZEV", "zubni p", 7},  {"NAZEV", "ZUBNÍ K", 8}, {"NAZEV", "kartacek zub", 9},
+        {"NAZEV", "zubni p", 7},   {"NAZEV", "ZUBNÍ K", 8}, {"NAZEV", "kartacek zub", 9},
         {"NAZEV", "caj herm", 11}, {"NAZEV", "sampon", 12}, {"NAZEV", "zubni x", 0},
         {"KOD_PRI", "k185", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         query->DS_zbozi().first();
-        const bool found = query->DS_zbozi().locate(QString::fromLatin1(c.field),
-                                                    QString::fromUtf8(c.typed),
-                                                    query->searchLineLocateOptions());
+        const bool found =
+            query->DS_zbozi().locate(QString::fromLatin1(c.field), QString::fromUtf8(c.typed),
+                                     query->searchLineLocateOptions());
         EXPECT_EQ(found, c.found != 0);
         if (c.found) {
             EXPECT_EQ(currentCode(), c.found);
@@ -821,10 +996,11 @@ protected:
         query->setQuickFilter(QStringLiteral("s"));
     }
     static bool listedUnderAll(const CatalogGoods& g) {
-        const bool favourite = g.favourite || g.kod == 14 || g.kod == 32 || g.kod == 86 ||
-                               g.kod == 133;
-        const bool search = (NameHas(g, QStringLiteral("alfa")) || NameHas(g, QStringLiteral("gama"))) &&
-                            NameHas(g, QStringLiteral("ml"));
+        const bool favourite =
+            g.favourite || g.kod == 14 || g.kod == 32 || g.kod == 86 || g.kod == 133;
+        const bool search =
+            (NameHas(g, QStringLiteral("alfa")) || NameHas(g, QStringLiteral("gama"))) &&
+            NameHas(g, QStringLiteral("ml"));
         const bool node = std::find(g.nodes.begin(), g.nodes.end(), 20) != g.nodes.end();
         return favourite && search && g.cena < 200 && node &&
                g.naObjednavku == CatalogData().byCode(14).naObjednavku;
@@ -834,29 +1010,30 @@ protected:
 TEST_F(AllSectionsTest, FiveSectionsCombine) {
     switchEverythingOn();
     const QStringList sql = query->IBQ_zbozi().sql();
-    const QStringList from = util::SqlLinesBetween(sql, QStringLiteral("from_start"),
-                                                   QStringLiteral("from_end"));
-    EXPECT_EQ(from,
-              (QStringList{
-                  QStringLiteral("/*from_start*/"), QStringLiteral("from ZBOZI Z"),
-                  QStringLiteral("join cis_druh cd on z.druh_id=cd.id and z.aktiva=1 and "
-                                 "z.volne>=:volne"),
-                  QStringLiteral("/*fav_start*/"),
-                  QStringLiteral("join zbozi_fav zf on z.kod_zbo=zf.kod_zbo and zf.user_local_id=%1")
-                      .arg(CatalogData().luId),
-                  QStringLiteral("/*fav_end*/"), QStringLiteral("/*qsearch_start*/"),
-                  (QStringLiteral("AND ") +
-                   catalog::QuickSearchCondition(QStringLiteral("alfa gama+ml"), true))
-                      .trimmed(),
-                  QStringLiteral("/*qsearch_end*/"), QStringLiteral("/*filtr_start*/"),
-                  QStringLiteral("AND z.CENA < 200"), QStringLiteral("/*filtr_end*/"),
-                  QStringLiteral("/*tree_start*/"),
-                  QStringLiteral("and exists (select ez.id_zbozi from e_zbozi_kategorie ez where "
-                                 "ez.id_zbozi=z.kod_zbo and ez.id_kat_strom=20)"),
-                  QStringLiteral("/*tree_end*/"), QStringLiteral("/*fast_filtr_start*/"),
-                  catalog::QuickFilterCondition(QStringLiteral("s"),
-                                                CatalogData().byCode(14).naObjednavku ? 1 : 0),
-                  QStringLiteral("/*fast_filtr_end*/")}));
+    const QStringList from =
+        util::SqlLinesBetween(sql, QStringLiteral("from_start"), QStringLiteral("from_end"));
+    EXPECT_EQ(
+        from,
+        (QStringList{
+            QStringLiteral("/*from_start*/"), QStringLiteral("from ZBOZI Z"),
+            QStringLiteral("join cis_druh cd on z.druh_id=cd.id and z.aktiva=1 and "
+                           "z.volne>=:volne"),
+            QStringLiteral("/*fav_start*/"),
+            QStringLiteral("join zbozi_fav zf on z.kod_zbo=zf.kod_zbo and zf.user_local_id=%1")
+                .arg(CatalogData().luId),
+            QStringLiteral("/*fav_end*/"), QStringLiteral("/*qsearch_start*/"),
+            (QStringLiteral("AND ") +
+             catalog::QuickSearchCondition(QStringLiteral("alfa gama+ml"), true))
+                .trimmed(),
+            QStringLiteral("/*qsearch_end*/"), QStringLiteral("/*filtr_start*/"),
+            QStringLiteral("AND z.CENA < 200"), QStringLiteral("/*filtr_end*/"),
+            QStringLiteral("/*tree_start*/"),
+            QStringLiteral("and exists (select ez.id_zbozi from e_zbozi_kategorie ez where "
+                           "ez.id_zbozi=z.kod_zbo and ez.id_kat_strom=20)"),
+            QStringLiteral("/*tree_end*/"), QStringLiteral("/*fast_filtr_start*/"),
+            catalog::QuickFilterCondition(QStringLiteral("s"),
+                                          CatalogData().byCode(14).naObjednavku ? 1 : 0),
+            QStringLiteral("/*fast_filtr_end*/")}));
     const std::set<int> expected = CatalogData().listedCodes(listedUnderAll);
     EXPECT_EQ(expected, (std::set<int>{14, 86}));
     EXPECT_EQ(codes(), expected);
@@ -868,9 +1045,9 @@ TEST_F(AllSectionsTest, OwnPricesTouchExactlyTheListedGoods) {
     ASSERT_FALSE(listed.empty());
 
     const QString statement = query->ownPriceSql();
-    EXPECT_TRUE(statement.startsWith(
-        QStringLiteral("UPDATE ZBOZI zb set CENA_DPH_OWN=CENA*(1+(10/100))*(1+(KOD_DPH_ACTUAL/100))\n"
-                       "where zb.kod_zbo in ( select z.kod_zbo \n/*from_start*/\nfrom ZBOZI Z\n")))
+    EXPECT_TRUE(statement.startsWith(QStringLiteral(
+        "UPDATE ZBOZI zb set CENA_DPH_OWN=CENA*(1+(10/100))*(1+(KOD_DPH_ACTUAL/100))\n"
+        "where zb.kod_zbo in ( select z.kod_zbo \n/*from_start*/\nfrom ZBOZI Z\n")))
         << statement.toStdString();
     EXPECT_TRUE(statement.endsWith(QStringLiteral("/*fast_filtr_end*/\n)")));
 
@@ -908,9 +1085,10 @@ TEST_F(AllSectionsTest, OwnPricesTouchExactlyTheListedGoods) {
 TEST_F(CatalogQueryTest, OwnPricesOfThePlainListTouchEveryListedGoodsAndNothingElse) {
     db::Transaction write(*database);
     query->setOwnPrices(write);
-    const int touched = testsupport::Scalar(
-        *database, QStringLiteral("select count(*) from ZBOZI where CENA_DPH_OWN is not null"))
-                            .toInt();
+    const int touched =
+        testsupport::Scalar(
+            *database, QStringLiteral("select count(*) from ZBOZI where CENA_DPH_OWN is not null"))
+            .toInt();
     int expected = 0;
     for (const CatalogGoods& g : CatalogData().goods)
         expected += CatalogData().listed(g) || g.cenaDphOwn ? 1 : 0;

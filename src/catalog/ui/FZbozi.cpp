@@ -362,6 +362,10 @@ void TFZbozi::buildCatalogPart() {
     m_finder->setMaxLength(51);
     m_finder->SetEnterAsTab(true);
     m_finder->SetDataSource(&m_data->DS_zbozi());
+    // The goods are found by the database, not by reading the list to them.
+    m_finder->SetLocator([this](const QString& field, const QString& text, int options) {
+        return m_data->findFromSearchLine(field, text, options);
+    });
     label->setBuddy(m_finder);
     connect(m_finder, &widgets::TDBFinderEdit::OnFound, this, [this] { centreFoundRow(); });
     bottomLayout->addWidget(m_finder, 1);
