@@ -552,6 +552,14 @@ void CatalogQuery::openAround(const QStringList& sql, const QString& sqlName, bo
     try {
         if (kept == KeptGoods::MayBeGone && !isListed(key)) {
             // Not listed any more: the new list from its first row.
+            RunStatement opened;
+            opened.sql = KeyOrderedOpenText(sql);
+            if (opened.sql.isEmpty())
+                opened.sql = sql.join(QLatin1Char('\n'));
+            opened.params.emplace_back(QStringLiteral("VOLNE"), volne());
+            opened.rows = 0;
+            opened.plusShown = true;
+            m_lastStatements.push_back(opened);
             m_zbozi.reopenAt(QString(), QVariant());
             return;
         }
@@ -565,7 +573,8 @@ void CatalogQuery::openAround(const QStringList& sql, const QString& sqlName, bo
         RunStatement opened;
         opened.sql = window;
         opened.params.emplace_back(QStringLiteral("VOLNE"), volne());
-        opened.rows = -1; // the rows a grid shows
+        opened.rows = position - firstRow + 1; // down to the kept goods
+        opened.plusShown = true;
         m_lastStatements.push_back(opened);
         if (!m_zbozi.openWindowAt(firstRow, window, head, KeyField, key,
                                   position - firstRow + 1 + RowsAroundKept))

@@ -201,12 +201,13 @@ public:
     bool findFromSearchLine(const QString& field, const QString& text, int options);
 
     // The statements the last reopen or search ran against the list, in
-    // order, with their parameters and the rows read of each (-1: as many as
-    // shown). For measuring them alone.
+    // order, with their parameters and the rows that had to be read of each
+    // (with plusShown, as many more as a grid shows). For measuring them alone.
     struct RunStatement {
         QString sql;
         std::vector<std::pair<QString, QVariant>> params;
         int rows = 1;
+        bool plusShown = false;
     };
     const std::vector<RunStatement>& lastStatements() const { return m_lastStatements; }
 
