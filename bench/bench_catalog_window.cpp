@@ -508,6 +508,8 @@ public:
     // Untimed: what a step starts from. The steps that leave a narrowed list
     // start on its last goods, near the end of the whole list.
     void prepare(Step which) {
+        if (!m_window)
+            return; // the window's opening starts from nothing
         catalog::CatalogQuery& data = m_window->data();
         switch (which) {
         case QSearchOff:

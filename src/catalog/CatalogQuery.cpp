@@ -661,14 +661,16 @@ bool CatalogQuery::findFromSearchLine(const QString& field, const QString& text,
         return false;
 
     // The first listed goods, in the list's order, whose field begins with the text.
+    const QString column = QStringLiteral("z.") + field.toUpper();
     QString match;
     if (options & db::LocateAccentInsensitive)
-        match = QStringLiteral("z.%1 collate WIN_CZ_CI_AI starting with :FIND_TEXT");
+        match = column + QStringLiteral(" collate WIN_CZ_CI_AI starting with :FIND_TEXT");
     else if (options & db::LocateCaseInsensitive)
-        match = QStringLiteral("upper(z.%1) starting with upper(cast(:FIND_TEXT as varchar(%2)))");
+        match = QStringLiteral("upper(%1) starting with upper(cast(:FIND_TEXT as varchar(%2)))")
+                    .arg(column)
+                    .arg(std::max<qsizetype>(1, text.size()));
     else
-        match = QStringLiteral("z.%1 starting with :FIND_TEXT");
-    match = match.arg(field.toUpper()).arg(std::max<qsizetype>(1, text.size()));
+        match = column + QStringLiteral(" starting with :FIND_TEXT");
     QStringList lines;
     lines << QStringLiteral("select first 1 z.KOD_ZBO FOUND_KOD_ZBO, z.%1 FOUND_VALUE")
                  .arg(m_sortField)

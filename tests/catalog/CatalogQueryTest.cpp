@@ -870,6 +870,16 @@ TEST_F(CatalogQueryTest, SearchLineFindsTheFirstGoodsInTheListsOrderOnTheServer)
             query->sortByColumn(QString::fromLatin1(c.sort));
     }
 
+    // Compared with diacritics, ignoring case only.
+    query->closeOpen();
+    query->DS_zbozi().first();
+    ASSERT_TRUE(query->findFromSearchLine(QStringLiteral("NAZEV"),
+                                          QStringLiteral("HROMADNÉ ZBOŽÍ 3"),
+                                          db::LocateCaseInsensitive | db::LocatePartialKey));
+    expectFirstFound(QStringLiteral("NAZEV"), QStringLiteral("HROMADNÉ ZBOŽÍ 3"));
+    EXPECT_FALSE(query->findFromSearchLine(QStringLiteral("NAZEV"), QStringLiteral("HROMADNE"),
+                                           db::LocateCaseInsensitive | db::LocatePartialKey));
+
     // From a fresh list sorted by name: found far down, then narrowed.
     query->sortByColumn(QStringLiteral("NAZEV"));
     query->closeOpen();
