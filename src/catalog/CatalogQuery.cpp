@@ -526,6 +526,8 @@ void CatalogQuery::trace(const db::Query& query, int rows) {
 void CatalogQuery::reopenKeeping(const QStringList& sql, const QString& sqlName, bool descending,
                                  KeptGoods kept) {
     m_lastStatements.clear();
+    // What the search line found holds for the list as it was read then.
+    m_lastFind.valid = false;
     // A long list is not read down to the kept goods: their place is counted
     // on the server and the list opened around them; the rows above are read
     // when the user goes up to them. A short list read whole and reopened in
