@@ -77,15 +77,29 @@ QString QuickFilterComparison(const QString& column, const QVariant& value) {
     }
 }
 
-// Columns of the goods table that the list can be sorted by and whose values
-// can be compared in a condition (the sub-selects of the list cannot).
+// The "on order" flag of the list is a sub-select; in a condition or a sort of
+// the goods' keys it is written out.
+const QString NaObjednavku = QStringLiteral("NA_OBJEDNAVKU");
+const QString NaObjednavkuExpression =
+    QStringLiteral("(select co.na_objednavku from CIS_OBJTYP CO where z.kod_objtyp=co.KOD_OBJTYP)");
+
+// Columns the list can be sorted by whose values can be compared in a
+// condition on the goods: the goods table's own and the "on order" flag.
 bool IsGoodsSortColumn(const QString& sqlName) {
     static const QStringList names = {
-        QStringLiteral("NAZEV"),        QStringLiteral("CENA"),    QStringLiteral("CENA_DPH"),
-        QStringLiteral("KOD_ZBO"),      QStringLiteral("KOD_PRI"), QStringLiteral("MA_RABAT"),
-        QStringLiteral("CENA_DPH_OWN"),
+        QStringLiteral("NAZEV"),        QStringLiteral("CENA"),
+        QStringLiteral("CENA_DPH"),     QStringLiteral("KOD_ZBO"),
+        QStringLiteral("KOD_PRI"),      QStringLiteral("MA_RABAT"),
+        QStringLiteral("CENA_DPH_OWN"), NaObjednavku,
     };
     return names.contains(sqlName, Qt::CaseInsensitive);
+}
+
+// A sort column as an expression over the goods Z.
+QString SortExpression(const QString& sqlName) {
+    if (sqlName.compare(NaObjednavku, Qt::CaseInsensitive) == 0)
+        return NaObjednavkuExpression;
+    return QStringLiteral("z.") + sqlName.toUpper();
 }
 
 // A list at most this long (and read whole) is reopened simply: reading it
@@ -102,8 +116,9 @@ constexpr int ReadOnForFind = 1024;
 // ascending, last descending).
 QString PositionedOrder(const QString& sqlName, bool descending) {
     const QString direction = descending ? QStringLiteral(" DESC") : QString();
-    return QStringLiteral(" ORDER BY z.%1%2 NULLS %3, z.KOD_ZBO%2")
-        .arg(sqlName, direction, descending ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
+    return QStringLiteral(" ORDER BY %1%2 NULLS %3, z.KOD_ZBO%2")
+        .arg(SortExpression(sqlName), direction,
+             descending ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
 }
 
 // The goods query's text in two parts: the select list, above the line of the
@@ -476,7 +491,7 @@ bool CatalogQuery::sortByColumn(const QString& field) {
 
 int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVariant& value,
                              const QVariant& kodZbo) {
-    const QString column = QStringLiteral("z.") + sqlName;
+    const QString column = SortExpression(sqlName);
     QString condition;
     if (value.isNull()) {
         condition = descending ? QStringLiteral("%1 is not null or z.KOD_ZBO > :KEPT_KOD_ZBO")
@@ -674,8 +689,8 @@ bool CatalogQuery::findFromSearchLine(const QString& field, const QString& text,
     else
         match = column + QStringLiteral(" starting with :FIND_TEXT");
     QStringList lines;
-    lines << QStringLiteral("select first 1 z.KOD_ZBO FOUND_KOD_ZBO, z.%1 FOUND_VALUE")
-                 .arg(m_sortField)
+    lines << QStringLiteral("select first 1 z.KOD_ZBO FOUND_KOD_ZBO, %1 FOUND_VALUE")
+                 .arg(SortExpression(m_sortField))
           << parts.from << QStringLiteral("where ") + match
           << PositionedOrder(m_sortField, m_sortDescending);
     db::Query find(m_database, m_transaction);

@@ -101,9 +101,9 @@ CalculatedPrices CalculatePrices(const QVariant& cenaNakup, double cena, double 
 // goods' keys sorted by the text's sort line (then by KOD_ZBO) and the select
 // list read for each key, so the sort before the first row carries a key and
 // its sort value instead of whole rows. The same rows in the same order as the
-// text itself. Empty when the text has no from_start line or its sort line is
-// not a plain goods column (the sub-select NA_OBJEDNAVKU, for one): the text
-// is then run as it stands.
+// text itself (the sub-select NA_OBJEDNAVKU is sorted by written out). Empty
+// when the text has no from_start line or its sort line is not one the window
+// writes: the text is then run as it stands.
 QString KeyOrderedOpenText(const QStringList& sql);
 
 // What the price-list report gets from the catalog.

@@ -653,9 +653,17 @@ TEST_F(CatalogQueryTest, SortingALongListOpensItAroundTheKeptGoods) {
         const char* column;
         int clicks; // 2: descending
     };
-    const std::vector<Case> cases = {{"CENA", 1},         {"CENA", 2},    {"NAZEV", 1},
-                                     {"NAZEV", 2},        {"KOD_PRI", 1}, {"CENA_DPH_OWN", 1},
-                                     {"CENA_DPH_OWN", 2}, {"rbt", 2},     {"KOD_ZBO", 2}};
+    const std::vector<Case> cases = {{"CENA", 1},
+                                     {"CENA", 2},
+                                     {"NAZEV", 1},
+                                     {"NAZEV", 2},
+                                     {"KOD_PRI", 1},
+                                     {"CENA_DPH_OWN", 1},
+                                     {"CENA_DPH_OWN", 2},
+                                     {"rbt", 2},
+                                     {"KOD_ZBO", 2},
+                                     {"s", 1},
+                                     {"s", 2}};
     const std::vector<int> keptCodes = {101500, 102999, 100001};
     for (const Case& c : cases) {
         for (int kept : keptCodes) {
@@ -855,6 +863,7 @@ TEST_F(CatalogQueryTest, SearchLineFindsTheFirstGoodsInTheListsOrderOnTheServer)
         {"NAZEV", 0, "Hromadné zboží 4"}, {"NAZEV", 0, "hromadne ZBOZI 27"},
         {"NAZEV", 2, "Hromadné zboží 1"}, {"CENA", 1, "hromadné zboží 33"},
         {"CENA", 2, "Hromadné"},          {"KOD_PRI", 1, "h29"},
+        {"s", 2, "hromadné zboží 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(
@@ -1247,7 +1256,8 @@ END)")
         {"NAZEV", 1, "NAZEV", true, true},
         {"CENA_DPH_OWN", 1, "CENA_DPH_OWN", false, true},
         {"CENA_DPH_OWN", 1, "CENA_DPH_OWN", true, true},
-        {"s", 1, "NA_OBJEDNAVKU", false, false},
+        {"s", 1, "NA_OBJEDNAVKU", false, true},
+        {"s", 1, "NA_OBJEDNAVKU", true, true},
     };
     for (const KeyOrderCase& c : cases) {
         SCOPED_TRACE(c.column);
@@ -1310,7 +1320,9 @@ END)")
         }
         EXPECT_TRUE(plainRows.empty());
         if (c.keyOrdered) {
-            EXPECT_GT(nulls, 0);
+            // Every goods here has a known order type: no null flag.
+            if (QLatin1String(c.sortName) != QLatin1String("NA_OBJEDNAVKU"))
+                EXPECT_GT(nulls, 0);
             EXPECT_GT(ties, 0);
         }
     }
