@@ -2,12 +2,22 @@
 //   open      the window made, shown and its grid painted for the first time;
 //   qsearch   a quick search of two groups of words of the catalog ("a b+c");
 //   category  a category node chosen in the tree;
-//   sort      a click on a column title (the catalog price).
+//   sort      a click on a column title (the catalog price);
+//   qsearch-off     the quick search switched off, from goods near the end
+//                   of the whole list (found by "pasta");
+//   filter-off      the saved filter switched off, likewise;
+//   all-categories  "Všechny kategorie" chosen, from goods near the end of a
+//                   category's list;
+//   finder-hit      a name near the end of the list typed in the search line;
+//   finder-miss     a text no name begins with typed in the search line.
 // Each step ends when the grid's viewport has been painted with the new list.
 // Beside each step, its floor: the goods query's text as the catalog core holds
 // it after the step, prepared, executed and the rows of the grid's first screen
 // (as many as the grid shows) fetched through the bare Firebird client, on the
-// same attachment.
+// same attachment. The steps that reopen the list around goods or search it
+// run several statements (the goods' place counted, the goods found, the list
+// opened around them): their floor is those statements, as the catalog core
+// ran them, with their parameters, each read as far as the step reads it.
 //
 // The catalog (goods with names made of real words, makers, a category tree of
 // three levels, the account's purchase prices, stock, discount actions) is made
@@ -39,6 +49,7 @@
 #include "db/Transaction.h"
 #include "util/SqlText.h"
 #include "util/UserMessages.h"
+#include "widgets/DBFinderEdit.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBTreeView.h"
 #include "widgets/QueryModel.h"
@@ -101,6 +112,10 @@ const QStringList TopNodes = {QStringLiteral("Léky"),
 // Two groups of real words of the catalog: (krém or gel) and forte.
 const QString SearchText = QStringLiteral("krém gel+forte");
 const QString SortField = QStringLiteral("CENA");
+// Goods near the end of the list sorted by name: "Zubní pasta ...".
+const QString NearEndText = QStringLiteral("pasta");
+const QString FinderHitText = QStringLiteral("Zubní pasta s");
+const QString FinderMissText = QStringLiteral("Zzzq");
 
 constexpr int TopCount = 8;
 constexpr int MiddlePerTop = 4;
@@ -242,13 +257,20 @@ END)")
                     .arg(LeafCount)
                     .arg(FirstMiddleId)
                     .arg(MiddleCount));
+        // The user's saved filter: names containing "pasta".
+        run(tr, QStringLiteral("insert into F_SAVES (ID, KOD_UZIV, NAME, SADA) "
+                               "values (1, %1, 'DEFAULT', 1)")
+                    .arg(LuId));
+        run(tr, QStringLiteral("insert into F_SAVE (ID_SAVES, ID_SET, VAL, VAL_NAME, FIELD_NAME, "
+                               "NAME, OP, AND_OR, PORADI) values (1, 1, '%1', '%1', 'z.NAZEV', "
+                               "'Název', 3, 0, 0)")
+                    .arg(NearEndText));
         tr.commit();
         // Fresh index statistics, as a database that lived with its catalog has.
         db::Transaction stats(m_database);
         for (const char* index :
              {"IX_ZBOZI_NAZEV", "IX_ZBOZI_KOD_PRI", "IX_ZBOZI_DRUH_ID", "IX_ZBOZI_KOD_VYR",
-              "IX_E_ZBOZI_KATEGORIE_ZBOZI", "IX_R_ZA_KOD_ZBO",
-              "PK_ZBOZI", "PK_CENIK"})
+              "IX_E_ZBOZI_KATEGORIE_ZBOZI", "IX_R_ZA_KOD_ZBO", "PK_ZBOZI", "PK_CENIK"})
             run(stats, QStringLiteral("SET STATISTICS INDEX %1").arg(QString::fromLatin1(index)));
         stats.commit();
     }
@@ -306,6 +328,79 @@ public:
         return fetched;
     }
 
+    // A statement the catalog core ran, with its parameters bound by name, and
+    // `rows` rows fetched. Returns the number of rows fetched.
+    int run(const catalog::CatalogQuery::RunStatement& statement, int rows) {
+        using namespace Firebird;
+        const db::PositionalSql positional = db::toPositionalSql(statement.sql);
+        const QByteArray wire = db::fb::toWire(positional.sql);
+        ITransaction* tra = m_tr.handle();
+        IStatement* stmt =
+            m_database.attachment()->prepare(&m_st, tra, 0, wire.constData(), m_database.dialect(),
+                                             IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* in = stmt->getInputMetadata(&m_st);
+        IMetadataBuilder* builder = in->getBuilder(&m_st);
+        const unsigned params = in->getCount(&m_st);
+        std::vector<QVariant> values(params);
+        for (unsigned i = 0; i < params; ++i) {
+            const QString name = positional.namesByPosition.value(int(i));
+            for (const auto& [n, v] : statement.params)
+                if (n.compare(name, Qt::CaseInsensitive) == 0)
+                    values[i] = v;
+            const unsigned type = in->getType(&m_st, i) & ~1u;
+            if (type == SQL_TEXT || type == SQL_VARYING) {
+                builder->setType(&m_st, i, SQL_VARYING + 1);
+                builder->setLength(&m_st, i, std::max(1u, in->getLength(&m_st, i)));
+            } else if (type == SQL_DOUBLE || type == SQL_FLOAT || type == SQL_D_FLOAT ||
+                       in->getScale(&m_st, i) != 0) {
+                builder->setType(&m_st, i, SQL_DOUBLE + 1);
+                builder->setSubType(&m_st, i, 0);
+                builder->setLength(&m_st, i, sizeof(double));
+                builder->setScale(&m_st, i, 0);
+            } else {
+                builder->setType(&m_st, i, SQL_LONG + 1);
+                builder->setLength(&m_st, i, sizeof(int32_t));
+                builder->setScale(&m_st, i, 0);
+            }
+        }
+        IMessageMetadata* inMeta = builder->getMetadata(&m_st);
+        builder->release();
+        in->release();
+        std::vector<unsigned char> inBuffer(inMeta->getMessageLength(&m_st), 0);
+        for (unsigned i = 0; i < params; ++i) {
+            unsigned char* at = inBuffer.data() + inMeta->getOffset(&m_st, i);
+            const int16_t null = values[i].isNull() ? -1 : 0;
+            std::memcpy(inBuffer.data() + inMeta->getNullOffset(&m_st, i), &null, sizeof null);
+            if (null)
+                continue;
+            const unsigned type = inMeta->getType(&m_st, i) & ~1u;
+            if (type == SQL_VARYING) {
+                const QByteArray text =
+                    db::fb::toWire(values[i].toString()).left(int(inMeta->getLength(&m_st, i)));
+                const uint16_t length = uint16_t(text.size());
+                std::memcpy(at, &length, sizeof length);
+                std::memcpy(at + sizeof length, text.constData(), size_t(text.size()));
+            } else if (type == SQL_DOUBLE) {
+                const double value = values[i].toDouble();
+                std::memcpy(at, &value, sizeof value);
+            } else {
+                const int32_t value = values[i].toInt();
+                std::memcpy(at, &value, sizeof value);
+            }
+        }
+        IMessageMetadata* outMeta = stmt->getOutputMetadata(&m_st);
+        std::vector<unsigned char> row(outMeta->getMessageLength(&m_st));
+        IResultSet* cursor = stmt->openCursor(&m_st, tra, inMeta, inBuffer.data(), outMeta, 0);
+        int fetched = 0;
+        while (fetched < rows && cursor->fetchNext(&m_st, row.data()) == IStatus::RESULT_OK)
+            ++fetched;
+        cursor->close(&m_st);
+        outMeta->release();
+        inMeta->release();
+        stmt->free(&m_st);
+        return fetched;
+    }
+
     // The engine's plan of a text.
     QString plan(const QString& sqlText) {
         using namespace Firebird;
@@ -323,12 +418,27 @@ private:
     db::fb::Status m_st;
 };
 
-enum Step { Open, QSearch, Category, Sort, StepCount };
-const std::array<const char*, StepCount> StepNames = {"open", "qsearch", "category", "sort"};
+enum Step {
+    Open,
+    QSearch,
+    Category,
+    QSearchOff,
+    FilterOff,
+    AllCategories,
+    FinderHit,
+    FinderMiss,
+    Sort,
+    StepCount
+};
+const std::array<const char*, StepCount> StepNames = {
+    "open",           "qsearch",    "category",    "qsearch-off", "filter-off",
+    "all-categories", "finder-hit", "finder-miss", "sort"};
 
 // What a step left: the core's text and the rows the grid shows.
 struct StepResult {
     QString sql;
+    // The statements the step ran besides a plain open (empty: the text alone).
+    std::vector<catalog::CatalogQuery::RunStatement> statements;
     int shownRows = 0;
     int fetched = 0; // rows the core's query has read after the step
     int listed = 0;  // rows the list shows, read or not
@@ -367,6 +477,24 @@ public:
             emit grid->horizontalHeader()->sectionClicked(column);
             break;
         }
+        case QSearchOff:
+            m_window->action(QStringLiteral("QSearch"))->trigger();
+            break;
+        case FilterOff:
+            m_window->action(QStringLiteral("Filtr"))->trigger();
+            break;
+        case AllCategories: {
+            widgets::TDBTreeView* tree = m_window->DBTreeViewKat();
+            tree->setCurrentItem(tree->FindNode(0));
+            break;
+        }
+        case FinderHit:
+        case FinderMiss: {
+            widgets::TDBFinderEdit* finder = m_window->DBFinderEdit();
+            finder->setText(which == FinderHit ? FinderHitText : FinderMissText);
+            emit finder->textEdited(finder->text());
+            break;
+        }
         default:
             break;
         }
@@ -377,6 +505,42 @@ public:
             std::abort();
     }
 
+    // Untimed: what a step starts from. The steps that leave a narrowed list
+    // start on its last goods, near the end of the whole list.
+    void prepare(Step which) {
+        if (!m_window)
+            return; // the window's opening starts from nothing
+        catalog::CatalogQuery& data = m_window->data();
+        switch (which) {
+        case QSearchOff:
+            m_window->askSearchText = [](const QString&) { return NearEndText; };
+            m_window->action(QStringLiteral("QSearch"))->trigger();
+            m_window->askSearchText = [](const QString&) { return SearchText; };
+            break;
+        case FilterOff:
+            m_window->action(QStringLiteral("Filtr"))->trigger();
+            break;
+        case AllCategories: {
+            widgets::TDBTreeView* tree = m_window->DBTreeViewKat();
+            tree->setCurrentItem(tree->FindNode(m_leafNode));
+            break;
+        }
+        case FinderHit:
+        case FinderMiss:
+            m_window->DBFinderEdit()->Clear();
+            data.IBQ_zbozi().reopenAt(QString(), QVariant());
+            break;
+        default:
+            return;
+        }
+        QCoreApplication::processEvents();
+        if (which == QSearchOff || which == FilterOff || which == AllCategories) {
+            data.DS_zbozi().last();
+            m_kept = data.IBQ_zbozi().value(QStringLiteral("KOD_ZBO")).toInt();
+        }
+        QCoreApplication::processEvents();
+    }
+
     // Untimed: back to the whole catalog, so that every step starts from it.
     void undo(Step which) {
         if (which == QSearch) {
@@ -384,6 +548,9 @@ public:
         } else if (which == Category) {
             widgets::TDBTreeView* tree = m_window->DBTreeViewKat();
             tree->setCurrentItem(tree->FindNode(0));
+        } else if (which == FinderHit || which == FinderMiss) {
+            m_window->DBFinderEdit()->Clear();
+            m_window->data().IBQ_zbozi().reopenAt(QString(), QVariant());
         } else {
             return;
         }
@@ -399,6 +566,7 @@ public:
         StepResult r;
         const db::Query& query = m_window->data().IBQ_zbozi();
         r.sql = query.sqlText();
+        r.statements = m_window->data().lastStatements();
         r.fetched = query.fetchedCount() - query.unreadHeadRows();
         r.listed = query.fetchedCount();
         widgets::DBGrid* grid = m_window->RxDBGridZbozi();
@@ -419,10 +587,32 @@ public:
             return data.category() == QString::number(m_leafNode);
         case Sort:
             return data.sortField() == SortField && !data.sortDescending();
+        case QSearchOff:
+            return !data.quickSearchOn() && currentKod() == m_kept;
+        case FilterOff:
+            return !data.savedFilterOn() && currentKod() == m_kept;
+        case AllCategories:
+            return data.category().isEmpty() && currentKod() == m_kept;
+        case FinderHit:
+            return m_window->DBFinderEdit()->Found() &&
+                   m_window->data()
+                       .IBQ_zbozi()
+                       .value(QStringLiteral("NAZEV"))
+                       .toString()
+                       .startsWith(FinderHitText, Qt::CaseInsensitive);
+        case FinderMiss:
+            return !m_window->DBFinderEdit()->Found();
         default:
             return true;
         }
     }
+
+    int currentKod() const {
+        const db::Query& query = m_window->data().IBQ_zbozi();
+        return query.currentRow() < 0 ? 0 : query.value(QStringLiteral("KOD_ZBO")).toInt();
+    }
+    // Where the current goods stand in the list, and how long it is.
+    int currentRow() const { return m_window->data().IBQ_zbozi().currentRow(); }
 
     void close() {
         if (!m_window)
@@ -435,6 +625,7 @@ public:
 private:
     widgets::WindowContext m_context;
     int m_leafNode;
+    int m_kept = 0;
     std::unique_ptr<catalog::TFZbozi> m_window;
 };
 
@@ -476,19 +667,31 @@ int main(int argc, char** argv) {
     const int leafNode = FirstLeafId + 7;
 
     BareFetch floor(database);
+    // A step's floor: its statements as the core ran them, or its text alone.
+    const auto runFloor = [&](const StepResult& step) {
+        if (step.statements.empty()) {
+            floor.run(step.sql, user.Op, step.shownRows);
+            return;
+        }
+        for (const catalog::CatalogQuery::RunStatement& statement : step.statements)
+            floor.run(statement, statement.rows + (statement.plusShown ? step.shownRows : 0));
+    };
 
     // An untimed pass: the texts of the steps, the rows the grid shows, warm caches.
     std::array<StepResult, StepCount> expected;
     {
         WindowRun run(database, user, leafNode);
         for (int s = 0; s < StepCount; ++s) {
+            run.prepare(Step(s));
             run.step(Step(s));
             if (!run.stepChecked(Step(s))) {
                 std::fprintf(stderr, "step %s did not take effect\n", StepNames[s]);
                 return 1;
             }
             expected[s] = run.result();
-            floor.run(expected[s].sql, user.Op, expected[s].shownRows);
+            if (s >= QSearchOff && s <= FinderHit)
+                std::printf("%s: the goods stand at row %d\n", StepNames[s], run.currentRow());
+            runFloor(expected[s]);
             run.undo(Step(s));
         }
     }
@@ -516,6 +719,7 @@ int main(int argc, char** argv) {
         const bool windowFirst = bench::programFirst(round);
         WindowRun run(database, user, leafNode);
         for (int s = 0; s < StepCount; ++s) {
+            run.prepare(Step(s));
             double windowTime = 0, floorTime = 0;
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn == 0) == windowFirst) {
@@ -530,7 +734,7 @@ int main(int argc, char** argv) {
                     }
                 } else {
                     timer.start();
-                    floor.run(expected[s].sql, user.Op, expected[s].shownRows);
+                    runFloor(expected[s]);
                     floorTime = timer.nsecsElapsed() / 1e9;
                 }
             }

@@ -4,10 +4,14 @@
 #include "db/StoredProc.h"
 #include "db/TransactionScope.h"
 #include "util/SqlText.h"
+#include "util/Windows1250.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 
 namespace catalog {
@@ -27,27 +31,75 @@ QStringList SplitRuns(const QString& text, QChar separator) {
     return text.split(separator, Qt::SkipEmptyParts);
 }
 
-// A text as a string literal that can never look like a section marker: the
-// sections are found by their marker comments, so a typed "/*tree_start*/"
-// must not become one. "/*" and "*/" are written as two joined literals.
-QString MarkerSafeLiteral(const QString& text) {
-    QString literal = util::SqlQuoted(text);
-    if (!literal.contains(QLatin1String("/*")) && !literal.contains(QLatin1String("*/")))
-        return literal;
-    literal.replace(QLatin1String("/*"), QLatin1String("/' || '*"));
-    literal.replace(QLatin1String("*/"), QLatin1String("*' || '/"));
-    return QLatin1Char('(') + literal + QLatin1Char(')');
+// The grid shows prices with two decimals ("### ### ### ##0.00").
+constexpr int PriceDecimals = 2;
+
+// A number as SQL text that the database reads back as the same double.
+QString ExactNumberText(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-// Columns of the goods table that the list can be sorted by and whose values
-// can be compared in a condition (the sub-selects of the list cannot).
+// The quick filter's comparison of a column with the current row's value,
+// for every kind of value: null as a null test, whole numbers as numbers, a
+// price as every value the grid shows the same way (rounded half away from
+// zero to the shown decimals), texts as marker-safe literals. The current
+// row's own value always lies inside, so its goods stay listed.
+QString QuickFilterComparison(const QString& column, const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return QStringLiteral("%1 is null").arg(column);
+    switch (value.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QStringLiteral("%1=%2").arg(column).arg(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            throw std::invalid_argument("The quick filter cannot compare this value.");
+        const double scale = std::pow(10.0, PriceDecimals);
+        const double shown = std::round(number * scale);
+        double low = (shown - 0.5) / scale;
+        double high = (shown + 0.5) / scale;
+        if (!(number >= low))
+            low = number;
+        if (!(number < high))
+            high = std::nextafter(number, std::numeric_limits<double>::infinity());
+        return QStringLiteral("%1>=%2 and %1<%3")
+            .arg(column, ExactNumberText(low), ExactNumberText(high));
+    }
+    default:
+        return QStringLiteral("%1=%2").arg(column, util::SqlQuotedOutsideMarkers(value.toString()));
+    }
+}
+
+// The "on order" flag of the list is a sub-select; in a condition or a sort of
+// the goods' keys it is written out.
+const QString NaObjednavku = QStringLiteral("NA_OBJEDNAVKU");
+const QString NaObjednavkuExpression =
+    QStringLiteral("(select co.na_objednavku from CIS_OBJTYP CO where z.kod_objtyp=co.KOD_OBJTYP)");
+
+// Columns the list can be sorted by whose values can be compared in a
+// condition on the goods: the goods table's own and the "on order" flag.
 bool IsGoodsSortColumn(const QString& sqlName) {
     static const QStringList names = {
-        QStringLiteral("NAZEV"),        QStringLiteral("CENA"),    QStringLiteral("CENA_DPH"),
-        QStringLiteral("KOD_ZBO"),      QStringLiteral("KOD_PRI"), QStringLiteral("MA_RABAT"),
-        QStringLiteral("CENA_DPH_OWN"),
+        QStringLiteral("NAZEV"),        QStringLiteral("CENA"),
+        QStringLiteral("CENA_DPH"),     QStringLiteral("KOD_ZBO"),
+        QStringLiteral("KOD_PRI"),      QStringLiteral("MA_RABAT"),
+        QStringLiteral("CENA_DPH_OWN"), NaObjednavku,
     };
     return names.contains(sqlName, Qt::CaseInsensitive);
+}
+
+// A sort column as an expression over the goods Z.
+QString SortExpression(const QString& sqlName) {
+    if (sqlName.compare(NaObjednavku, Qt::CaseInsensitive) == 0)
+        return NaObjednavkuExpression;
+    return QStringLiteral("z.") + sqlName.toUpper();
 }
 
 // A list at most this long (and read whole) is reopened simply: reading it
@@ -55,23 +107,26 @@ bool IsGoodsSortColumn(const QString& sqlName) {
 constexpr int ShortList = 1024;
 // Rows read above and below the kept row when the list is opened around it.
 constexpr int RowsAroundKept = 128;
+// Rows the search line reads on from the goods it found before, for a text
+// that grows, before it asks the database instead.
+constexpr int ReadOnForFind = 1024;
 
 // The order of a positioned list: the sort column, then KOD_ZBO, so that every
 // row has one place; nulls where the database puts them by default (first
 // ascending, last descending).
 QString PositionedOrder(const QString& sqlName, bool descending) {
     const QString direction = descending ? QStringLiteral(" DESC") : QString();
-    return QStringLiteral(" ORDER BY z.%1%2 NULLS %3, z.KOD_ZBO%2")
-        .arg(sqlName, direction,
+    return QStringLiteral(" ORDER BY %1%2 NULLS %3, z.KOD_ZBO%2")
+        .arg(SortExpression(sqlName), direction,
              descending ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
 }
 
 // The goods query's text in two parts: the select list, above the line of the
 // from_start marker, and the tables with every section's condition, from that
-// line down to the sort line (the last line). Sections hold program-built
-// conditions and literals that can never look like a marker, so the first
-// marker line is the one the window put there. Empty parts when the text has
-// no such line.
+// line down to the sort line (the last line). Every value in a section is a
+// literal that cannot look like a marker and a line holding a marker never
+// enters a section (replaceSection), so the first marker line is the one the
+// window put there. Empty parts when the text has no such line.
 struct SelectAndFrom {
     QStringList select;
     QStringList from;
@@ -126,14 +181,16 @@ const std::vector<CatalogColumn>& CatalogColumns() {
         {QStringLiteral("CENA_NAKUP"), QStringLiteral("Nákup.cena"), 72, ColumnKind::SubSelect, 10},
         {QStringLiteral("cena_nakup_dph"), QStringLiteral("Nákup.cena DPH"), 0,
          ColumnKind::Calculated, 0},
-        {QStringLiteral("cena_prodej"), QStringLiteral("Prodej.cena"), 75, ColumnKind::Calculated, 0},
+        {QStringLiteral("cena_prodej"), QStringLiteral("Prodej.cena"), 75, ColumnKind::Calculated,
+         0},
         {QStringLiteral("cena_prodej_dph"), QStringLiteral("Prodej.cena DPH"), 0,
          ColumnKind::Calculated, 0},
         {QStringLiteral("s"), QStringLiteral("Na obj."), 0, ColumnKind::Calculated, 2},
         {QStringLiteral("rbt"), QStringLiteral("Rabat,akce?"), 0, ColumnKind::Calculated, 1},
         {QStringLiteral("KOD_ZBO"), QStringLiteral("ID"), 38, ColumnKind::Data, 0},
         {QStringLiteral("cena_own"), QStringLiteral("Vlastní cena"), 71, ColumnKind::Calculated, 0},
-        {QStringLiteral("CENA_DPH_OWN"), QStringLiteral("Vlastní cena s DPH"), 0, ColumnKind::Data, 0},
+        {QStringLiteral("CENA_DPH_OWN"), QStringLiteral("Vlastní cena s DPH"), 0, ColumnKind::Data,
+         0},
         {QStringLiteral("KOD_PRI"), QStringLiteral("Kod"), 0, ColumnKind::Data, 0},
     };
     return columns;
@@ -148,9 +205,10 @@ const CatalogColumn* FindCatalogColumn(const QString& field) {
 
 QStringList InitialCatalogSql() {
     QStringList sql = {
-        QStringLiteral("select AKTIVA, BALENI1, CENA, CENA_DPH, DRUH_ID, KOD_CEN, KOD_CSK, KOD_DPH, "
-                       "KOD_OBJTYP, KOD_VYR, KOD_PRI, MA_RABAT,KOD_ZBO, NAZEV, SKLADEM, VOLNE, "
-                       "VOLNO, ZMENENO, KOD_DPH_ACTUAL, CENA_DPH_OWN,"),
+        QStringLiteral(
+            "select AKTIVA, BALENI1, CENA, CENA_DPH, DRUH_ID, KOD_CEN, KOD_CSK, KOD_DPH, "
+            "KOD_OBJTYP, KOD_VYR, KOD_PRI, MA_RABAT,KOD_ZBO, NAZEV, SKLADEM, VOLNE, "
+            "VOLNO, ZMENENO, KOD_DPH_ACTUAL, CENA_DPH_OWN,"),
         QStringLiteral("/*cena_start*/"),
         QStringLiteral("/*cena_end*/ CENA_NAKUP, "),
         QStringLiteral("(select co.na_objednavku from  CIS_OBJTYP CO where "
@@ -185,7 +243,8 @@ QString QuickSearchCondition(const QString& text, bool accentInsensitive) {
     for (const QString& group : SplitRuns(text, QLatin1Char('+'))) {
         QString condition;
         for (const QString& word : SplitRuns(group, QLatin1Char(' '))) {
-            const QString pattern = MarkerSafeLiteral(QLatin1Char('%') + word + QLatin1Char('%'));
+            const QString pattern =
+                util::SqlQuotedOutsideMarkers(QLatin1Char('%') + word + QLatin1Char('%'));
             if (!condition.isEmpty())
                 condition += QStringLiteral(" OR ");
             if (accentInsensitive)
@@ -218,28 +277,17 @@ QString QuickFilterCondition(const QString& field, const QVariant& value) {
     const QString name = QStringLiteral("z.") + column.field;
     switch (column.tag) {
     case 1:
-        return QStringLiteral("and z.MA_RABAT=%1").arg(value.toInt());
+        return QStringLiteral("and ") + QuickFilterComparison(QStringLiteral("z.MA_RABAT"), value);
     case 2:
+        if (value.isNull())
+            return QStringLiteral("and (select cot.na_objednavku from cis_objtyp cot where "
+                                  "cot.kod_objtyp=z.kod_objtyp) is null");
         return QStringLiteral(
                    "and z.kod_objtyp in (select cot.kod_objtyp from cis_objtyp cot where "
                    "cot.na_objednavku=%1)")
             .arg(value.toInt());
-    case 10:
-        if (value.isNull())
-            return QStringLiteral("and %1 is null").arg(name);
-        return QStringLiteral("and %1=%2").arg(name, util::FloatToSqlText(false, value.toDouble()));
-    default: {
-        QString text;
-        switch (value.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-            text = util::FloatToSqlText(false, value.toDouble());
-            break;
-        default:
-            text = value.toString();
-        }
-        return QStringLiteral("and %1=%2").arg(name, MarkerSafeLiteral(text));
-    }
+    default:
+        return QStringLiteral("and ") + QuickFilterComparison(name, value);
     }
 }
 
@@ -257,8 +305,7 @@ QString SortSqlName(const QString& field) {
 }
 
 CalculatedPrices CalculatePrices(const QVariant& cenaNakup, double cena, double kodDph,
-                                 double kodDphActual, const QVariant& cenaDphOwn,
-                                 double procento) {
+                                 double kodDphActual, const QVariant& cenaDphOwn, double procento) {
     CalculatedPrices prices;
     if (!cenaNakup.isNull())
         prices.cena_nakup_dph = cenaNakup.toDouble() * (1 + kodDph / 100);
@@ -272,11 +319,8 @@ CalculatedPrices CalculatePrices(const QVariant& cenaNakup, double cena, double 
 // ---------------------------------------------------------------------------
 
 CatalogQuery::CatalogQuery(db::Database& database)
-    : m_database(database),
-      m_transaction(database, db::TransactionKind::ReadCommitted),
-      m_zbozi(database, m_transaction),
-      m_kat(database, m_transaction),
-      m_zboziSource(&m_zbozi),
+    : m_database(database), m_transaction(database, db::TransactionKind::ReadCommitted),
+      m_zbozi(database, m_transaction), m_kat(database, m_transaction), m_zboziSource(&m_zbozi),
       m_katSource(&m_kat) {
     m_zbozi.setSql(InitialCatalogSql());
     m_zbozi.setExecutedText(KeyOrderedOpenText);
@@ -314,7 +358,8 @@ void CatalogQuery::close() {
 }
 
 void CatalogQuery::closeOpen() {
-    reopenSorted(m_zbozi.sql(), m_sortField, m_sortDescending);
+    // The goods may have been deleted by an update meanwhile.
+    reopenKeeping(m_zbozi.sql(), m_sortField, m_sortDescending, KeptGoods::MayBeGone);
 }
 
 void CatalogQuery::reloadCategories() {
@@ -324,18 +369,23 @@ void CatalogQuery::reloadCategories() {
 
 const QString& CatalogQuery::sectionName(Section section) {
     static const QString* names[SectionCount] = {&section::fav, &section::qsearch, &section::filtr,
-                                                  &section::tree, &section::fast_filtr};
+                                                 &section::tree, &section::fast_filtr};
     return *names[section];
 }
 
 void CatalogQuery::replaceSection(Section which, const QStringList& lines) {
+    // A marker inside a section would cut it short the next time the
+    // sections are looked for, and with it every condition behind.
+    for (const QString& line : lines)
+        if (util::SqlLineHasMarker(line))
+            throw std::invalid_argument("A section line must not hold a section marker.");
     QStringList sql = m_zbozi.sql();
     const QString& name = sectionName(which);
     util::SqlSectionClear(sql, name);
     // Each insertion lands directly under the marker: insert the last line first.
     for (auto line = lines.crbegin(); line != lines.crend(); ++line)
         util::SqlSectionInsert(sql, *line, name);
-    m_zboziSource.reopenWithSql(sql);
+    reopenKeeping(sql, m_sortField, m_sortDescending, KeptGoods::MayBeGone);
     m_sectionOn[which] = !lines.isEmpty();
 }
 
@@ -432,7 +482,8 @@ bool CatalogQuery::sortByColumn(const QString& field) {
     if (descending)
         line += QStringLiteral(" DESC");
     sql.last() = line;
-    reopenSorted(sql, sqlName, descending);
+    // The same goods in another order: the current ones stay listed.
+    reopenKeeping(sql, sqlName, descending, KeptGoods::Listed);
     m_sortField = sqlName;
     m_sortDescending = descending;
     return true;
@@ -440,12 +491,11 @@ bool CatalogQuery::sortByColumn(const QString& field) {
 
 int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVariant& value,
                              const QVariant& kodZbo) {
-    const QString column = QStringLiteral("z.") + sqlName;
+    const QString column = SortExpression(sqlName);
     QString condition;
     if (value.isNull()) {
-        condition = descending
-                        ? QStringLiteral("%1 is not null or z.KOD_ZBO > :KEPT_KOD_ZBO")
-                        : QStringLiteral("%1 is null and z.KOD_ZBO < :KEPT_KOD_ZBO");
+        condition = descending ? QStringLiteral("%1 is not null or z.KOD_ZBO > :KEPT_KOD_ZBO")
+                               : QStringLiteral("%1 is null and z.KOD_ZBO < :KEPT_KOD_ZBO");
     } else {
         condition = descending ? QStringLiteral("%1 > :KEPT_VALUE or (%1 = :KEPT_VALUE and "
                                                 "z.KOD_ZBO > :KEPT_KOD_ZBO)")
@@ -462,27 +512,74 @@ int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVar
     if (!value.isNull())
         count.setParam(QStringLiteral("KEPT_VALUE"), value);
     count.open();
+    trace(count, 1);
     return count.value(QStringLiteral("ROWS_BEFORE")).toInt();
 }
 
-void CatalogQuery::reopenSorted(const QStringList& sql, const QString& sqlName, bool descending) {
+bool CatalogQuery::isListed(const QVariant& kodZbo) {
+    QStringList lines;
+    lines << QStringLiteral("select first 1 z.KOD_ZBO") << SplitAtFrom(m_zbozi.sql()).from
+          << QStringLiteral("where z.KOD_ZBO = :KEPT_KOD_ZBO");
+    db::Query probe(m_database, m_transaction);
+    probe.setSql(lines.join(QLatin1Char('\n')));
+    probe.setParam(QStringLiteral("volne"), volne());
+    probe.setParam(QStringLiteral("KEPT_KOD_ZBO"), kodZbo);
+    probe.open();
+    trace(probe, 1);
+    return probe.currentRow() >= 0;
+}
+
+void CatalogQuery::trace(const db::Query& query, int rows) {
+    RunStatement statement;
+    statement.sql = query.sqlText();
+    for (const QString& name : query.paramNames())
+        statement.params.emplace_back(name, query.param(name));
+    statement.rows = rows;
+    m_lastStatements.push_back(std::move(statement));
+}
+
+void CatalogQuery::reopenKeeping(const QStringList& sql, const QString& sqlName, bool descending,
+                                 KeptGoods kept) {
+    m_lastStatements.clear();
+    // What the search line found holds for the list as it was read then.
+    m_lastFind.valid = false;
     // A long list is not read down to the kept goods: their place is counted
     // on the server and the list opened around them; the rows above are read
-    // when the user goes up to them.
+    // when the user goes up to them. A short list read whole and reopened in
+    // another order is simply read again.
     const SelectAndFrom parts = SplitAtFrom(sql);
-    const bool positioned = m_zbozi.isOpen() && m_zbozi.currentRow() >= 0 &&
-                            !(m_zbozi.allFetched() && m_zbozi.fetchedCount() <= ShortList) &&
+    const bool shortList = kept == KeptGoods::Listed && m_zbozi.allFetched() &&
+                           m_zbozi.unreadHeadRows() == 0 && m_zbozi.fetchedCount() <= ShortList;
+    const bool positioned = m_zbozi.isOpen() && m_zbozi.currentRow() >= 0 && !shortList &&
                             IsGoodsSortColumn(sqlName) && !parts.from.isEmpty();
     if (!positioned) {
         m_zboziSource.reopenWithSql(sql);
         return;
     }
     m_zboziSource.checkBrowseMode();
-    const QVariant key = m_zbozi.value(KeyField);
-    const QVariant value = m_zbozi.value(sqlName);
+    openAround(sql, sqlName, descending, m_zbozi.value(KeyField), m_zbozi.value(sqlName), kept);
+}
+
+void CatalogQuery::openAround(const QStringList& sql, const QString& sqlName, bool descending,
+                              const QVariant& key, const QVariant& value, KeptGoods kept) {
+    const SelectAndFrom parts = SplitAtFrom(sql);
+    const QVariant current = m_zbozi.currentRow() >= 0 ? m_zbozi.value(KeyField) : QVariant();
     const QStringList previous = m_zbozi.sql();
     m_zbozi.setSql(sql);
     try {
+        if (kept == KeptGoods::MayBeGone && !isListed(key)) {
+            // Not listed any more: the new list from its first row.
+            RunStatement opened;
+            opened.sql = KeyOrderedOpenText(sql);
+            if (opened.sql.isEmpty())
+                opened.sql = sql.join(QLatin1Char('\n'));
+            opened.params.emplace_back(QStringLiteral("VOLNE"), volne());
+            opened.rows = 0;
+            opened.plusShown = true;
+            m_lastStatements.push_back(opened);
+            m_zbozi.reopenAt(QString(), QVariant());
+            return;
+        }
         const int position = rowsBefore(sqlName, descending, value, key);
         const int firstRow = std::max(0, position - RowsAroundKept);
         const QString order = PositionedOrder(sqlName, descending);
@@ -490,6 +587,12 @@ void CatalogQuery::reopenSorted(const QStringList& sql, const QString& sqlName, 
             KeyOrderedText(parts, order, QStringLiteral(" OFFSET %1 ROWS").arg(firstRow));
         const QString head =
             KeyOrderedText(parts, order, QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(firstRow));
+        RunStatement opened;
+        opened.sql = window;
+        opened.params.emplace_back(QStringLiteral("VOLNE"), volne());
+        opened.rows = position - firstRow + 1; // down to the kept goods
+        opened.plusShown = true;
+        m_lastStatements.push_back(opened);
         if (!m_zbozi.openWindowAt(firstRow, window, head, KeyField, key,
                                   position - firstRow + 1 + RowsAroundKept))
             m_zbozi.reopenAt(KeyField, key); // the list changed meanwhile
@@ -497,12 +600,132 @@ void CatalogQuery::reopenSorted(const QStringList& sql, const QString& sqlName, 
         const std::exception_ptr failure = std::current_exception();
         m_zbozi.setSql(previous);
         try {
-            m_zbozi.reopenAt(KeyField, key);
+            m_zbozi.reopenAt(KeyField, current);
         } catch (...) {
-            // The failure of the new order is the one to report.
+            // The failure of the new text is the one to report.
         }
         std::rethrow_exception(failure);
     }
+}
+
+namespace {
+
+QString WithoutDiacritics(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString letters;
+    letters.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            letters += c;
+    return letters;
+}
+
+// Whether a value begins with the typed text under the search line's options.
+bool BeginsWith(const QVariant& value, const QString& text, int options) {
+    if (value.isNull())
+        return false;
+    QString a = value.toString();
+    QString b = text;
+    if (options & db::LocateAccentInsensitive) {
+        a = WithoutDiacritics(a);
+        b = WithoutDiacritics(b);
+    }
+    return a.startsWith(b, (options & db::LocateCaseInsensitive) ? Qt::CaseInsensitive
+                                                                 : Qt::CaseSensitive);
+}
+
+} // namespace
+
+bool CatalogQuery::findFromSearchLine(const QString& field, const QString& text, int options) {
+    if (text.isEmpty() || !m_zbozi.isOpen())
+        return false;
+    const SelectAndFrom parts = SplitAtFrom(m_zbozi.sql());
+    if (parts.from.isEmpty() || !IsGoodsSortColumn(m_sortField) ||
+        !(field.compare(QLatin1String("NAZEV"), Qt::CaseInsensitive) == 0 ||
+          field.compare(QLatin1String("KOD_PRI"), Qt::CaseInsensitive) == 0))
+        return m_zboziSource.locate(field, text, options); // not a list this window makes
+    m_zboziSource.checkBrowseMode();
+    m_lastStatements.clear();
+    const int fieldIndex = m_zbozi.fieldIndexOrThrow(field);
+
+    // A text that only grows the one found before: its first goods are the
+    // goods found then or come after them (every goods before those lacks the
+    // shorter beginning already), so the rows read on from there decide
+    // where they reach.
+    const LastFind& last = m_lastFind;
+    if (last.valid && last.options == options && last.sql == m_zbozi.sql() &&
+        last.field.compare(field, Qt::CaseInsensitive) == 0 && text.startsWith(last.text) &&
+        m_zbozi.currentRow() >= 0 && m_zbozi.value(KeyField) == last.key) {
+        int readOn = 0;
+        for (int row = m_zbozi.currentRow();; ++row) {
+            if (row >= m_zbozi.fetchedCount()) {
+                if (readOn >= ReadOnForFind)
+                    break;
+                const int arrived = m_zbozi.fetchMore(RowsAroundKept);
+                if (arrived == 0)
+                    return false; // read to the end: none
+                readOn += arrived;
+            }
+            if (BeginsWith(m_zbozi.valueAt(row, fieldIndex), text, options)) {
+                m_zboziSource.moveTo(row);
+                rememberFind(field, text, options);
+                return true;
+            }
+        }
+    }
+    // No goods name holds a character the database cannot store.
+    if (!util::FitsWindows1250(text))
+        return false;
+
+    // The first listed goods, in the list's order, whose field begins with the text.
+    const QString column = QStringLiteral("z.") + field.toUpper();
+    QString match;
+    if (options & db::LocateAccentInsensitive)
+        match = column + QStringLiteral(" collate WIN_CZ_CI_AI starting with :FIND_TEXT");
+    else if (options & db::LocateCaseInsensitive)
+        match = QStringLiteral("upper(%1) starting with upper(cast(:FIND_TEXT as varchar(%2)))")
+                    .arg(column)
+                    .arg(std::max<qsizetype>(1, text.size()));
+    else
+        match = column + QStringLiteral(" starting with :FIND_TEXT");
+    QStringList lines;
+    lines << QStringLiteral("select first 1 z.KOD_ZBO FOUND_KOD_ZBO, %1 FOUND_VALUE")
+                 .arg(SortExpression(m_sortField))
+          << parts.from << QStringLiteral("where ") + match
+          << PositionedOrder(m_sortField, m_sortDescending);
+    db::Query find(m_database, m_transaction);
+    find.setSql(lines.join(QLatin1Char('\n')));
+    find.setParam(QStringLiteral("volne"), volne());
+    find.setParam(QStringLiteral("FIND_TEXT"), text);
+    find.open();
+    trace(find, 1);
+    if (find.currentRow() < 0)
+        return false;
+    const QVariant key = find.value(QStringLiteral("FOUND_KOD_ZBO"));
+    const QVariant value = find.value(QStringLiteral("FOUND_VALUE"));
+    find.close();
+
+    // Among the rows read already: just go there.
+    const int keyIndex = m_zbozi.fieldIndexOrThrow(KeyField);
+    for (int row = m_zbozi.unreadHeadRows(); row < m_zbozi.fetchedCount(); ++row) {
+        if (m_zbozi.valueAt(row, keyIndex) == key) {
+            m_zboziSource.moveTo(row);
+            rememberFind(field, text, options);
+            return true;
+        }
+    }
+    openAround(m_zbozi.sql(), m_sortField, m_sortDescending, key, value, KeptGoods::Listed);
+    rememberFind(field, text, options);
+    return m_zbozi.currentRow() >= 0 && m_zbozi.value(KeyField) == key;
+}
+
+void CatalogQuery::rememberFind(const QString& field, const QString& text, int options) {
+    m_lastFind.valid = true;
+    m_lastFind.field = field;
+    m_lastFind.text = text;
+    m_lastFind.options = options;
+    m_lastFind.sql = m_zbozi.sql();
+    m_lastFind.key = m_zbozi.value(KeyField);
 }
 
 QString CatalogQuery::searchField() const {

@@ -95,16 +95,15 @@ struct CalculatedPrices {
     std::optional<double> cena_own;
 };
 CalculatedPrices CalculatePrices(const QVariant& cenaNakup, double cena, double kodDph,
-                                 double kodDphActual, const QVariant& cenaDphOwn,
-                                 double procento);
+                                 double kodDphActual, const QVariant& cenaDphOwn, double procento);
 
 // The statement an open of the goods query runs for its text `sql`: the listed
 // goods' keys sorted by the text's sort line (then by KOD_ZBO) and the select
 // list read for each key, so the sort before the first row carries a key and
 // its sort value instead of whole rows. The same rows in the same order as the
-// text itself. Empty when the text has no from_start line or its sort line is
-// not a plain goods column (the sub-select NA_OBJEDNAVKU, for one): the text
-// is then run as it stands.
+// text itself (the sub-select NA_OBJEDNAVKU is sorted by written out). Empty
+// when the text has no from_start line or its sort line is not one the window
+// writes: the text is then run as it stands.
 QString KeyOrderedOpenText(const QStringList& sql);
 
 // What the price-list report gets from the catalog.
@@ -193,6 +192,24 @@ public:
     // How the search line locates its row (db::LocateOption flags): a prefix
     // match ignoring case and, with the accent-insensitive search, diacritics.
     int searchLineLocateOptions() const;
+    // The search line: makes current the first listed goods, in the list's
+    // order, whose field (NAZEV or KOD_PRI) begins with the text under the
+    // options. The database finds them and the list is opened around them;
+    // a text that only grows the last one found goes on from the goods found
+    // then through the rows read. False, the list unchanged, when no goods
+    // begin so.
+    bool findFromSearchLine(const QString& field, const QString& text, int options);
+
+    // The statements the last reopen or search ran against the list, in
+    // order, with their parameters and the rows that had to be read of each
+    // (with plusShown, as many more as a grid shows). For measuring them alone.
+    struct RunStatement {
+        QString sql;
+        std::vector<std::pair<QString, QVariant>> params;
+        int rows = 1;
+        bool plusShown = false;
+    };
+    const std::vector<RunStatement>& lastStatements() const { return m_lastStatements; }
 
     // ---- the own prices and the price list ----
 
@@ -213,8 +230,21 @@ private:
     static const QString& sectionName(Section section);
     // Replaces a section's lines (the first line first) and reopens.
     void replaceSection(Section section, const QStringList& lines);
-    // Reopens (on a new sort line) keeping the current goods current.
-    void reopenSorted(const QStringList& sql, const QString& sqlName, bool descending);
+    // Whether the goods kept current are certainly in the new list.
+    enum class KeptGoods { Listed, MayBeGone };
+    // Reopens on a new text (a section or the sort line changed, or the same
+    // text again) keeping the current goods current where they are listed.
+    void reopenKeeping(const QStringList& sql, const QString& sqlName, bool descending,
+                       KeptGoods kept);
+    // Opens the list of `sql` around the goods `key`, whose sort column holds
+    // `value`: their place is counted on the server and only the rows around
+    // them are read. Goods no longer listed leave the list on its first row.
+    void openAround(const QStringList& sql, const QString& sqlName, bool descending,
+                    const QVariant& key, const QVariant& value, KeptGoods kept);
+    // Whether the goods are among those the held text lists.
+    bool isListed(const QVariant& kodZbo);
+    void trace(const db::Query& query, int rows);
+    void rememberFind(const QString& field, const QString& text, int options);
     // How many listed goods come before the goods `kodZbo`, whose sort column
     // holds `value`, in the order of the sort column and then KOD_ZBO.
     int rowsBefore(const QString& sqlName, bool descending, const QVariant& value,
@@ -234,6 +264,16 @@ private:
     QString m_category;
     QString m_sortField = QStringLiteral("NAZEV");
     bool m_sortDescending = false;
+    std::vector<RunStatement> m_lastStatements;
+    // What the search line found last, and in which list.
+    struct LastFind {
+        bool valid = false;
+        QString field;
+        QString text;
+        int options = 0;
+        QStringList sql;
+        QVariant key;
+    } m_lastFind;
 };
 
 } // namespace catalog

@@ -3,6 +3,7 @@
 #include "Transaction.h"
 
 #include <exception>
+#include <utility>
 
 namespace db {
 
@@ -28,9 +29,49 @@ void DataSource::setQuery(Query* query) {
     emit stateChanged();
 }
 
+void DataSource::enableControls() {
+    if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
+        return;
+    const Held held = std::exchange(m_held, Held{});
+    if (held.state)
+        emit stateChanged();
+    if (held.data)
+        emit dataChanged();
+    if (held.data || held.moved)
+        emit currentChanged(currentRow());
+    if (held.fetched)
+        emit rowsFetched();
+}
+
 void DataSource::queryChanged(Query& query, QueryChange change) {
     if (&query != m_query)
         return;
+    if (m_controlsDisabled > 0 && change != QueryChange::Destroyed) {
+        // The data source keeps its own state; the controls hear of it later.
+        switch (change) {
+        case QueryChange::Opened:
+            dropEdit();
+            if (!m_open)
+                m_held.state = true;
+            m_open = true;
+            m_held.data = true;
+            break;
+        case QueryChange::Closed:
+            dropEdit();
+            m_open = false;
+            m_held.state = true;
+            break;
+        case QueryChange::Moved:
+            m_held.moved = true;
+            break;
+        case QueryChange::Fetched:
+            m_held.fetched = true;
+            break;
+        case QueryChange::Destroyed:
+            break;
+        }
+        return;
+    }
     switch (change) {
     case QueryChange::Opened: {
         // Rows read again under an edit (by other code): the edit has no row.

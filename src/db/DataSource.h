@@ -135,6 +135,14 @@ public:
     // taken, so the post fails with this text.
     void refuseRecord(const QString& reason);
 
+    // While disabled (the calls nest), the controls hear nothing of what the
+    // query does: code walking the rows (a tree being built) does not make
+    // every control follow each step. Enabling again tells them once what
+    // changed meanwhile.
+    void disableControls() { ++m_controlsDisabled; }
+    void enableControls();
+    bool controlsDisabled() const { return m_controlsDisabled > 0; }
+
     // For code that changed the query directly: tell the controls.
     void notifyStateChanged();
     void notifyDataChanged();
@@ -181,6 +189,33 @@ private:
     RowValues m_oldValues;
     RowValues m_newValues;
     QString m_refusal;
+
+    // Changes held back while the controls are disabled.
+    int m_controlsDisabled = 0;
+    struct Held {
+        bool state = false;
+        bool data = false;
+        bool moved = false;
+        bool fetched = false;
+    } m_held;
+};
+
+// Disables a data source's controls for a scope.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(DataSource* source) : m_source(source) {
+        if (m_source)
+            m_source->disableControls();
+    }
+    ~ControlsDisabled() {
+        if (m_source)
+            m_source->enableControls();
+    }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    DataSource* m_source;
 };
 
 } // namespace db

@@ -193,16 +193,16 @@ QString TCondition::SqlText() const {
             const QString tail = QStringLiteral(") collate pxw_csy)");
             if (op == QStringLiteral("Na začátku"))
                 text = upperField + QStringLiteral("LIKE Upper(") +
-                       util::SqlQuoted(ValueStr() + '%') + tail;
+                       util::SqlQuotedOutsideMarkers(ValueStr() + '%') + tail;
             else if (op == QStringLiteral("Kdekoliv"))
                 text = upperField + QStringLiteral("LIKE Upper(") +
-                       util::SqlQuoted('%' + ValueStr() + '%') + tail;
+                       util::SqlQuotedOutsideMarkers('%' + ValueStr() + '%') + tail;
             else
-                text = upperField + op + QStringLiteral(" Upper(") + util::SqlQuoted(ValueStr()) +
-                       tail;
+                text = upperField + op + QStringLiteral(" Upper(") +
+                       util::SqlQuotedOutsideMarkers(ValueStr()) + tail;
         } else {
             // Lookups keyed by text and any other kind: a text literal.
-            text = open + util::SqlQuoted(ValueStr()) + QLatin1Char(')');
+            text = open + util::SqlQuotedOutsideMarkers(ValueStr()) + QLatin1Char(')');
         }
     }
     if (op.contains(QStringLiteral("NULL")))
@@ -228,9 +228,9 @@ TCondSet CompleteParameterised(const TCondSet& definition, const QVariant& key,
     TCondSet completed = definition;
     completed.name = fillFormat(definition.nameFormat, text);
     double number = 0;
-    completed.field =
-        fillFormat(definition.field, asNumber(key, &number) ? util::FloatToSqlText(false, number)
-                                                            : util::SqlQuoted(key.toString()));
+    completed.field = fillFormat(
+        definition.field, asNumber(key, &number) ? util::FloatToSqlText(false, number)
+                                                 : util::SqlQuotedOutsideMarkers(key.toString()));
     return completed;
 }
 
@@ -440,7 +440,10 @@ void TConditions::LoadSaved(int id) {
         query.setSql(QStringList{QStringLiteral("select f.* ,fs.ftyp,fs.look_sql,fs.subquery"),
                                  QStringLiteral("from f_save f join f_set fs on f.id_set=fs.id"),
                                  QStringLiteral("      join f_saves fa on fa.id=f.id_saves"),
-                                 QStringLiteral("where f.id_saves = :id and fa.sada=:sada")});
+                                 QStringLiteral("where f.id_saves = :id and fa.sada=:sada"),
+                                 // In the order they were saved; rows saved
+                                 // before PORADI existed in record order.
+                                 QStringLiteral("order by f.PORADI, f.RDB$DB_KEY")});
         query.setParam(QStringLiteral("id"), id);
         query.setParam(QStringLiteral("sada"), m_sada);
         query.open();
@@ -493,8 +496,10 @@ int TConditions::Save(int id, int user, const QString& name) {
     }
     db::Statement insert(m_database, *m_transaction);
     insert.setSql(QStringLiteral(
-        "INSERT INTO F_SAVE (ID_SAVES,ID_SET,VAL,VAL_NAME,FIELD_NAME,NAME,OP,AND_OR) VALUES "
-        "(:id_saves, :id_set, :val, :val_name, :field_name, :name, :op, :and_or)"));
+        "INSERT INTO F_SAVE (ID_SAVES,ID_SET,VAL,VAL_NAME,FIELD_NAME,NAME,OP,AND_OR,PORADI) "
+        "VALUES (:id_saves, :id_set, :val, :val_name, :field_name, :name, :op, :and_or, "
+        ":poradi)"));
+    int poradi = 0;
     for (const TCondition& condition : m_items) {
         if (!condition.HasValue() && !condition.TypeCode.startsWith(QLatin1Char('B')) &&
             !condition.Operator().contains(QStringLiteral("NULL")))
@@ -508,6 +513,7 @@ int TConditions::Save(int id, int user, const QString& name) {
         insert.setParam(QStringLiteral("name"), condition.Name);
         insert.setParam(QStringLiteral("op"), condition.OperatorIndex());
         insert.setParam(QStringLiteral("and_or"), condition.AndOrIndex());
+        insert.setParam(QStringLiteral("poradi"), poradi++);
         insert.execute();
     }
     return id;

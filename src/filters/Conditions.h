@@ -103,8 +103,9 @@ public:
 
     // The SQL comparison of this condition, or an empty text when it has none
     // (no value, and neither a NULL test nor a yes/no). Values are written as
-    // checked numbers or as quoted literals. Throws FilterError for a number or
-    // date value that is not one.
+    // checked numbers or as quoted literals that cannot look like a section
+    // marker of the list's query. Throws FilterError for a number or date
+    // value that is not one.
     QString SqlText() const;
 
 private:

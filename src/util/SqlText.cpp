@@ -2,6 +2,8 @@
 
 #include "util/ProgramValues.h"
 
+#include <QRegularExpression>
+
 namespace util {
 
 namespace {
@@ -63,6 +65,21 @@ QString SqlQuoted(const QString& text) {
     QString doubled = text;
     doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString SqlQuotedOutsideMarkers(const QString& text) {
+    QString literal = SqlQuoted(text);
+    if (!literal.contains(QLatin1String("/*")) && !literal.contains(QLatin1String("*/")))
+        return literal;
+    literal.replace(QLatin1String("/*"), QLatin1String("/' || '*"));
+    literal.replace(QLatin1String("*/"), QLatin1String("*' || '/"));
+    return QLatin1Char('(') + literal + QLatin1Char(')');
+}
+
+bool SqlLineHasMarker(const QString& line) {
+    static const QRegularExpression marker(QStringLiteral("/\\*\\s*\\w+_(start|end)\\s*\\*/"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return marker.match(line).hasMatch();
 }
 
 } // namespace util

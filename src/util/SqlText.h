@@ -29,4 +29,13 @@ QString FloatToSqlText(bool quoted, double value);
 // A text as an SQL string literal: in single quotes, every quote doubled.
 QString SqlQuoted(const QString& text);
 
+// The same literal for a text that goes into a sectioned query: sections are
+// found by their marker comments, so a value such as "/*tree_start*/" must not
+// become one. A text holding "/*" or "*/" is written as joined literals in
+// parentheses ('/' || '*tree_start*' || '/'), the same value to the database.
+QString SqlQuotedOutsideMarkers(const QString& text);
+
+// Whether a line holds a section marker ("/*NAME_start*/" or "/*NAME_end*/").
+bool SqlLineHasMarker(const QString& line);
+
 } // namespace util

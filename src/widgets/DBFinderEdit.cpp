@@ -114,7 +114,8 @@ bool TDBFinderEdit::DoLocate() {
         // Moves made by OnFound handlers (a window centring the found row)
         // keep the typed text too.
         FlagScope locating(m_locating);
-        m_found = source->locate(m_dataField, text(), m_locateOptions);
+        m_found = m_locator ? m_locator(m_dataField, text(), m_locateOptions)
+                            : source->locate(m_dataField, text(), m_locateOptions);
         if (m_found)
             emit OnFound();
     }

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 
 class QAbstractItemView;
 
@@ -53,6 +54,13 @@ public:
     // The result of the last search.
     bool Found() const { return m_found; }
 
+    // How a search moves the dataset: given the field, the typed text and the
+    // locate options, make the first matching row current and tell whether
+    // there was one. Without it the data source's locate walks the rows; a
+    // list too long for that finds its row in the database.
+    using Locator = std::function<bool(const QString& field, const QString& text, int options)>;
+    void SetLocator(Locator locator) { m_locator = std::move(locator); }
+
     // Searches now with the current text and returns whether a row was found.
     // Throws std::logic_error when the dataset is closed ("TDBFinderEdit.DoLocate:
     // table must be active") or no field is set ("No datafield selected").
@@ -92,6 +100,7 @@ private:
     bool m_mustFind = false;
     bool m_found = false;
     bool m_locating = false; // this finder's search is moving the dataset
+    Locator m_locator;
 };
 
 // The keyboard bond between a finder and the list it searches: a printable key

@@ -256,6 +256,8 @@ void TDBTreeView::RebuildTree(bool keepPosition) {
         return;
     {
         FlagScope building(m_building);
+        // The dataset's other controls do not follow the rows the build reads.
+        db::ControlsDisabled quiet(m_link->dataSource());
         bool haveNoted = false;
         int noted = 0;
         if (keepPosition) {

@@ -6,13 +6,16 @@
 
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "filters/Conditions.h"
 #include "util/SqlText.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <set>
 
 using catalog::CatalogQuery;
 using testsupport::CatalogData;
@@ -72,7 +75,8 @@ END)");
 
     // The list against its own text opened plainly: the same goods, the kept
     // goods at `row`, and the sort values in the same sequence.
-    void expectPlainSequence(const QString& sortName, int row, int kept, const std::set<int>& listed) {
+    void expectPlainSequence(const QString& sortName, int row, int kept,
+                             const std::set<int>& listed) {
         db::Query& list = query->IBQ_zbozi();
         db::Query plain(*database, query->transaction());
         plain.setSql(list.sql());
@@ -90,6 +94,27 @@ END)");
             if (plain.valueAt(i, plainField) != list.valueAt(i, field))
                 ++differing;
         EXPECT_EQ(differing, 0);
+    }
+    // The goods the held text lists, opened plainly.
+    std::set<int> plainCodes() {
+        db::Query plain(*database, query->transaction());
+        plain.setSql(query->IBQ_zbozi().sql());
+        plain.setParam(QStringLiteral("volne"), query->volne());
+        plain.open();
+        plain.fetchAll();
+        std::set<int> result;
+        const int field = plain.fieldIndexOrThrow(QStringLiteral("KOD_ZBO"));
+        for (int row = 0; row < plain.fetchedCount(); ++row)
+            result.insert(plain.valueAt(row, field).toInt());
+        return result;
+    }
+    // The list was opened around its current row: the rows far above it are
+    // not read.
+    void expectOpenedAround() {
+        const db::Query& list = query->IBQ_zbozi();
+        EXPECT_LT(list.fetchedCount() - list.unreadHeadRows(), 1000);
+        if (list.currentRow() > 1000)
+            EXPECT_GT(list.unreadHeadRows(), 0);
     }
     // The goods codes the query lists, in its order.
     std::vector<int> codesInOrder() {
@@ -112,12 +137,8 @@ END)");
         const int end = sql.indexOf(QStringLiteral("/*%1_end*/").arg(name));
         return sql.mid(start + 1, end - start - 1);
     }
-    void moveTo(int kod) {
-        ASSERT_TRUE(query->DS_zbozi().locate(QStringLiteral("KOD_ZBO"), kod));
-    }
-    int currentCode() const {
-        return query->IBQ_zbozi().value(QStringLiteral("KOD_ZBO")).toInt();
-    }
+    void moveTo(int kod) { ASSERT_TRUE(query->DS_zbozi().locate(QStringLiteral("KOD_ZBO"), kod)); }
+    int currentCode() const { return query->IBQ_zbozi().value(QStringLiteral("KOD_ZBO")).toInt(); }
 
     testsupport::TempFolder folder;
     std::unique_ptr<db::Database> database;
@@ -139,9 +160,9 @@ TEST_F(CatalogQueryTest, StartsWithThePurchasePriceOfTheAccountAndEverySectionEm
     EXPECT_EQ(sql.at(3), QStringLiteral("/*cena_end*/ CENA_NAKUP, "));
     EXPECT_EQ(sql.last(), QStringLiteral(" order by nazev"));
     EXPECT_EQ(sql.at(sql.size() - 2), QStringLiteral("/*from_end*/"));
-    for (const QString& name : {catalog::section::fav, catalog::section::qsearch,
-                                catalog::section::filtr, catalog::section::tree,
-                                catalog::section::fast_filtr})
+    for (const QString& name :
+         {catalog::section::fav, catalog::section::qsearch, catalog::section::filtr,
+          catalog::section::tree, catalog::section::fast_filtr})
         EXPECT_TRUE(sectionLines(name).isEmpty()) << name.toStdString();
     EXPECT_EQ(query->IBQ_zbozi().param(QStringLiteral("volne")).toInt(), CatalogData().op);
 
@@ -183,9 +204,9 @@ TEST_F(CatalogQueryTest, QuickSearchTextBecomesGroupsOfAlternativeWords) {
 
     ASSERT_TRUE(query->setQuickSearch(QStringLiteral("calibra purina+15kg 3kg")));
     EXPECT_EQ(sectionLines(catalog::section::qsearch),
-              QStringList{QStringLiteral("AND ") +
-                          catalog::QuickSearchCondition(QStringLiteral("calibra purina+15kg 3kg"),
-                                                        true)});
+              QStringList{
+                  QStringLiteral("AND ") +
+                  catalog::QuickSearchCondition(QStringLiteral("calibra purina+15kg 3kg"), true)});
     EXPECT_TRUE(query->quickSearchOn());
 }
 
@@ -246,8 +267,8 @@ TEST_F(CatalogQueryTest, TypedMarkersDoNotBecomeSections) {
     EXPECT_EQ(sectionLines(catalog::section::qsearch).size(), 1);
     query->clearQuickSearch();
     EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) {
-                  return std::find(g.nodes.begin(), g.nodes.end(), 11) != g.nodes.end();
-              }));
+        return std::find(g.nodes.begin(), g.nodes.end(), 11) != g.nodes.end();
+    }));
     EXPECT_EQ(catalog::QuickFilterCondition(QStringLiteral("NAZEV"), QStringLiteral("a/*b*/c")),
               QStringLiteral("and z.NAZEV=('a/' || '*b*' || '/c')"));
 }
@@ -281,13 +302,13 @@ TEST_F(CatalogQueryTest, QuickFilterKeepsTheRowsEqualToTheCurrentOneInTheColumn)
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.nazev == c.nazev; }},
         {"NAZEV", 10, QStringLiteral("and z.NAZEV='O''Neil krém na ruce'"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.nazev == c.nazev; }},
-        {"KOD_ZBO", 42, QStringLiteral("and z.KOD_ZBO='42'"),
+        {"KOD_ZBO", 42, QStringLiteral("and z.KOD_ZBO=42"),
          [](const CatalogGoods& g, const CatalogGoods&) { return g.kod == 42; }},
         {"KOD_PRI", 5, QStringLiteral("and z.KOD_PRI='K185'"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.kodPri == c.kodPri; }},
-        {"CENA_DPH_OWN", 12, QStringLiteral("and z.CENA_DPH_OWN='37.5'"),
+        {"CENA_DPH_OWN", 12, QStringLiteral("and z.CENA_DPH_OWN>=37.495 and z.CENA_DPH_OWN<37.505"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.cenaDphOwn == c.cenaDphOwn; }},
-        {"CENA", 14, QStringLiteral("and z.CENA=27.5"),
+        {"CENA", 14, QStringLiteral("and z.CENA>=27.495 and z.CENA<27.505"),
          [](const CatalogGoods& g, const CatalogGoods& c) { return g.cena == c.cena; }},
         {"rbt", 26, QStringLiteral("and z.MA_RABAT=1"),
          [](const CatalogGoods& g, const CatalogGoods&) { return g.maRabat; }},
@@ -309,15 +330,114 @@ TEST_F(CatalogQueryTest, QuickFilterKeepsTheRowsEqualToTheCurrentOneInTheColumn)
         query->setQuickFilter(QString::fromLatin1(c.field));
         EXPECT_EQ(sectionLines(catalog::section::fast_filtr), QStringList{c.condition});
         const CatalogGoods& current = data.byCode(c.kod);
-        EXPECT_EQ(codes(), data.listedCodes([&](const CatalogGoods& g) {
-                      return c.sameAs(g, current);
-                  }));
+        EXPECT_EQ(codes(),
+                  data.listedCodes([&](const CatalogGoods& g) { return c.sameAs(g, current); }));
         EXPECT_EQ(currentCode(), c.kod);
         EXPECT_TRUE(query->quickFilterOn());
     }
     query->clearQuickFilter();
     EXPECT_TRUE(sectionLines(catalog::section::fast_filtr).isEmpty());
     EXPECT_EQ(codes(), data.listedCodes());
+}
+
+// Goods whose values the quick filter must compare as the grid shows them:
+// nulls in every column that can hold one, prices that are not what their
+// decimal text says (15.400000000000004, shown 15.40) beside exact ones, and
+// a name that reads like a section marker.
+TEST_F(CatalogQueryTest, QuickFilterComparesEveryColumnKindAsTheGridShowsIt) {
+    struct Extra {
+        int kod;
+        QVariant nazev, kodPri, objtyp, cena, own;
+    };
+    const QVariant null;
+    const std::vector<Extra> extras = {
+        {900001, null, null, QStringLiteral("XX"), 15.4, null},
+        {900002, QStringLiteral("Kvádr /*filtr_end*/"), QStringLiteral("Q/*tree_start*/"),
+         QStringLiteral("SK"), 15.400000000000004, 15.400000000000004},
+        {900003, QStringLiteral("Kvádr"), QStringLiteral("Q3"), QStringLiteral("OB"), 15.4, 15.4},
+        {900004, QStringLiteral("Kvádr"), QStringLiteral("Q4"), null, 15.396, 15.404},
+        {900005, QStringLiteral("Kvádr 5"), QStringLiteral("Q5"), QStringLiteral("SK"), 15.41,
+         0.1 + 0.2},
+        {900006, QStringLiteral("Kvádr 6"), QStringLiteral("Q6"), QStringLiteral("SK"), -2.675,
+         0.3},
+    };
+    {
+        db::Transaction tr(*database);
+        db::Statement insert(*database, tr);
+        insert.setSql(QStringLiteral(
+            "insert into ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, "
+            "BALENI1, AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, CENA_DPH_OWN, ZMENENO, "
+            "KOD_PRI) values (:kod, :nazev, 1, :objtyp, 1, 'A01', 'CZ', 1, 1, 9, 0, :cena, 21, 21, "
+            ":own, 0, :pri)"));
+        for (const Extra& e : extras) {
+            insert.setParam(QStringLiteral("kod"), e.kod);
+            insert.setParam(QStringLiteral("nazev"), e.nazev);
+            insert.setParam(QStringLiteral("objtyp"), e.objtyp);
+            insert.setParam(QStringLiteral("cena"), e.cena);
+            insert.setParam(QStringLiteral("own"), e.own);
+            insert.setParam(QStringLiteral("pri"), e.kodPri);
+            insert.execute();
+        }
+        tr.commit();
+    }
+    query->closeOpen();
+
+    // A column's value as the grid shows it: prices to the cent, null as null.
+    const auto cents = [](const QVariant& price) {
+        return price.isNull() ? QVariant() : QVariant(std::round(price.toDouble() * 100));
+    };
+    using Shown = std::function<QVariant(const CatalogGoods&)>;
+    const std::map<QString, std::pair<Shown, std::function<QVariant(const Extra&)>>> columns = {
+        {QStringLiteral("NAZEV"),
+         {[](const CatalogGoods& g) { return QVariant(g.nazev); },
+          [](const Extra& e) { return e.nazev; }}},
+        {QStringLiteral("KOD_PRI"),
+         {[](const CatalogGoods& g) { return QVariant(g.kodPri); },
+          [](const Extra& e) { return e.kodPri; }}},
+        {QStringLiteral("KOD_ZBO"),
+         {[](const CatalogGoods& g) { return QVariant(g.kod); },
+          [](const Extra& e) { return QVariant(e.kod); }}},
+        {QStringLiteral("CENA"),
+         {[&](const CatalogGoods& g) { return cents(g.cena); },
+          [&](const Extra& e) { return cents(e.cena); }}},
+        {QStringLiteral("CENA_DPH_OWN"),
+         {[&](const CatalogGoods& g) {
+              return cents(g.cenaDphOwn ? QVariant(*g.cenaDphOwn) : QVariant());
+          },
+          [&](const Extra& e) { return cents(e.own); }}},
+        {QStringLiteral("s"),
+         {[](const CatalogGoods& g) { return QVariant(g.naObjednavku ? 1 : 0); },
+          [](const Extra& e) {
+              const QString type = e.objtyp.toString();
+              return type == QLatin1String("OB")   ? QVariant(1)
+                     : type == QLatin1String("SK") ? QVariant(0)
+                                                   : QVariant();
+          }}},
+        {QStringLiteral("rbt"),
+         {[](const CatalogGoods& g) { return QVariant(g.maRabat ? 1 : 0); },
+          [](const Extra&) { return QVariant(0); }}},
+    };
+    const auto same = [](const QVariant& a, const QVariant& b) {
+        return a.isNull() ? b.isNull() : !b.isNull() && a == b;
+    };
+    for (const auto& [field, shown] : columns) {
+        for (const Extra& current : extras) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(field).arg(current.kod).toStdString());
+            query->clearQuickFilter();
+            moveTo(current.kod);
+            ASSERT_NO_THROW(query->setQuickFilter(field));
+            const QVariant value = shown.second(current);
+            std::set<int> expected = CatalogData().listedCodes(
+                [&](const CatalogGoods& g) { return same(shown.first(g), value); });
+            for (const Extra& e : extras)
+                if (same(shown.second(e), value))
+                    expected.insert(e.kod);
+            EXPECT_EQ(currentCode(), current.kod);
+            EXPECT_EQ(codes(), expected);
+        }
+    }
+    query->clearQuickFilter();
+    EXPECT_EQ(codes().size(), CatalogData().listedCodes().size() + extras.size());
 }
 
 TEST_F(CatalogQueryTest, QuickFilterRefusesColumnsItCannotCompare) {
@@ -340,7 +460,8 @@ TEST_F(CatalogQueryTest, FavouritesShowOnlyTheUsersFavouriteGoods) {
               QStringList{QStringLiteral("join zbozi_fav zf on z.kod_zbo=zf.kod_zbo and "
                                          "zf.user_local_id=%1")
                               .arg(CatalogData().luId)});
-    EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
+    EXPECT_EQ(codes(),
+              CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
 
     query->setFavorites(false);
     EXPECT_TRUE(sectionLines(catalog::section::fav).isEmpty());
@@ -353,7 +474,8 @@ TEST_F(CatalogQueryTest, RemovingAFavouriteInTheFavouritesViewDropsItAtOnce) {
     EXPECT_TRUE(codes().count(7));
     query->deleteFavorite(7);
     EXPECT_FALSE(codes().count(7));
-    EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
+    EXPECT_EQ(codes(),
+              CatalogData().listedCodes([](const CatalogGoods& g) { return g.favourite; }));
 
     // Outside the favourites view the list stays as it is.
     query->setFavorites(false);
@@ -378,11 +500,77 @@ TEST_F(CatalogQueryTest, SavedFilterLinesGoInInTheirOrder) {
     EXPECT_EQ(sectionLines(catalog::section::filtr), lines);
     EXPECT_TRUE(query->savedFilterOn());
     EXPECT_EQ(codes(), CatalogData().listedCodes([](const CatalogGoods& g) {
-                  return (g.kodVyr == 2 || g.kodVyr == 3) && g.cena > 100;
-              }));
+        return (g.kodVyr == 2 || g.kodVyr == 3) && g.cena > 100;
+    }));
     query->clearSavedFilter();
     EXPECT_FALSE(query->savedFilterOn());
     EXPECT_EQ(codes(), CatalogData().listedCodes());
+}
+
+// A saved filter whose values read like section markers goes on and off, with
+// the category changing around it, and every section keeps its own lines.
+TEST_F(CatalogQueryTest, SavedFilterValuesThatReadLikeMarkersStayInsideTheirSection) {
+    {
+        db::Transaction tr(*database);
+        db::Statement insert(*database, tr);
+        insert.setSql(QStringLiteral(
+            "insert into ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, "
+            "BALENI1, AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO, KOD_PRI) "
+            "values (:kod, :nazev, 1, 'SK', 1, 'A01', 'CZ', 1, 1, 9, 0, 10, 21, 21, 0, 'M')"));
+        for (const auto& [kod, nazev] : {std::pair{900010, "Kvádr /*filtr_end*/"},
+                                         std::pair{900011, "Box /*tree_start*/ malý"}}) {
+            insert.setParam(QStringLiteral("kod"), kod);
+            insert.setParam(QStringLiteral("nazev"), QString::fromUtf8(nazev));
+            insert.execute();
+        }
+        tr.commit();
+    }
+    filters::TConditions conditions(*database, filters::SadaKatalog);
+    conditions.LoadDefinitions();
+    const auto byId = [&](int id) {
+        for (const filters::TCondSet& d : conditions.Definitions())
+            if (d.id == id)
+                return d;
+        throw std::runtime_error("no such definition");
+    };
+    for (const char* value : {"/*filtr_end*/", "/*tree_start*/"}) {
+        filters::TCondition condition = filters::NewCondition(byId(1));
+        condition.SetOperator(QStringLiteral("Kdekoliv"));
+        condition.SetAndOr(QStringLiteral("OR"));
+        condition.ValueVar = QString::fromLatin1(value);
+        condition.ValueName = condition.ValueVar.toString();
+        conditions.Add(condition);
+    }
+    conditions.Save(-1, CatalogData().luId, filters::DefaultFilterName);
+    const QStringList lines =
+        filters::SavedFilterLines(*database, filters::SadaKatalog, CatalogData().luId);
+    ASSERT_FALSE(lines.isEmpty());
+
+    const std::set<int> inNode11 = CatalogData().listedCodes([](const CatalogGoods& g) {
+        return std::find(g.nodes.begin(), g.nodes.end(), 11) != g.nodes.end();
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        query->setSavedFilter(lines);
+        EXPECT_EQ(sectionLines(catalog::section::filtr), lines);
+        EXPECT_EQ(codes(), (std::set<int>{900010, 900011}));
+        query->setCategory(QStringLiteral("11"));
+        EXPECT_EQ(sectionLines(catalog::section::filtr), lines);
+        EXPECT_EQ(sectionLines(catalog::section::tree).size(), 1);
+        EXPECT_TRUE(codes().empty());
+        query->clearSavedFilter();
+        EXPECT_TRUE(sectionLines(catalog::section::filtr).isEmpty());
+        EXPECT_EQ(codes(), inNode11);
+        query->setCategory(QStringLiteral("0"));
+        EXPECT_TRUE(sectionLines(catalog::section::tree).isEmpty());
+        EXPECT_EQ(codes().size(), CatalogData().listedCodes().size() + 2);
+    }
+
+    // A line that holds a marker itself is refused before anything changes.
+    const QStringList before = query->IBQ_zbozi().sql();
+    EXPECT_THROW(query->setSavedFilter({QStringLiteral("AND (z.KOD_ZBO > 0) /*tree_start*/")}),
+                 std::invalid_argument);
+    EXPECT_EQ(query->IBQ_zbozi().sql(), before);
 }
 
 TEST_F(CatalogQueryTest, CategoryListsTheGoodsOfThatVeryNodeOnly) {
@@ -465,13 +653,24 @@ TEST_F(CatalogQueryTest, SortingALongListOpensItAroundTheKeptGoods) {
         const char* column;
         int clicks; // 2: descending
     };
-    const std::vector<Case> cases = {{"CENA", 1},         {"CENA", 2},    {"NAZEV", 1},
-                                     {"NAZEV", 2},        {"KOD_PRI", 1}, {"CENA_DPH_OWN", 1},
-                                     {"CENA_DPH_OWN", 2}, {"rbt", 2},     {"KOD_ZBO", 2}};
+    const std::vector<Case> cases = {{"CENA", 1},
+                                     {"CENA", 2},
+                                     {"NAZEV", 1},
+                                     {"NAZEV", 2},
+                                     {"KOD_PRI", 1},
+                                     {"CENA_DPH_OWN", 1},
+                                     {"CENA_DPH_OWN", 2},
+                                     {"rbt", 2},
+                                     {"KOD_ZBO", 2},
+                                     {"s", 1},
+                                     {"s", 2}};
     const std::vector<int> keptCodes = {101500, 102999, 100001};
     for (const Case& c : cases) {
         for (int kept : keptCodes) {
-            SCOPED_TRACE(QStringLiteral("%1 x%2, goods %3").arg(c.column).arg(c.clicks).arg(kept)
+            SCOPED_TRACE(QStringLiteral("%1 x%2, goods %3")
+                             .arg(c.column)
+                             .arg(c.clicks)
+                             .arg(kept)
                              .toStdString());
             // From a list in another order, read down to the goods (as a user gets there).
             query->sortByColumn(QStringLiteral("CENA_DPH"));
@@ -517,7 +716,7 @@ TEST_F(CatalogQueryTest, SortingALongListUnderEverySectionKeepsThePlainSequence)
     IF (MOD(:I, 5) <> 0) THEN
       INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM) VALUES ('h' || :I, 100000 + :I, 20);
 )")
-                              .arg(CatalogData().luId)));
+                       .arg(CatalogData().luId)));
     query->closeOpen();
     const int kept = 102999;
     moveTo(kept);
@@ -556,6 +755,166 @@ TEST_F(CatalogQueryTest, SortingALongListUnderEverySectionKeepsThePlainSequence)
 // is only a word: the goods before the kept ones are counted under the search
 // (the cheap goods it leaves out would push them out of the window), and the
 // list is opened around them.
+// Every section switched on and off keeps the current goods as a sort does:
+// their place is counted and the list opened around them, also when they
+// stand far down a long list. Goods the new list lacks leave it on its first
+// row, read from there only.
+TEST_F(CatalogQueryTest, EverySectionChangeOpensALongListAroundTheKeptGoods) {
+    fill(bulkGoods(QStringLiteral(R"(    IF (MOD(:I, 3) <> 0) THEN
+      INSERT INTO ZBOZI_FAV (USER_LOCAL_ID, KOD_ZBO) VALUES (%1, 100000 + :I);
+    IF (MOD(:I, 5) <> 0) THEN
+      INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM) VALUES ('h' || :I, 100000 + :I, 20);
+)")
+                       .arg(CatalogData().luId)));
+    query->closeOpen();
+    struct Change {
+        const char* name;
+        std::function<void()> on, off;
+    };
+    const std::vector<Change> changes = {
+        {"quick search", [&] { ASSERT_TRUE(query->setQuickSearch(QStringLiteral("hromadné"))); },
+         [&] { query->clearQuickSearch(); }},
+        {"favourites", [&] { query->setFavorites(true); }, [&] { query->setFavorites(false); }},
+        {"saved filter", [&] { query->setSavedFilter({QStringLiteral("AND (z.CENA < 35)")}); },
+         [&] { query->clearSavedFilter(); }},
+        {"quick filter", [&] { query->setQuickFilter(QStringLiteral("s")); },
+         [&] { query->clearQuickFilter(); }},
+        {"category", [&] { query->setCategory(QStringLiteral("20")); },
+         [&] { query->setCategory(QStringLiteral("0")); }},
+    };
+    // 102998: a favourite placed in node 20 at a price under 35; 100000 for
+    // none of them.
+    for (const char* column : {"NAZEV", "CENA"}) {
+        query->sortByColumn(QString::fromLatin1(column));
+        for (const Change& change : changes) {
+            for (int kept : {102998, 100000}) {
+                SCOPED_TRACE(QStringLiteral("%1 by %2, goods %3")
+                                 .arg(change.name, column)
+                                 .arg(kept)
+                                 .toStdString());
+                moveTo(kept);
+                change.on();
+                db::Query& list = query->IBQ_zbozi();
+                const std::set<int> listed = plainCodes();
+                if (listed.count(kept)) {
+                    EXPECT_EQ(currentCode(), kept);
+                } else {
+                    EXPECT_EQ(list.currentRow(), 0);
+                }
+                expectOpenedAround();
+                expectPlainSequence(query->sortField(), list.currentRow(), currentCode(), listed);
+
+                // Off again from goods far down the narrowed list.
+                const int back = 102998;
+                moveTo(back);
+                change.off();
+                EXPECT_EQ(currentCode(), back);
+                ASSERT_GT(list.currentRow(), 100);
+                expectOpenedAround();
+                expectPlainSequence(query->sortField(), list.currentRow(), back, plainCodes());
+            }
+        }
+    }
+    // A reload after the kept goods were deleted: the first row, read from there.
+    moveTo(102998);
+    testsupport::Exec(*database, QStringLiteral("delete from ZBOZI where KOD_ZBO = 102998"));
+    query->closeOpen();
+    EXPECT_EQ(query->IBQ_zbozi().currentRow(), 0);
+    EXPECT_LT(query->IBQ_zbozi().fetchedCount(), 1000);
+}
+
+// The search line's goods are found by the database: the first listed goods in
+// the list's order whose name (or code, sorted by it) begins with the text,
+// whatever the case and diacritics; the list is opened around them. A miss is
+// one statement and moves nothing; a text that only grows the last one goes on
+// through the rows read.
+TEST_F(CatalogQueryTest, SearchLineFindsTheFirstGoodsInTheListsOrderOnTheServer) {
+    fill(bulkGoods());
+    query->closeOpen();
+    const int options = query->searchLineLocateOptions();
+    const auto begins = [&](const QVariant& value, const QString& text) {
+        const auto plain = [](QString t) {
+            t = t.normalized(QString::NormalizationForm_D);
+            t.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+            return t.toCaseFolded();
+        };
+        return !value.isNull() && plain(value.toString()).startsWith(plain(text));
+    };
+    // The goods found are current, and no row above them begins with the text.
+    const auto expectFirstFound = [&](const QString& field, const QString& text) {
+        db::Query& list = query->IBQ_zbozi();
+        const int found = list.currentRow();
+        ASSERT_GE(found, 0);
+        EXPECT_TRUE(begins(list.value(field), text));
+        expectOpenedAround();
+        const int kod = currentCode();
+        const std::vector<int> order = codesInOrder();
+        const int fieldIndex = list.fieldIndexOrThrow(field);
+        for (int row = 0; row < found; ++row)
+            ASSERT_FALSE(begins(list.valueAt(row, fieldIndex), text)) << row;
+        EXPECT_EQ(order[size_t(found)], kod);
+    };
+    struct Case {
+        const char* sort; // clicks on it before the search
+        int clicks;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"NAZEV", 0, "Hromadné zboží 4"}, {"NAZEV", 0, "hromadne ZBOZI 27"},
+        {"NAZEV", 2, "Hromadné zboží 1"}, {"CENA", 1, "hromadné zboží 33"},
+        {"CENA", 2, "Hromadné"},          {"KOD_PRI", 1, "h29"},
+        {"s", 2, "hromadné zboží 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 x%2: %3").arg(c.sort).arg(c.clicks).arg(c.text).toStdString());
+        for (int click = 0; click < c.clicks; ++click)
+            query->sortByColumn(QString::fromLatin1(c.sort));
+        query->closeOpen();
+        query->DS_zbozi().first();
+        const QString field = query->searchField();
+        ASSERT_TRUE(query->findFromSearchLine(field, QString::fromUtf8(c.text), options));
+        expectFirstFound(field, QString::fromUtf8(c.text));
+        if (query->sortDescending())
+            query->sortByColumn(QString::fromLatin1(c.sort));
+    }
+
+    // Compared with diacritics, ignoring case only.
+    query->closeOpen();
+    query->DS_zbozi().first();
+    ASSERT_TRUE(query->findFromSearchLine(QStringLiteral("NAZEV"),
+                                          QStringLiteral("HROMADNÉ ZBOŽÍ 3"),
+                                          db::LocateCaseInsensitive | db::LocatePartialKey));
+    expectFirstFound(QStringLiteral("NAZEV"), QStringLiteral("HROMADNÉ ZBOŽÍ 3"));
+    EXPECT_FALSE(query->findFromSearchLine(QStringLiteral("NAZEV"), QStringLiteral("HROMADNE"),
+                                           db::LocateCaseInsensitive | db::LocatePartialKey));
+
+    // From a fresh list sorted by name: found far down, then narrowed.
+    query->sortByColumn(QStringLiteral("NAZEV"));
+    query->closeOpen();
+    query->DS_zbozi().first();
+    ASSERT_TRUE(query->findFromSearchLine(QStringLiteral("NAZEV"),
+                                          QStringLiteral("Hromadné zboží 4"), options));
+    EXPECT_GE(query->lastStatements().size(), 2u);
+    ASSERT_TRUE(query->findFromSearchLine(QStringLiteral("NAZEV"),
+                                          QStringLiteral("Hromadné zboží 47"), options));
+    EXPECT_TRUE(query->lastStatements().empty());
+    expectFirstFound(QStringLiteral("NAZEV"), QStringLiteral("Hromadné zboží 47"));
+
+    // Misses: one statement, or none for a character no name can hold.
+    const int row = query->IBQ_zbozi().currentRow();
+    const int kod = currentCode();
+    EXPECT_FALSE(
+        query->findFromSearchLine(QStringLiteral("NAZEV"), QStringLiteral("Zzzq"), options));
+    EXPECT_EQ(query->lastStatements().size(), 1u);
+    EXPECT_FALSE(
+        query->findFromSearchLine(QStringLiteral("NAZEV"), QStringLiteral("Hrom\u2603"), options));
+    EXPECT_EQ(query->IBQ_zbozi().currentRow(), row);
+    EXPECT_EQ(currentCode(), kod);
+    EXPECT_FALSE(query->findFromSearchLine(QStringLiteral("NAZEV"), QString(), options));
+    EXPECT_EQ(currentCode(), kod);
+}
+
 TEST_F(CatalogQueryTest, SortingALongListSearchedForAMarkerNameOpensItAroundTheKeptGoods) {
     fill(QStringLiteral(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
@@ -605,16 +964,16 @@ TEST_F(CatalogQueryTest, SearchLineFindsNamesTypedWithoutDiacriticsOrInAnotherCa
         int found; // 0: none
     };
     const std::vector<Case> cases = {
-        {"NAZEV", "zubni p", 7},  {"NAZEV", "ZUBNÍ K", 8}, {"NAZEV", "kartacek zub", 9},
+        {"NAZEV", "zubni p", 7},   {"NAZEV", "ZUBNÍ K", 8}, {"NAZEV", "kartacek zub", 9},
         {"NAZEV", "caj herm", 11}, {"NAZEV", "sampon", 12}, {"NAZEV", "zubni x", 0},
         {"KOD_PRI", "k185", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         query->DS_zbozi().first();
-        const bool found = query->DS_zbozi().locate(QString::fromLatin1(c.field),
-                                                    QString::fromUtf8(c.typed),
-                                                    query->searchLineLocateOptions());
+        const bool found =
+            query->DS_zbozi().locate(QString::fromLatin1(c.field), QString::fromUtf8(c.typed),
+                                     query->searchLineLocateOptions());
         EXPECT_EQ(found, c.found != 0);
         if (c.found) {
             EXPECT_EQ(currentCode(), c.found);
@@ -656,10 +1015,11 @@ protected:
         query->setQuickFilter(QStringLiteral("s"));
     }
     static bool listedUnderAll(const CatalogGoods& g) {
-        const bool favourite = g.favourite || g.kod == 14 || g.kod == 32 || g.kod == 86 ||
-                               g.kod == 133;
-        const bool search = (NameHas(g, QStringLiteral("alfa")) || NameHas(g, QStringLiteral("gama"))) &&
-                            NameHas(g, QStringLiteral("ml"));
+        const bool favourite =
+            g.favourite || g.kod == 14 || g.kod == 32 || g.kod == 86 || g.kod == 133;
+        const bool search =
+            (NameHas(g, QStringLiteral("alfa")) || NameHas(g, QStringLiteral("gama"))) &&
+            NameHas(g, QStringLiteral("ml"));
         const bool node = std::find(g.nodes.begin(), g.nodes.end(), 20) != g.nodes.end();
         return favourite && search && g.cena < 200 && node &&
                g.naObjednavku == CatalogData().byCode(14).naObjednavku;
@@ -669,29 +1029,30 @@ protected:
 TEST_F(AllSectionsTest, FiveSectionsCombine) {
     switchEverythingOn();
     const QStringList sql = query->IBQ_zbozi().sql();
-    const QStringList from = util::SqlLinesBetween(sql, QStringLiteral("from_start"),
-                                                   QStringLiteral("from_end"));
-    EXPECT_EQ(from,
-              (QStringList{
-                  QStringLiteral("/*from_start*/"), QStringLiteral("from ZBOZI Z"),
-                  QStringLiteral("join cis_druh cd on z.druh_id=cd.id and z.aktiva=1 and "
-                                 "z.volne>=:volne"),
-                  QStringLiteral("/*fav_start*/"),
-                  QStringLiteral("join zbozi_fav zf on z.kod_zbo=zf.kod_zbo and zf.user_local_id=%1")
-                      .arg(CatalogData().luId),
-                  QStringLiteral("/*fav_end*/"), QStringLiteral("/*qsearch_start*/"),
-                  (QStringLiteral("AND ") +
-                   catalog::QuickSearchCondition(QStringLiteral("alfa gama+ml"), true))
-                      .trimmed(),
-                  QStringLiteral("/*qsearch_end*/"), QStringLiteral("/*filtr_start*/"),
-                  QStringLiteral("AND z.CENA < 200"), QStringLiteral("/*filtr_end*/"),
-                  QStringLiteral("/*tree_start*/"),
-                  QStringLiteral("and exists (select ez.id_zbozi from e_zbozi_kategorie ez where "
-                                 "ez.id_zbozi=z.kod_zbo and ez.id_kat_strom=20)"),
-                  QStringLiteral("/*tree_end*/"), QStringLiteral("/*fast_filtr_start*/"),
-                  catalog::QuickFilterCondition(QStringLiteral("s"),
-                                                CatalogData().byCode(14).naObjednavku ? 1 : 0),
-                  QStringLiteral("/*fast_filtr_end*/")}));
+    const QStringList from =
+        util::SqlLinesBetween(sql, QStringLiteral("from_start"), QStringLiteral("from_end"));
+    EXPECT_EQ(
+        from,
+        (QStringList{
+            QStringLiteral("/*from_start*/"), QStringLiteral("from ZBOZI Z"),
+            QStringLiteral("join cis_druh cd on z.druh_id=cd.id and z.aktiva=1 and "
+                           "z.volne>=:volne"),
+            QStringLiteral("/*fav_start*/"),
+            QStringLiteral("join zbozi_fav zf on z.kod_zbo=zf.kod_zbo and zf.user_local_id=%1")
+                .arg(CatalogData().luId),
+            QStringLiteral("/*fav_end*/"), QStringLiteral("/*qsearch_start*/"),
+            (QStringLiteral("AND ") +
+             catalog::QuickSearchCondition(QStringLiteral("alfa gama+ml"), true))
+                .trimmed(),
+            QStringLiteral("/*qsearch_end*/"), QStringLiteral("/*filtr_start*/"),
+            QStringLiteral("AND z.CENA < 200"), QStringLiteral("/*filtr_end*/"),
+            QStringLiteral("/*tree_start*/"),
+            QStringLiteral("and exists (select ez.id_zbozi from e_zbozi_kategorie ez where "
+                           "ez.id_zbozi=z.kod_zbo and ez.id_kat_strom=20)"),
+            QStringLiteral("/*tree_end*/"), QStringLiteral("/*fast_filtr_start*/"),
+            catalog::QuickFilterCondition(QStringLiteral("s"),
+                                          CatalogData().byCode(14).naObjednavku ? 1 : 0),
+            QStringLiteral("/*fast_filtr_end*/")}));
     const std::set<int> expected = CatalogData().listedCodes(listedUnderAll);
     EXPECT_EQ(expected, (std::set<int>{14, 86}));
     EXPECT_EQ(codes(), expected);
@@ -703,9 +1064,9 @@ TEST_F(AllSectionsTest, OwnPricesTouchExactlyTheListedGoods) {
     ASSERT_FALSE(listed.empty());
 
     const QString statement = query->ownPriceSql();
-    EXPECT_TRUE(statement.startsWith(
-        QStringLiteral("UPDATE ZBOZI zb set CENA_DPH_OWN=CENA*(1+(10/100))*(1+(KOD_DPH_ACTUAL/100))\n"
-                       "where zb.kod_zbo in ( select z.kod_zbo \n/*from_start*/\nfrom ZBOZI Z\n")))
+    EXPECT_TRUE(statement.startsWith(QStringLiteral(
+        "UPDATE ZBOZI zb set CENA_DPH_OWN=CENA*(1+(10/100))*(1+(KOD_DPH_ACTUAL/100))\n"
+        "where zb.kod_zbo in ( select z.kod_zbo \n/*from_start*/\nfrom ZBOZI Z\n")))
         << statement.toStdString();
     EXPECT_TRUE(statement.endsWith(QStringLiteral("/*fast_filtr_end*/\n)")));
 
@@ -743,9 +1104,10 @@ TEST_F(AllSectionsTest, OwnPricesTouchExactlyTheListedGoods) {
 TEST_F(CatalogQueryTest, OwnPricesOfThePlainListTouchEveryListedGoodsAndNothingElse) {
     db::Transaction write(*database);
     query->setOwnPrices(write);
-    const int touched = testsupport::Scalar(
-        *database, QStringLiteral("select count(*) from ZBOZI where CENA_DPH_OWN is not null"))
-                            .toInt();
+    const int touched =
+        testsupport::Scalar(
+            *database, QStringLiteral("select count(*) from ZBOZI where CENA_DPH_OWN is not null"))
+            .toInt();
     int expected = 0;
     for (const CatalogGoods& g : CatalogData().goods)
         expected += CatalogData().listed(g) || g.cenaDphOwn ? 1 : 0;
@@ -894,7 +1256,8 @@ END)")
         {"NAZEV", 1, "NAZEV", true, true},
         {"CENA_DPH_OWN", 1, "CENA_DPH_OWN", false, true},
         {"CENA_DPH_OWN", 1, "CENA_DPH_OWN", true, true},
-        {"s", 1, "NA_OBJEDNAVKU", false, false},
+        {"s", 1, "NA_OBJEDNAVKU", false, true},
+        {"s", 1, "NA_OBJEDNAVKU", true, true},
     };
     for (const KeyOrderCase& c : cases) {
         SCOPED_TRACE(c.column);
@@ -957,7 +1320,9 @@ END)")
         }
         EXPECT_TRUE(plainRows.empty());
         if (c.keyOrdered) {
-            EXPECT_GT(nulls, 0);
+            // Every goods here has a known order type: no null flag.
+            if (QLatin1String(c.sortName) != QLatin1String("NA_OBJEDNAVKU"))
+                EXPECT_GT(nulls, 0);
             EXPECT_GT(ties, 0);
         }
     }

@@ -435,6 +435,50 @@ TEST_F(ConditionsTest, SavedFilterComesBackAsItWasStored) {
     EXPECT_EQ(catalog.Count(), 0);
 }
 
+// Conditions are stored with their place and read back by it, whatever order
+// the database keeps the rows in; rows stored without a place come in the
+// order they were written.
+TEST_F(ConditionsTest, SavedConditionsComeBackInTheirOrder) {
+    const QStringList names = {"Cena s DPH", "Dobropis", "Doklad", "Datum úhrady"};
+    add(names[0], ">=", 100);
+    add(names[1], "ANO");
+    add(names[2], "=", QStringLiteral("FA1"));
+    add(names[3], "NULL");
+    const int id = list->Save(-1, user(), QStringLiteral("pořadí"));
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Scalar(*database, "select NAME from F_SAVE where ID_SAVES=:id and PORADI=:p",
+                         {{"id", id}, {"p", i}})
+                      .toString(),
+                  names[i]);
+
+    // Written last to first: the places decide.
+    Exec(*database, "delete from F_SAVE where ID_SAVES=:id", {{"id", id}});
+    for (int i = int(names.size()) - 1; i >= 0; --i)
+        Exec(*database,
+             "insert into F_SAVE (ID_SAVES, ID_SET, VAL, NAME, FIELD_NAME, OP, AND_OR, PORADI) "
+             "values (:id, :set, '1', :name, 'x', 0, 0, :p)",
+             {{"id", id}, {"set", def(names[i]).id}, {"name", names[i]}, {"p", i}});
+    auto loadedNames = [&] {
+        TConditions loaded(*database, SadaFaktury);
+        loaded.LoadSaved(id);
+        QStringList result;
+        for (int i = 0; i < loaded.Count(); ++i)
+            result << loaded.At(i).Name;
+        return result;
+    };
+    EXPECT_EQ(loadedNames(), names);
+
+    // Stored before the places existed: in the order of writing.
+    Exec(*database, "delete from F_SAVE where ID_SAVES=:id", {{"id", id}});
+    const QStringList legacy = {names[2], names[0], names[3], names[1]};
+    for (const QString& name : legacy)
+        Exec(*database,
+             "insert into F_SAVE (ID_SAVES, ID_SET, VAL, NAME, FIELD_NAME, OP, AND_OR) "
+             "values (:id, :set, '1', :name, 'x', 0, 0)",
+             {{"id", id}, {"set", def(name).id}, {"name", name}});
+    EXPECT_EQ(loadedNames(), legacy);
+}
+
 TEST_F(ConditionsTest, SavingUnderAnExistingIdReplacesItsConditions) {
     add("Cena s DPH", ">=", 100);
     add("Dobropis", "ANO");

@@ -70,3 +70,28 @@ TEST(SqlTextTest, FloatToSqlTextIgnoresTheLocale) {
 TEST(SqlTextTest, QuotedLiteralDoublesQuotes) {
     EXPECT_EQ(util::SqlQuoted(QStringLiteral("O'Neil")), QStringLiteral("'O''Neil'"));
 }
+
+// A literal that reads like a section marker keeps its value but holds no
+// marker: inserted into a section, the section's lines stay its own.
+TEST(SqlTextTest, LiteralsOutsideMarkersHoldNoCommentAndKeepTheirValue) {
+    const struct {
+        const char* text;
+        const char* literal;
+    } cases[] = {
+        {"plain", "'plain'"},
+        {"O'Neil", "'O''Neil'"},
+        {"/*filtr_end*/", "('/' || '*filtr_end*' || '/')"},
+        {"a/*/b", "('a/' || '*' || '/b')"},
+        {"*/x/*", "('*' || '/x/' || '*')"},
+    };
+    for (const auto& c : cases) {
+        const QString literal = util::SqlQuotedOutsideMarkers(QString::fromLatin1(c.text));
+        EXPECT_EQ(literal, QString::fromLatin1(c.literal)) << c.text;
+        EXPECT_FALSE(literal.contains(QLatin1String("/*"))) << c.text;
+        EXPECT_FALSE(literal.contains(QLatin1String("*/"))) << c.text;
+        EXPECT_FALSE(util::SqlLineHasMarker(QStringLiteral("AND (f = %1)").arg(literal)));
+    }
+    EXPECT_TRUE(util::SqlLineHasMarker(QStringLiteral("AND x /*tree_start*/")));
+    EXPECT_TRUE(util::SqlLineHasMarker(QStringLiteral("/* fav_END */")));
+    EXPECT_FALSE(util::SqlLineHasMarker(QStringLiteral("AND (x /* a note */ = 1)")));
+}

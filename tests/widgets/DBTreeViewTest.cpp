@@ -268,6 +268,28 @@ TEST_F(DBTreeViewTest, ReopeningTheDatasetKeepsTheSelectedNode) {
     EXPECT_EQ(currentId(), 21);
 }
 
+// While the tree reads its rows the dataset's other controls hear nothing;
+// they are told once the nodes stand.
+TEST_F(DBTreeViewTest, OtherControlsOfTheDatasetHearOfABuildOnlyWhenItEnds) {
+    query->setSql(catalog::CategoryTreeSql());
+    source->open(); // the first row read
+    std::vector<bool> heardWithNodes;
+    const auto hear = [&] {
+        if (tree->Building())
+            heardWithNodes.push_back(tree->FindNode(21) != nullptr);
+    };
+    QObject::connect(source.get(), &db::DataSource::rowsFetched, hear);
+    QObject::connect(source.get(), &db::DataSource::currentChanged, hear);
+    QObject::connect(source.get(), &db::DataSource::dataChanged, hear);
+    useCatalogTree(); // binding the open dataset builds the tree, reading every row
+    ASSERT_NE(tree->FindNode(21), nullptr);
+    EXPECT_FALSE(heardWithNodes.empty());
+    for (bool withNodes : heardWithNodes)
+        EXPECT_TRUE(withNodes);
+    EXPECT_FALSE(source->controlsDisabled());
+    EXPECT_TRUE(query->allFetched());
+}
+
 TEST_F(DBTreeViewTest, ADatasetWithoutRowsLeavesTheTreeAsItWas) {
     useNodesWithParents(TreeBuildMethod::bmRaw);
     source->open();

@@ -142,10 +142,8 @@ TFZbozi::TFZbozi(const widgets::WindowContext& context, QWidget* parent)
                                         m_context.user->LuId, this);
     };
     showDetail = [this](int kodZbo, DetailPage page) {
-        // One detail window for the catalog's life, hidden between uses.
-        if (!m_detail)
-            m_detail = new TFZboziDetail(*m_data, this);
-        m_detail->ShowFor(kodZbo, static_cast<int>(page));
+        if (m_detail)
+            m_detail->ShowFor(kodZbo, static_cast<int>(page));
     };
     printPriceList = [this](const PriceListVariables& variables) { showPriceList(variables); };
     askSearchText = [this](const QString& last) -> std::optional<QString> {
@@ -190,6 +188,9 @@ TFZbozi::TFZbozi(const widgets::WindowContext& context, QWidget* parent)
         RestoreSettings(settings);
     }
     util::RunGuarded([&] { m_data->open(*m_context.user); });
+    // One detail window for the catalog's life, made with it and hidden
+    // between uses, so that the first double click shows it at once.
+    m_detail = new TFZboziDetail(*m_data, this);
     m_grid->setSortMarker(QStringLiteral("NAZEV"), false);
     followSort();
     showChecks();
@@ -361,6 +362,10 @@ void TFZbozi::buildCatalogPart() {
     m_finder->setMaxLength(51);
     m_finder->SetEnterAsTab(true);
     m_finder->SetDataSource(&m_data->DS_zbozi());
+    // The goods are found by the database, not by reading the list to them.
+    m_finder->SetLocator([this](const QString& field, const QString& text, int options) {
+        return m_data->findFromSearchLine(field, text, options);
+    });
     label->setBuddy(m_finder);
     connect(m_finder, &widgets::TDBFinderEdit::OnFound, this, [this] { centreFoundRow(); });
     bottomLayout->addWidget(m_finder, 1);

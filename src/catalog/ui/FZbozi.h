@@ -49,6 +49,8 @@ public:
 
     CatalogQuery& data() { return *m_data; }
     const widgets::WindowContext& context() const { return m_context; }
+    // The goods detail window, made with this window and hidden between uses.
+    TFZboziDetail* Detail() const { return m_detail; }
 
     // Controls.
     QToolBar* ToolBar() const { return m_toolBar; }
@@ -141,7 +143,7 @@ private:
 
     widgets::WindowContext m_context;
     std::unique_ptr<CatalogQuery> m_data;
-    TFZboziDetail* m_detail = nullptr; // made on first use, a child of this window
+    TFZboziDetail* m_detail = nullptr; // made with the window, a child of it
     QToolBar* m_toolBar = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_catalogPart = nullptr;

@@ -2221,3 +2221,16 @@ END^
 SET TERM ; ^
 
 commit work;
+
+/*ver__[90005]*/
+
+/* ======================================================================
+   Saved filter conditions keep their order
+   - F_SAVE.PORADI: the place of a condition in its saved filter, counted
+     from 0. The conditions are read back by it; rows stored before it
+     existed hold null and are read in the order of their record keys.
+   ====================================================================== */
+
+ALTER TABLE F_SAVE ADD PORADI INTEGER;
+
+commit work;

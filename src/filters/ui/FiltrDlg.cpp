@@ -14,6 +14,7 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -337,9 +338,34 @@ void TFiltrDlg::addDateDef(DateDef which) {
 
 void TFiltrDlg::refreshGrid() {
     const int count = m_conditions->Count();
+    if (count == 0) {
+        // No conditions: one empty row under the titles, without controls.
+        m_grid->setRowCount(0);
+        m_grid->setRowCount(1);
+        return;
+    }
     m_grid->setRowCount(count);
     for (int row = 0; row < count; ++row)
         refreshRow(row);
+}
+
+void TFiltrDlg::forwardContextMenu(QWidget* cellControl) {
+    cellControl->installEventFilter(this);
+    for (QWidget* child : cellControl->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool TFiltrDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The controls of a cell take a right click for the grid: the row's menu.
+    if (event->type() == QEvent::ContextMenu) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && m_grid->viewport()->isAncestorOf(widget)) {
+            const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            gridMenu(widget->mapTo(m_grid->viewport(), menuEvent->pos()));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFiltrDlg::refreshRow(int row) {
@@ -361,6 +387,7 @@ void TFiltrDlg::refreshRow(int row) {
             util::RunGuarded([&] { m_conditions->At(row).SetOperatorIndex(index); });
         });
         m_grid->setCellWidget(row, ColOperator, op);
+        forwardContextMenu(op);
     }
     {
         const QSignalBlocker blocker(op);
@@ -386,6 +413,7 @@ void TFiltrDlg::refreshRow(int row) {
             util::RunGuarded([&] { editValue(row); });
         });
         m_grid->setCellWidget(row, ColHodnota, valueCell);
+        forwardContextMenu(valueCell);
     }
     valueCell->findChild<QLabel*>()->setText(condition.ValueName);
 
@@ -398,6 +426,7 @@ void TFiltrDlg::refreshRow(int row) {
             util::RunGuarded([&] { m_conditions->At(row).SetAndOrIndex(index); });
         });
         m_grid->setCellWidget(row, ColAndOr, andOr);
+        forwardContextMenu(andOr);
     }
     {
         const QSignalBlocker blocker(andOr);

@@ -68,6 +68,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum GridColumn { ColPole, ColOperator, ColHodnota, ColAndOr, ColumnCount };
@@ -82,6 +83,8 @@ private:
     void refreshRow(int row);
     void editValue(int row);
     void gridMenu(const QPoint& position);
+    // A right click on a cell's control opens the grid's menu for that cell.
+    void forwardContextMenu(QWidget* cellControl);
 
     // Saved filters.
     void reopenSaved(const QString& select);

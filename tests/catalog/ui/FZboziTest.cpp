@@ -301,6 +301,38 @@ TEST_F(FZboziTest, TypingInTheSearchLineFindsTheRowAndKeepsTheText) {
     EXPECT_EQ(currentCode(), 5); // nothing begins with it: the row stays
 }
 
+// A name far down the list typed key by key: the goods found stand in the
+// middle of the grid, the typed text stays with the caret at its end.
+TEST_F(FZboziTest, TheSearchLineCentresGoodsFarDown) {
+    TFZbozi& w = open();
+    w.resize(900, 600);
+    w.show();
+    db::Query& list = w.data().IBQ_zbozi();
+    list.fetchAll();
+    // Goods with a screenful of rows below them, so that they can stand in the middle.
+    const int farRow = list.fetchedCount() - 41;
+    ASSERT_GT(farRow, 200);
+    const QString name =
+        list.valueAt(farRow, list.fieldIndexOrThrow(QStringLiteral("NAZEV"))).toString();
+    w.CloseOpen(); // the list from its first row again
+    ASSERT_EQ(list.currentRow(), 0);
+
+    widgets::TDBFinderEdit* finder = w.DBFinderEdit();
+    finder->setFocus();
+    finder->selectAll();
+    const QString typed = name.toLower();
+    type(finder, typed);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.data().IBQ_zbozi().value(QStringLiteral("NAZEV")).toString().startsWith(
+        typed, Qt::CaseInsensitive));
+    EXPECT_EQ(finder->text(), typed);
+    EXPECT_EQ(finder->cursorPosition(), typed.size());
+    widgets::DBGrid* grid = w.RxDBGridZbozi();
+    const QRect shown = grid->visualRect(grid->currentIndex());
+    EXPECT_TRUE(grid->viewport()->rect().contains(shown.center()));
+    EXPECT_LT(std::abs(shown.center().y() - grid->viewport()->height() / 2), shown.height() * 2);
+}
+
 // Searching without regard to diacritics is on unless the INI file switches it off.
 TEST_F(FZboziTest, TheIniFileSwitchesOffSearchingWithoutDiacritics) {
     EXPECT_TRUE(open().data().accentInsensitiveSearch());
@@ -701,6 +733,11 @@ TEST_F(FZboziTest, DetailPrintAndClipboardCommandsReachTheirHooks) {
 // current goods; the same window serves every showing.
 TEST_F(FZboziTest, DetailCommandsShowTheCurrentGoodsOnTheirPage) {
     TFZbozi& w = open();
+    // The detail window is there, hidden, as soon as the catalog is.
+    catalog::TFZboziDetail* made = w.findChild<catalog::TFZboziDetail*>();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(w.Detail(), made);
+    EXPECT_FALSE(made->isVisible());
     moveTo(26);
     const QString name = w.data().IBQ_zbozi().value(QStringLiteral("NAZEV")).toString();
     struct Shown {
@@ -727,7 +764,7 @@ TEST_F(FZboziTest, DetailCommandsShowTheCurrentGoodsOnTheirPage) {
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
         ASSERT_NE(shown[page].window, nullptr);
-        EXPECT_EQ(shown[page].window, shown[0].window);
+        EXPECT_EQ(shown[page].window, made);
         EXPECT_EQ(shown[page].caption, name);
         EXPECT_EQ(shown[page].page, page);
     }

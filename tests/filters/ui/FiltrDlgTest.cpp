@@ -20,10 +20,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -230,7 +232,7 @@ TEST_F(FiltrDlgTest, ComposedFilterIsSavedLoadedAndFiltersTheInvoices) {
     EXPECT_EQ(dialog->SavedFilters()->currentText(), "Únor");
 
     dialog->findChild<QPushButton*>("ButtonVymazVse")->click();
-    EXPECT_EQ(dialog->Grid()->rowCount(), 0);
+    EXPECT_EQ(dialog->Grid()->rowCount(), 1);
     EXPECT_TRUE(dialog->SqlLines().isEmpty());
 
     dialog->findChild<QPushButton*>("ButtonNacti")->click();
@@ -309,6 +311,81 @@ TEST_F(FiltrDlgTest, DeleteAndDuplicateActOnTheCurrentRow) {
     ASSERT_EQ(dialog->Grid()->rowCount(), 2);
     EXPECT_EQ(row(0)[0], "Dobropis");
     EXPECT_EQ(row(1)[0], "Dobropis");
+}
+
+// A right click as the window system delivers it, on every cell including the
+// drop-downs and the value cell, selects that cell and opens the grid's menu.
+TEST_F(FiltrDlgTest, RightClickOnEveryCellOpensTheRowMenu) {
+    create(filters::SadaFaktury);
+    add("Dobropis");
+    add("Doklad");
+    show();
+    QTableWidget* grid = dialog->Grid();
+    auto* menu = dialog->DeleteAction()->parent() ? qobject_cast<QMenu*>(
+                                                        dialog->DeleteAction()->parent())
+                                                  : nullptr;
+    ASSERT_NE(menu, nullptr);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            SCOPED_TRACE(QStringLiteral("row %1, column %2").arg(r).arg(c).toStdString());
+            grid->setCurrentCell(1 - r, 0);
+            // The widget the pointer is over: the cell's own control where it has one.
+            QWidget* target = grid->cellWidget(r, c);
+            if (c == 2)
+                target = target->findChild<QLabel*>();
+            const QRect cell = grid->visualRect(grid->model()->index(r, c));
+            const QPoint inViewport =
+                target ? target->mapTo(grid->viewport(), target->rect().center()) : cell.center();
+            ASSERT_TRUE(cell.contains(inViewport));
+            QWindow* window = dialog->windowHandle();
+            ASSERT_NE(window, nullptr);
+            const QPointF inWindow = grid->viewport()->mapTo(dialog.get(), inViewport);
+            QMouseEvent press(QEvent::MouseButtonPress, inWindow, window->mapToGlobal(inWindow),
+                              Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, inWindow,
+                                window->mapToGlobal(inWindow), Qt::RightButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(menu->isVisible() ? static_cast<QObject*>(menu) : window,
+                                    &release);
+            QApplication::processEvents();
+            EXPECT_TRUE(menu->isVisible());
+            EXPECT_EQ(grid->currentRow(), r);
+            EXPECT_EQ(grid->currentColumn(), c);
+            menu->hide();
+            QApplication::processEvents();
+        }
+    }
+    // The menu's commands then act on the clicked row.
+    grid->setCurrentCell(0, 3);
+    dialog->DuplicateAction()->trigger();
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(row(0)[0], "Dobropis");
+    EXPECT_EQ(row(1)[0], "Dobropis");
+}
+
+// Clearing the conditions leaves one empty row to start from.
+TEST_F(FiltrDlgTest, ClearingLeavesOneEmptyRow) {
+    create(filters::SadaFaktury);
+    EXPECT_EQ(dialog->Grid()->rowCount(), 1);
+    add("Dobropis");
+    add("Doklad");
+    dialog->findChild<QPushButton*>("ButtonVymazVse")->click();
+    ASSERT_EQ(dialog->Grid()->rowCount(), 1);
+    for (int c = 0; c < dialog->Grid()->columnCount(); ++c) {
+        EXPECT_EQ(dialog->Grid()->cellWidget(0, c), nullptr) << c;
+        const QTableWidgetItem* item = dialog->Grid()->item(0, c);
+        EXPECT_TRUE(!item || item->text().isEmpty()) << c;
+    }
+    // Commands on the empty row change nothing; the next condition takes the row.
+    dialog->Grid()->setCurrentCell(0, 0);
+    dialog->DeleteAction()->trigger();
+    dialog->DuplicateAction()->trigger();
+    EXPECT_EQ(dialog->Conditions().Count(), 0);
+    EXPECT_EQ(dialog->Grid()->rowCount(), 1);
+    add("Dobropis");
+    ASSERT_EQ(dialog->Grid()->rowCount(), 1);
+    EXPECT_EQ(row(0)[0], "Dobropis");
 }
 
 TEST_F(FiltrDlgTest, DefaultCannotBeCancelledOtherFiltersCan) {
