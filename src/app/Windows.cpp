@@ -48,11 +48,13 @@ void RegisterProgramWindows(WindowRegistry& registry) {
     registry.Declare(QStringLiteral("ActionRunOnlineServices"), spec("TFOnline"));
     // Work of features that is not a window.
     registry.Declare(QStringLiteral("ActionHangUpModem"), spec("HangUp"));
+    registry.Declare(QStringLiteral("ActionExpFavorites"), spec("ExportFavorites"));
     registry.RegisterWork(QStringLiteral("ActionExpFavorites"),
                           [](const widgets::WindowContext& context) {
                               ExportFavorites(*context.database, *context.user,
                                               StandardFavoritesDialogs());
                           });
+    registry.Declare(QStringLiteral("ActionImpFavorites"), spec("ImportFavorites"));
     registry.RegisterWork(QStringLiteral("ActionImpFavorites"),
                           [](const widgets::WindowContext& context) {
                               ImportFavorites(*context.database, *context.user,
