@@ -58,7 +58,7 @@ public:
         m_entries.insert(command, std::move(entry));
     }
 
-    // Work of a command that opens no window (export, dial-up...); a spec
+    // Work of a command that opens no window (export, dial-up...); a WindowSpec
     // declared for the command before stays.
     void RegisterWork(const QString& command, Work work);
 
