@@ -710,3 +710,21 @@ TEST_F(MainFormTest, PasswordShowsStarsAndDialogsKeepTheirOwnTitles) {
 }
 
 } // namespace
+
+namespace {
+
+// The favourites commands run their work from the main window: without
+// favourites the export only says so and asks for no file.
+TEST_F(LoggedInTest, FavouritesExportRunsFromTheMenu) {
+    TMainForm& main = start();
+    main.show();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    ASSERT_TRUE(enabled("ActionExpFavorites"));
+    messages.clear();
+    trigger("ActionExpFavorites");
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Přihlášený uživatel nemá žádné oblíbené položky.")});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
