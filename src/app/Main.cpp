@@ -167,8 +167,14 @@ void TMainForm::openDatabase(const StartOptions& options) {
     const DatabaseSettings settings = ReadDatabaseSettings(options.iniPath);
     if (m_database.isOpen())
         m_database.forceClose();
-    const DatabaseChoice choice =
+    DatabaseChoice choice =
         ChooseDatabaseName(options.arguments, settings, options.programDir, options.userDataDir);
+    // The first start of a user: his own database is made in his data folder
+    // (never relative to whatever folder the program was started in).
+    if (choice.missing && settings.localFB && !options.userDataDir.isEmpty() &&
+        m_options.createDatabase && m_options.createDatabase(choice.name))
+        choice = ChooseDatabaseName(options.arguments, settings, options.programDir,
+                                    options.userDataDir);
     if (choice.missing) {
         util::userMessages().information(QStringLiteral("Database file does not exist."));
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -769,12 +775,19 @@ void TMainForm::Terminate() {
 // ---- help and settings ----
 
 QString TMainForm::HelpFile() const {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".chm");
+    return util::ProgramDataFile(QStringLiteral("help/index.html"), m_options.programDir.isEmpty()
+                                                                         ? util::ProgramDir()
+                                                                         : m_options.programDir);
 }
 
 void TMainForm::OpenHelpFile() {
-    const QUrl url = QUrl::fromLocalFile(HelpFile());
+    const QString file = HelpFile();
+    if (file.isEmpty()) {
+        util::userMessages().error(
+            QStringLiteral("Nápověda programu (help/index.html) nebyla nalezena."));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(file);
     if (m_options.openUrl)
         m_options.openUrl(url);
     else

@@ -46,6 +46,10 @@ struct StartOptions {
     // database, before anything is shown: the program takes back its
     // termination signals.
     std::function<void()> afterAttach;
+    // The default database file is missing and the program opens it
+    // in-process: makes it (the first start of an installation). False leaves
+    // it missing. None: a missing database ends the start.
+    std::function<bool(const QString& file)> createDatabase;
     // Opens a file or address with its default handler (help file).
     std::function<void(const QUrl&)> openUrl;
 
@@ -114,7 +118,9 @@ public:
     // Runs a command as its menu entry would: only when it is enabled now.
     bool Execute(const QString& name);
 
+    // The program's own HTML help, opened with the desktop's browser.
     void OpenHelpFile();
+    // Empty when the program has none.
     QString HelpFile() const;
 
     // The data source the shared navigation commands act on: the focused

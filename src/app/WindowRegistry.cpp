@@ -13,9 +13,10 @@ void WindowRegistry::Declare(const QString& command, WindowSpec spec) {
 }
 
 void WindowRegistry::RegisterWork(const QString& command, Work work) {
-    Entry entry;
+    Entry& entry = m_entries[command]; // keeps the name a Declare gave the work
+    entry.create = nullptr;
+    entry.isOfClass = nullptr;
     entry.work = std::move(work);
-    m_entries.insert(command, std::move(entry));
 }
 
 const WindowRegistry::Entry& WindowRegistry::entry(const QString& command) const {

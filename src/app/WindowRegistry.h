@@ -58,7 +58,8 @@ public:
         m_entries.insert(command, std::move(entry));
     }
 
-    // Work of a command that opens no window (export, dial-up...).
+    // Work of a command that opens no window (export, dial-up...); a WindowSpec
+    // declared for the command before stays.
     void RegisterWork(const QString& command, Work work);
 
     bool IsDeclared(const QString& command) const { return m_entries.contains(command); }

@@ -1,5 +1,7 @@
 #include "app/WindowRegistry.h"
 
+#include "app/FavoritesFileDialogs.h"
+
 #include "accounts/ui/FUsers.h"
 #include "catalog/ui/FZbozi.h"
 #include "ordering/ui/FObjPrehled.h"
@@ -47,7 +49,17 @@ void RegisterProgramWindows(WindowRegistry& registry) {
     // Work of features that is not a window.
     registry.Declare(QStringLiteral("ActionHangUpModem"), spec("HangUp"));
     registry.Declare(QStringLiteral("ActionExpFavorites"), spec("ExportFavorites"));
+    registry.RegisterWork(QStringLiteral("ActionExpFavorites"),
+                          [](const widgets::WindowContext& context) {
+                              ExportFavorites(*context.database, *context.user,
+                                              StandardFavoritesDialogs());
+                          });
     registry.Declare(QStringLiteral("ActionImpFavorites"), spec("ImportFavorites"));
+    registry.RegisterWork(QStringLiteral("ActionImpFavorites"),
+                          [](const widgets::WindowContext& context) {
+                              ImportFavorites(*context.database, *context.user,
+                                              StandardFavoritesDialogs());
+                          });
 }
 
 } // namespace app

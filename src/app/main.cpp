@@ -12,6 +12,7 @@
 #include "platform/TerminationSignals.h"
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
+#include "app/FirstStartDialog.h"
 #include "app/HeadlessSync.h"
 #include "app/Main.h"
 #include "app/MessageBoxes.h"
@@ -290,6 +291,16 @@ int runProgram(int argc, char* argv[]) {
             splash->SetStatus(text);
     };
     options.afterAttach = [&termination] { termination.Claim(); };
+    // The splash stays on top of everything: it steps aside while the first
+    // start asks for the first user.
+    options.createDatabase = [&splash, &options](const QString& file) {
+        if (splash)
+            splash->hide();
+        const bool created = app::RunFirstStart(file, options.iniPath);
+        if (splash)
+            splash->show();
+        return created;
+    };
     int result = 1;
     {
         app::TMainForm mainForm(options);

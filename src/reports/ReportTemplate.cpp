@@ -328,10 +328,7 @@ QString FindReportTemplate(const QString& name) {
     const QString userDir = util::UserDataDir();
     if (!userDir.isEmpty() && QFileInfo(userDir + relative).isFile())
         return userDir + relative;
-    const QString programFile = util::ProgramDir() + relative;
-    if (QFileInfo(programFile).isFile())
-        return programFile;
-    return QString();
+    return util::ProgramDataFile(relative);
 }
 
 ReportTemplate LoadReportTemplateFile(const QString& path) {
@@ -346,11 +343,11 @@ ReportTemplate LoadReportTemplate(const QString& name) {
     const QString path = FindReportTemplate(name);
     if (path.isEmpty())
         throw ReportError(
-            QStringLiteral("The report template Report/%1 is neither in %2 nor in %3.")
+            QStringLiteral("The report template Report/%1 is neither in %2 nor in %3 nor in %4.")
                 .arg(name,
                      util::UserDataDir().isEmpty() ? QStringLiteral("(no data folder)")
                                                    : util::UserDataDir(),
-                     util::ProgramDir()));
+                     util::ProgramDir(), util::InstalledDataDir(util::ProgramDir())));
     return LoadReportTemplateFile(path);
 }
 

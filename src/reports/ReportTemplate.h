@@ -54,7 +54,8 @@ struct ReportTemplate {
 ReportTemplate ParseReportTemplate(const QString& text, const QString& source);
 
 // The file "Report/<name>" in the user's data folder when it exists there (a
-// customer's own layout), else in the program's folder; empty when neither exists.
+// customer's own layout), else among the files the program ships (beside it, or
+// in the installation's data folder); empty when none exists.
 QString FindReportTemplate(const QString& name);
 
 // Reads "Report/<name>" as FindReportTemplate finds it; ReportError when there is

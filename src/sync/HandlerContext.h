@@ -102,6 +102,10 @@ public:
     // updated becomes usable). Nothing to do where no such state is kept.
     virtual void UserUpdateStored() {}
 
+    // Opens a file with the desktop's handler for it (a downloaded installer).
+    // Nothing happens where there is no desktop.
+    virtual void OpenWithDesktop(const QString& path) { (void)path; }
+
     // The order entry window while it is open, else nullptr (always nullptr
     // where no windows exist).
     virtual OrderEntryLink* OrderWindow() { return nullptr; }
@@ -176,6 +180,7 @@ public:
         if (whileWaiting)
             whileWaiting();
     }
+    void OpenWithDesktop(const QString& path) override { openedFiles << path; }
 
     util::UserMessages& Messages() override { return m_messages; }
     db::Database& Database() override { return m_database; }
@@ -189,6 +194,7 @@ public:
     OrderEntryLink* orderWindow = nullptr; // a stand-in order window, when a test sets one
     QStringList captions; // every action caption, in order
     QStringList statuses;
+    QStringList openedFiles; // files handed to the desktop, in order
     // The highest count of transferred bytes the gauge showed.
     qint64 transferPeak = 0;
 

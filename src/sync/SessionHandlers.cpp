@@ -3,6 +3,7 @@
 #include "sync/CatalogUpdate.h"
 #include "sync/OrderExchange.h"
 #include "sync/PriceListUpdate.h"
+#include "sync/ProgramDownload.h"
 #include "sync/SystemOperations.h"
 #include "sync/UpdateSupport.h"
 #include "sync/UserDataUpdate.h"
@@ -16,6 +17,7 @@ void RegisterSessionHandlers(QueueRunner& runner) {
     RegisterPriceListUpdate(runner);
     RegisterUserDataUpdate(runner);
     RegisterOrderExchange(runner);
+    RegisterProgramDownload(runner, ProgramDownloadSettings::FromProgram());
 }
 
 } // namespace synchro

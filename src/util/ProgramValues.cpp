@@ -89,6 +89,27 @@ QString ProgramDir() {
     return dir;
 }
 
+QString InstalledDataDir(const QString& programDir) {
+    QString dir = QDir::cleanPath(programDir + QStringLiteral("/" VITRANT_SHARED_DATA_RELATIVE));
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+QString ProgramDataFile(const QString& relative, const QString& programDir) {
+    QString dir = programDir;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    for (const QString& folder : {dir, InstalledDataDir(dir)})
+        if (QFileInfo(folder + relative).isFile())
+            return folder + relative;
+    return QString();
+}
+
+QString ProgramDataFile(const QString& relative) {
+    return ProgramDataFile(relative, ProgramDir());
+}
+
 QString OrderImportFile() {
     return ProgramDir() + QStringLiteral("export.db");
 }

@@ -51,6 +51,15 @@ namespace util {
 
 // The executable's folder, ending with "/".
 QString ProgramDir();
+// A file the program ships (report templates "Report/...", the help
+// "help/index.html"): beside the executable, as a build lays them out, else in
+// the installation's data folder (/usr/share/vitrant/ for the program in
+// /usr/lib/vitrant/). Empty when neither has it.
+QString ProgramDataFile(const QString& relative);
+QString ProgramDataFile(const QString& relative, const QString& programDir);
+// The installation's data folder for a program folder, ending with "/".
+QString InstalledDataDir(const QString& programDir);
+
 // ProgramDir() + "export.db": the file an order is imported from.
 QString OrderImportFile();
 // The settings file: the one named by SetIniFilePath (the program's "--ini FILE"),

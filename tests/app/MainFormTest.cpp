@@ -14,6 +14,8 @@
 #include "widgets/DBGrid.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +66,7 @@ protected:
         options.dialUp = dialUp;
         options.arguments = {file};
         options.iniPath = folder.path(QStringLiteral("none.ini"));
+        options.programDir = folder.path(QStringLiteral("program/"));
         options.openUrl = [this](const QUrl& url) { opened << url.toString(); };
         options.splashStatus = [this](const QString& text) { splash << text; };
         form = std::make_unique<TMainForm>(options);
@@ -467,11 +470,20 @@ TEST_F(MainFormTest, MenusAndToolBars) {
     EXPECT_EQ(main.windowTitle(), QStringLiteral("VITRANT DUO v. 9.0.0.0"));
 }
 
-TEST_F(MainFormTest, HelpOpensTheHelpFile) {
+TEST_F(MainFormTest, HelpOpensTheProgramsOwnHelp) {
     TMainForm& main = start();
     main.OpenHelpFile();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened.at(0).endsWith(QStringLiteral(".chm")));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Nápověda programu (help/index.html) nebyla nalezena.")});
+
+    const QString help = folder.path(QStringLiteral("program/help/index.html"));
+    QDir().mkpath(QFileInfo(help).absolutePath());
+    QFile file(help);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    main.OpenHelpFile();
+    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(help).toString()});
 }
 
 } // namespace
@@ -695,6 +707,24 @@ TEST_F(MainFormTest, PasswordShowsStarsAndDialogsKeepTheirOwnTitles) {
     EXPECT_EQ(main.windowTitle(), util::ProductCaption());
     EXPECT_EQ(util::ApplicationTitle(), util::ProductCaption());
     EXPECT_NE(QGuiApplication::applicationDisplayName(), util::ProductCaption());
+}
+
+} // namespace
+
+namespace {
+
+// The favourites commands run their work from the main window: without
+// favourites the export only says so and asks for no file.
+TEST_F(LoggedInTest, FavouritesExportRunsFromTheMenu) {
+    TMainForm& main = start();
+    main.show();
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    ASSERT_TRUE(enabled("ActionExpFavorites"));
+    messages.clear();
+    trigger("ActionExpFavorites");
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Přihlášený uživatel nemá žádné oblíbené položky.")});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace util;
@@ -72,4 +74,27 @@ TEST(ProcUnitTest, TheSettingsFileIsTheNamedOneElseTheVariablesElseTheProgramsOw
     EXPECT_EQ(IniFilePath(), QDir::current().absoluteFilePath(QStringLiteral("nastaveni/vitrant.ini")));
     SetIniFilePath(QString());
     EXPECT_EQ(IniFilePath(), QStringLiteral("/etc/vitrant/ordinace.ini"));
+}
+
+// A build keeps the shipped files beside the program; an installed program in
+// <prefix>/lib/vitrant finds them in <prefix>/share/vitrant.
+TEST(ProcUnitTest, ShippedFilesBesideTheProgramElseInTheInstallation) {
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("usr/lib/vitrant/"));
+    const QString shared = root.filePath(QStringLiteral("usr/share/vitrant/"));
+    EXPECT_EQ(InstalledDataDir(program), shared);
+    auto put = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const QString help = QStringLiteral("help/index.html");
+    EXPECT_TRUE(ProgramDataFile(help, program).isEmpty());
+    put(shared + help);
+    EXPECT_EQ(ProgramDataFile(help, program), shared + help);
+    put(program + help);
+    EXPECT_EQ(ProgramDataFile(help, program), program + help);
+    // Only files count.
+    QDir().mkpath(shared + QStringLiteral("Report/Cenik.frf"));
+    EXPECT_TRUE(ProgramDataFile(QStringLiteral("Report/Cenik.frf"), program).isEmpty());
 }

@@ -7,7 +7,12 @@
 #include "distributor/RequestParams.h"
 #include "protocol/Objednavka.h"
 #include "protocol/ProtocolError.h"
+#include "protocol/XmlDocument.h"
 #include "protocol/md5.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
 
 namespace distributor {
 
@@ -56,7 +61,8 @@ Distributor::Distributor(const Options& options)
     : m_options(options), m_source(makeSource(options)),
       m_orders(std::make_unique<OrderDesk>(m_source->stock(), m_source->discountActions(),
                                            FirstOrderNumber, FirstAnswerLineId)),
-      m_scripts(options.scriptsDir), m_program(options.programVersion, options.programFile) {}
+      m_scripts(options.scriptsDir), m_program(options.programVersion, options.programFile,
+                ReadSigningKeyFile(options.programSigningKey).secretKey) {}
 
 Answer Distributor::login(const protocol::TXMLMessage& request, const Account** account) const {
     *account = nullptr;
@@ -101,8 +107,20 @@ Answer Distributor::answer(qint32 kind, const Account& account,
         return Answer::data(QStringLiteral("Systémové operace: %1.").arg(count), scripts,
                             QStringLiteral("%1 skriptů").arg(count));
     }
-    case Request::ProgramVersion:
+    case Request::ProgramVersion: {
+        // A ClientPrg.xml of the data folder is sent as it is, whatever it holds
+        // (names with folders, text that is no Base64): the client must cope.
+        const QString prepared = m_options.dataDir + QStringLiteral("/ClientPrg.xml");
+        if (!m_options.dataDir.isEmpty() && QFileInfo(prepared).isFile()) {
+            QFile file(prepared);
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read " + prepared.toStdString());
+            return Answer::data(QStringLiteral("Nová verze programu."),
+                                protocol::ParseXmlDocument(file.readAll().toStdString()),
+                                QStringLiteral("ClientPrg.xml"));
+        }
         return m_program.answer(ParamValue(request, QStringLiteral("version")).value_or(QString()));
+    }
     case Request::OrderSend:
         return sendOrder(account, upload, now);
     case Request::OrderComplete:

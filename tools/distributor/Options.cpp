@@ -140,6 +140,11 @@ bool validate(const Options& options, QString* error) {
             return false;
         }
     }
+    if (!options.programSigningKey.isEmpty() && !QFileInfo(options.programSigningKey).isFile()) {
+        *error = QStringLiteral("--program-signing-key: %1 is not a file")
+                     .arg(options.programSigningKey);
+        return false;
+    }
     if (!options.scriptsDir.isEmpty() && !QFileInfo(options.scriptsDir).isDir()) {
         *error = QStringLiteral("--scripts: %1 is not a folder").arg(options.scriptsDir);
         return false;
@@ -212,6 +217,8 @@ ParsedOptions ParseOptions(const QStringList& arguments) {
             options.programVersion = value;
         } else if (option == QLatin1String("--program-file")) {
             options.programFile = value;
+        } else if (option == QLatin1String("--program-signing-key")) {
+            options.programSigningKey = value;
         } else if (option == QLatin1String("--scripts")) {
             options.scriptsDir = value;
         } else {
@@ -228,7 +235,8 @@ QString UsageText() {
         R"(Usage: vitrant-distributor --port P [--bind ADDRESS] --client-id ID15
          (--account LOGIN:PASSWORD[:DISPLAYNAME] | --account-file FILE) ...
          (--demo-goods N [--seed S] [--catalog-changes K] | --data DIR [--stock-batches B])
-         [--faults SPEC ...] [--program-version a.b.c.d [--program-file FILE]]
+         [--faults SPEC ...] [--program-version a.b.c.d [--program-file FILE
+          [--program-signing-key FILE]]]
          [--scripts DIR]
 
 A simulator of the distributor's server. It prints "listening ADDRESS:PORT" as the
@@ -257,6 +265,10 @@ first line on standard output and one line per request on standard error.
   --program-version V   the newest program version a.b.c.d (b, c, d below 100)
   --program-file FILE   its installer, sent in Base64; without it there is never a
                         newer version
+  --program-signing-key FILE
+                        sign the installer: FILE holds a 32-byte Ed25519 seed in
+                        hexadecimal; the public key to verify with is printed at
+                        start (the client's ProgramSigningKey setting)
   --scripts DIR         maintenance scripts: one file per script, "<ID>_<info>.sql",
                         handed out in name order (none without this option)
   --faults SPEC         misbehave (repeatable; several faults separated by commas):

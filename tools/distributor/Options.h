@@ -37,6 +37,9 @@ struct Options {
     QList<Fault> faults;
     QString programVersion; // a.b.c.d of the newest program
     QString programFile;    // its installer
+    // A file with the 32-byte Ed25519 seed (hexadecimal) the installer is signed
+    // with; empty: sent unsigned.
+    QString programSigningKey;
     QString scriptsDir;     // maintenance scripts handed out at every session
 };
 

@@ -1,11 +1,13 @@
 #include "distributor/ProgramVersion.h"
 
 #include "distributor/ReplyCodes.h"
+#include "platform/ProgramSignature.h"
 #include "protocol/Obchod.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <stdexcept>
 
 namespace distributor {
 
@@ -24,8 +26,24 @@ std::optional<qint64> ParseProgramVersion(const QString& text) {
     return number;
 }
 
-ProgramUpdate::ProgramUpdate(const QString& version, const QString& filePath)
-    : m_version(version), m_number(ParseProgramVersion(version)), m_filePath(filePath) {}
+SigningKeyFile ReadSigningKeyFile(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the signing key " + path.toStdString());
+    const QByteArray seed = platform::KeyFromHex(QString::fromLatin1(file.readAll()), 32);
+    if (seed.isEmpty())
+        throw std::runtime_error("the signing key " + path.toStdString() +
+                                 " is not 32 bytes in hexadecimal");
+    const platform::ProgramSigningKeys keys = platform::ProgramSigningKeysFromSeed(seed);
+    return {keys.publicKey, keys.secretKey};
+}
+
+ProgramUpdate::ProgramUpdate(const QString& version, const QString& filePath,
+                             const QByteArray& secretKey)
+    : m_version(version), m_number(ParseProgramVersion(version)), m_filePath(filePath),
+      m_secretKey(secretKey) {}
 
 Answer ProgramUpdate::answer(const QString& clientVersion) const {
     bool ok = false;
@@ -41,7 +59,9 @@ Answer ProgramUpdate::answer(const QString& clientVersion) const {
     if (!file.open(QIODevice::ReadOnly))
         return Answer::refused(Reply::NoData,
                                QStringLiteral("Instalační soubor nové verze není k dispozici."));
-    const QByteArray program = file.readAll();
+    QByteArray program = file.readAll();
+    if (!m_secretKey.isEmpty())
+        program = platform::SignProgram(program, m_secretKey);
     protocol::TXMLClientPrgTyp prg = protocol::NewClientPrg();
     prg.Set_VERZE(m_version);
     prg.Set_PROGRAM(QString::fromLatin1(program.toBase64()));

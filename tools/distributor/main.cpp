@@ -1,6 +1,7 @@
 // vitrant-distributor: a simulator of the distributor's server (see --help).
 
 #include "distributor/Options.h"
+#include "distributor/ProgramVersion.h"
 #include "distributor/Server.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,11 @@ int main(int argc, char** argv) {
     }
     try {
         distributor::Server server(parsed.options);
+        if (!parsed.options.programSigningKey.isEmpty())
+            std::fprintf(stderr, "program signing key (the client's ProgramSigningKey): %s\n",
+                         distributor::ReadSigningKeyFile(parsed.options.programSigningKey)
+                             .publicKey.toHex()
+                             .constData());
         std::printf("listening %s\n", server.address().toUtf8().constData());
         std::fflush(stdout);
         server.serve();

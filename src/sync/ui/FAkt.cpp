@@ -435,6 +435,11 @@ OrderEntryLink* TFAkt::OrderWindow() {
     return dynamic_cast<OrderEntryLink*>(m_context.findWindow(QStringLiteral("OpenObjZbo")));
 }
 
+void TFAkt::OpenWithDesktop(const QString& path) {
+    // A failure to start is not reported: the user was told to start it himself.
+    m_openUrl(QUrl::fromLocalFile(path));
+}
+
 void TFAkt::UserUpdateStored() {
     if (m_context.userUpdateStored)
         m_context.userUpdateStored();

@@ -66,6 +66,7 @@ public:
     void OpenDialUp() override;
     void UserUpdateStored() override;
     OrderEntryLink* OrderWindow() override;
+    void OpenWithDesktop(const QString& path) override;
     util::UserMessages& Messages() override;
     db::Database& Database() override;
     const accounts::TLoginUserInfo& User() const override;
