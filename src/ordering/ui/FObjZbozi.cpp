@@ -1,5 +1,6 @@
 #include "ordering/ui/FObjZbozi.h"
 
+#include "db/Database.h"
 #include "db/ThreadRefreshQuery.h"
 #include "ordering/OrderEntry.h"
 #include "ordering/OrderImport.h"
@@ -226,7 +227,11 @@ TFObjZbozi::~TFObjZbozi() {
     // The controls go before the data they show.
     delete m_orderPart;
     m_orderPart = nullptr;
-    m_order->CloseOrder();
+    // A program ended by the system closes its database even when this window
+    // refused to close (an order at the supplier): the order is stored, so
+    // there is nothing left to release, and a destructor must not throw.
+    if (context().database->isOpen())
+        m_order->CloseOrder();
 }
 
 QAction* TFObjZbozi::orderAction(const QString& name) const {

@@ -444,6 +444,20 @@ TEST_F(FObjZboziTest, ClosingAsksWithAnOrderInPreparationAndRefusesWithASentOne)
               1);
 }
 
+// A program ended by the system closes the database although the window
+// refused to close with an order at the supplier; the window then goes
+// without touching the closed database.
+TEST_F(FObjZboziTest, AWindowThatRefusedToCloseGoesAfterTheDatabaseClosed) {
+    TFObjZbozi& w = open();
+    w.AddGoods(7, 1);
+    exec(QStringLiteral("update objednavka set el_n=44 where id=?"), {*order().OrderId()});
+    w.CloseOpenObj();
+    EXPECT_FALSE(w.parentWidget()->close());
+    database->forceClose();
+    area.reset();
+    SUCCEED();
+}
+
 TEST_F(FObjZboziTest, SendingQueuesTheOrderAndStartsTheCommunication) {
     TFObjZbozi& w = open();
     w.AddGoods(7, 2);
