@@ -5,6 +5,9 @@
 #include "util/UserMessages.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -303,13 +306,49 @@ void DBGrid::setDataSource(db::DataSource* source) {
     showCurrentRow();
 }
 
+namespace {
+
+double gridWidthScale = 1.0;
+
+} // namespace
+
+double FontWidthScale(const QFont& font) {
+    const double designed = 5.0; // the average character of the 8-point font, in pixels
+    return std::max(1.0, QFontMetricsF(font).averageCharWidth() / designed);
+}
+
+void SetGridWidthScale(double scale) {
+    gridWidthScale = scale > 0 ? scale : 1.0;
+}
+
+double GridWidthScale() {
+    return gridWidthScale;
+}
+
+GridColumn DBGrid::fitted(GridColumn column) const {
+    if (gridWidthScale == 1.0 || column.width <= 0)
+        return column;
+    column.width = qRound(column.width * gridWidthScale);
+    // The title stays whole, with room for the header's margins and sort marker.
+    const QString title = column.title.isEmpty() ? column.fieldName : column.title;
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const int marker = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
+    const int titleWidth = horizontalHeader()->fontMetrics().horizontalAdvance(title) +
+                           4 * margin + marker;
+    column.width = std::max(column.width, titleWidth);
+    return column;
+}
+
 void DBGrid::setColumns(const QList<GridColumn>& columns) {
-    m_model->setColumns(columns);
+    QList<GridColumn> list;
+    for (const GridColumn& column : columns)
+        list << fitted(column);
+    m_model->setColumns(list);
 }
 
 void DBGrid::addColumn(const GridColumn& column) {
     QList<GridColumn> list = m_model->columns();
-    list << column;
+    list << fitted(column);
     m_model->setColumns(list);
 }
 

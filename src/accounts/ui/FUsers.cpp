@@ -281,21 +281,22 @@ struct CommandDef {
     const char* name;
     const char* caption;
     const char* hint;
+    const char* picture;
 };
 
 // The shared dataset commands, as the main window's tool bar names them.
 const CommandDef DataSetCommands[] = {
-    {"DataSetFirst", "První", "První záznam"},
-    {"DataSetPrior", "Předchozí", "Předchozí záznam"},
-    {"DataSetNext", "Další", "Další záznam"},
-    {"DataSetLast", "Poslední", "Poslední záznam"},
-    {"DataSetRefresh", "Znovunačtení", "Znovunačtení"},
-    {nullptr, nullptr, nullptr},
-    {"DataSetEdit", "Editace", "Editace záznamu"},
-    {"DataSetInsert", "Vložit", "Vložení záznamu"},
-    {"DataSetDelete", "Smazat", "Smazání záznamu"},
-    {"DataSetCancel", "Zpět", "Zpět změny"},
-    {"DataSetPost", "Ulož", "Potvrzení změny"},
+    {"DataSetFirst", "První", "První záznam", "First"},
+    {"DataSetPrior", "Předchozí", "Předchozí záznam", "Prior"},
+    {"DataSetNext", "Další", "Další záznam", "Next"},
+    {"DataSetLast", "Poslední", "Poslední záznam", "Last"},
+    {"DataSetRefresh", "Znovunačtení", "Znovunačtení", "Refresh"},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"DataSetEdit", "Editace", "Editace záznamu", "Edit"},
+    {"DataSetInsert", "Vložit", "Vložení záznamu", "Insert"},
+    {"DataSetDelete", "Smazat", "Smazání záznamu", "Delete"},
+    {"DataSetCancel", "Zpět", "Zpět změny", "Cancel"},
+    {"DataSetPost", "Ulož", "Potvrzení změny", "Post"},
 };
 
 } // namespace
@@ -304,7 +305,7 @@ TFUsers::TFUsers(const widgets::WindowContext& context, QWidget* parent,
                  platform::SecretVault vault)
     : QWidget(parent), m_context(context) {
     if (!context.database)
-        throw db::DbError(QStringLiteral("The accounts window needs the database."));
+        throw db::DbError(QStringLiteral("Uživatelské účty nelze otevřít bez databáze."));
     setObjectName(QStringLiteral("FUsers"));
     setWindowTitle(QStringLiteral("Uživatelské účty"));
     m_data = std::make_unique<UsersData>(*context.database, std::move(vault));
@@ -496,7 +497,8 @@ void TFUsers::buildToolBar() {
         }
         const QString name = QString::fromLatin1(def.name);
         QAction* action =
-            m_toolBar->addAction(widgets::CommandIcon(name), QString::fromUtf8(def.caption));
+            m_toolBar->addAction(widgets::CommandIcon(QString::fromLatin1(def.picture)),
+                                 QString::fromUtf8(def.caption));
         action->setObjectName(name);
         action->setToolTip(QString::fromUtf8(def.hint));
         connect(action, &QAction::triggered, this, [this, name] { RunDataSetCommand(name); });

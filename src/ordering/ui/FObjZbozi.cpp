@@ -10,6 +10,7 @@
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
+#include "widgets/ImageList.h"
 #include "widgets/QueryModel.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
+#include <QHash>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -216,9 +218,34 @@ QAction* TFObjZbozi::orderAction(const QString& name) const {
 
 // ---- building ----
 
+namespace {
+
+// The picture each command of the order part shows.
+QString PictureOf(const QString& command) {
+    static const QHash<QString, QString> pictures{
+        {QStringLiteral("CloseOpenObj"), QStringLiteral("Refresh")},
+        {QStringLiteral("ActionSaveObj"), QStringLiteral("Commit")},
+        {QStringLiteral("ActionZrusCelouObj"), QStringLiteral("CancelOrder")},
+        {QStringLiteral("ActionImportObj"), QStringLiteral("Import")},
+        {QStringLiteral("ActionPrehledObj"), QStringLiteral("OpenEvidPol")},
+        {QStringLiteral("ActionTiskObj"), QStringLiteral("Print")},
+        {QStringLiteral("ActionObjednej"), QStringLiteral("SendOrder")},
+        {QStringLiteral("ActionPotvrdObj"), QStringLiteral("CompleteOrder")},
+        {QStringLiteral("ActionAddZbozi"), QStringLiteral("Insert")},
+        {QStringLiteral("ActionSetEvidovat"), QStringLiteral("Edit")},
+        {QStringLiteral("ActionZrusPol"), QStringLiteral("Delete")},
+        {QStringLiteral("ActionNajdiPolozku"), QStringLiteral("Search")},
+        {QStringLiteral("ActionNahrSelect"), QStringLiteral("Next")},
+        {QStringLiteral("ActionZrusSarzi"), QStringLiteral("Delete")},
+    };
+    return pictures.value(command, command);
+}
+
+} // namespace
+
 QAction* TFObjZbozi::addOrderCommand(const QString& name, const QString& caption,
                                      void (TFObjZbozi::*run)(), const QString& hint) {
-    auto* a = new QAction(caption, this);
+    auto* a = new QAction(widgets::CommandIcon(PictureOf(name)), caption, this);
     a->setObjectName(name);
     a->setToolTip(hint.isEmpty() ? caption : hint);
     a->setStatusTip(hint.isEmpty() ? caption : hint);
@@ -269,7 +296,8 @@ void TFObjZbozi::buildOrderPart() {
 
     m_toolBarObj = new QToolBar(QStringLiteral("Objednávka"), m_orderPart);
     m_toolBarObj->setObjectName(QStringLiteral("ToolBarObj"));
-    m_toolBarObj->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBarObj->setIconSize(QSize(16, 16));
+    m_toolBarObj->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (const char* name : {"CloseOpenObj", "ActionSaveObj", "ActionZrusCelouObj",
                              "ActionImportObj", "ActionPrehledObj", "ActionTiskObj",
                              "ActionObjednej", "ActionPotvrdObj"})
