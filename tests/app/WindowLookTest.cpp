@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +145,30 @@ TEST_F(WindowLookTest, EveryColumnShowsItsTitleAndFirstScreenWhole) {
             EXPECT_EQ(ElidedTexts(*grid), QStringList()) << command;
         }
         EXPECT_GT(grids, 0) << command;
+    }
+}
+
+// Every command of the order part has its button on the bar, none is left in
+// the bar's overflow menu, on a laptop screen and on a small one.
+TEST_F(WindowLookTest, TheOrderCommandsFitTheirBar) {
+    widgets::SetGridWidthScale(widgets::FontWidthScale(QApplication::font()));
+    start();
+    QWidget* window = open("OpenObjZbo");
+    ASSERT_NE(window, nullptr);
+    window->parentWidget()->showMaximized();
+    const auto* bar = window->findChild<QToolBar*>(QStringLiteral("ToolBarObj"));
+    ASSERT_NE(bar, nullptr);
+    for (const QSize screen : {QSize(1366, 768), QSize(1024, 720)}) {
+        main->resize(screen);
+        QApplication::processEvents();
+        QStringList hidden;
+        for (QAction* action : bar->actions()) {
+            const QWidget* button = bar->widgetForAction(action);
+            if (!action->isSeparator() && (!button || !button->isVisible()))
+                hidden << action->objectName();
+        }
+        EXPECT_EQ(hidden, QStringList()) << screen.width();
+        EXPECT_EQ(bar->actions().size(), 8);
     }
 }
 

@@ -298,10 +298,20 @@ void TFObjZbozi::buildOrderPart() {
     m_toolBarObj->setObjectName(QStringLiteral("ToolBarObj"));
     m_toolBarObj->setIconSize(QSize(16, 16));
     m_toolBarObj->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    for (const char* name : {"CloseOpenObj", "ActionSaveObj", "ActionZrusCelouObj",
-                             "ActionImportObj", "ActionPrehledObj", "ActionTiskObj",
-                             "ActionObjednej", "ActionPotvrdObj"})
-        m_toolBarObj->addAction(m_orderActions.value(QString::fromLatin1(name)));
+    // On the bar the commands go by short names, so that all of them fit beside
+    // their pictures also on a small screen; menus and tool tips keep the captions.
+    const struct {
+        const char* name;
+        const char* shortName;
+    } onBar[] = {{"CloseOpenObj", "Znovunačtení"}, {"ActionSaveObj", "Uložit"},
+                 {"ActionZrusCelouObj", "Zrušit"},   {"ActionImportObj", "Import"},
+                 {"ActionPrehledObj", "Objednané zboží"}, {"ActionTiskObj", "Tisk"},
+                 {"ActionObjednej", "Odeslat"},     {"ActionPotvrdObj", "Dokončit"}};
+    for (const auto& command : onBar) {
+        QAction* a = m_orderActions.value(QString::fromLatin1(command.name));
+        a->setIconText(QString::fromUtf8(command.shortName));
+        m_toolBarObj->addAction(a);
+    }
     for (QAction* a : m_toolBarObj->actions())
         if (QWidget* button = m_toolBarObj->widgetForAction(a))
             button->setFocusPolicy(Qt::NoFocus);
@@ -422,7 +432,7 @@ void TFObjZbozi::buildOrderPart() {
     m_splitterOzr->addWidget(answerPanel);
     m_splitterOzr->setStretchFactor(0, 1);
     m_splitterOzr->setStretchFactor(1, 0);
-    m_splitterOzr->setSizes({700, 200});
+    m_splitterOzr->setSizes({700, qRound(200 * widgets::GridWidthScale())});
     layout->addWidget(m_splitterOzr, 1);
 
     layout->addWidget(buildHeader(m_orderPart));
