@@ -176,6 +176,7 @@ void ServerSession::endedByServer(const QString& errorText, const QString& where
     // did not know this client, or something else listens on that port. The
     // network itself works, so there is no dial-up to offer.
     m_connection.disconnect();
+    m_context.TransferStatus(QStringLiteral("Nepřipojeno."));
     throw SessionError(QStringLiteral("Nelze se přihlásit k serveru distributora.\r%2: %1\r"
                                       "Zkontrolujte identifikaci klienta (ClientId v oddílu SETUP "
                                       "souboru vitrant.ini) a server a port účtu (Program → "
@@ -189,6 +190,7 @@ bool ServerSession::unreachable(const QString& socketText, const QString& where)
                                   .arg(where, socketText);
     // A session broken half-way is not resumed: the next run starts afresh.
     m_connection.disconnect();
+    m_context.TransferStatus(QStringLiteral("Nepřipojeno."));
     if (m_dialUp.IsAvailable() && m_dialUp.ActiveConnections().isEmpty()) {
         m_context.LogLine(QStringLiteral("CHYBA: %1: %2").arg(where, socketText), LogKind::Error);
         m_context.LogLine(QStringLiteral("Nelze navázat spojení, zkuste vytočit připojení..."),

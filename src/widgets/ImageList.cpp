@@ -696,6 +696,18 @@ void drawFitWidth(QPainter& p) {
     arrowHead(p, QPointF(22.5, 12), QPointF(1, 0), 5, 6, NavigationBlue);
 }
 
+void drawUserList(QPainter& p) {
+    const QColor shirt(0x3c, 0x6e, 0xb4);
+    QPainterPath body(QPointF(3.5, 21.5));
+    body.cubicTo(3.5, 14, 8, 12.5, 12, 12.5);
+    body.cubicTo(16, 12.5, 20.5, 14, 20.5, 21.5);
+    body.closeSubpath();
+    p.setPen(outlinePen(shirt.darker(150)));
+    p.setBrush(shirt);
+    p.drawPath(body);
+    disc(p, QPointF(12, 7.5), 4.5, QColor(0xf0, 0xc8, 0xa0), QColor(0x90, 0x60, 0x40));
+}
+
 void drawFitPage(QPainter& p) {
     p.setPen(QPen(NavigationBlue, 1.6, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
@@ -761,6 +773,7 @@ const QHash<QString, Drawing>& commandDrawings() {
         {QStringLiteral("zoomout"), drawZoomOut},
         {QStringLiteral("fitwidth"), drawFitWidth},
         {QStringLiteral("fitpage"), drawFitPage},
+        {QStringLiteral("userlist"), drawUserList},
     };
     return drawings;
 }

@@ -93,7 +93,8 @@ TFObjPrehled::TFObjPrehled(const widgets::WindowContext& context, QWidget* paren
     m_splitter->addWidget(buildItemsPart());
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({400, 600});
+    // The orders' list as wide as its columns, which grow with the program's font.
+    m_splitter->setSizes({qRound(400 * widgets::GridWidthScale()), 600});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
