@@ -4,6 +4,7 @@
 
 #include "app/LoginPanel.h"
 #include "app/Main.h"
+#include "catalog/ui/FZbozi.h"
 #include "ordering/ui/FObjZbozi.h"
 #include "support/AppFixtures.h"
 #include "support/CatalogFixture.h"
@@ -19,6 +20,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -145,6 +147,35 @@ TEST_F(WindowLookTest, EveryColumnShowsItsTitleAndFirstScreenWhole) {
             EXPECT_EQ(ElidedTexts(*grid), QStringList()) << command;
         }
         EXPECT_GT(grids, 0) << command;
+    }
+
+    // The goods detail of goods with a discount action, on its two pages of lists.
+    auto* catalogWindow = qobject_cast<catalog::TFZbozi*>(open("OpenZbozi"));
+    ASSERT_NE(catalogWindow, nullptr);
+    int withAction = 0;
+    for (const testsupport::CatalogGoods& goods : testsupport::CatalogData().goods)
+        if (goods.maRabat && testsupport::CatalogData().listed(goods)) {
+            withAction = goods.kod;
+            break;
+        }
+    ASSERT_NE(withAction, 0);
+    for (const catalog::DetailPage page : {catalog::DetailPage::First, catalog::DetailPage::Discount}) {
+        QStringList elided;
+        int grids = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* detail = QApplication::activeModalWidget();
+            if (!detail)
+                return;
+            for (const widgets::DBGrid* grid : detail->findChildren<widgets::DBGrid*>())
+                if (grid->isVisible()) {
+                    ++grids;
+                    elided << ElidedTexts(*grid);
+                }
+            detail->close();
+        });
+        catalogWindow->showDetail(withAction, page);
+        EXPECT_GT(grids, 0) << int(page);
+        EXPECT_EQ(elided, QStringList()) << int(page);
     }
 }
 
