@@ -259,6 +259,14 @@ void plainFont(QWidget* widget) {
 }
 
 // The list of one part of the window: ID and login, the whole row selected.
+// The grid's columns side by side, as wide as the program's font made them.
+int ColumnsWidth(const widgets::DBGrid& grid) {
+    int width = 0;
+    for (const widgets::GridColumn& column : grid.columns())
+        width += column.width;
+    return width;
+}
+
 widgets::DBGrid* idLoginGrid(QWidget* parent, const char* objectName, int idWidth,
                              int loginWidth, db::DataSource* source) {
     auto* grid = new widgets::DBGrid(parent);
@@ -356,7 +364,7 @@ QWidget* TFUsers::buildRemotePart() {
     m_gridRemote = idLoginGrid(box, "RxDBGridRemote", 33, 228, source);
     m_gridRemote->setReadOnly(true);
     m_gridRemote->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_gridRemote->setFixedWidth(33 + 228 + 40);
+    m_gridRemote->setFixedWidth(ColumnsWidth(*m_gridRemote) + 40);
     layout->addWidget(m_gridRemote);
 
     m_tabs = new QTabWidget(box);
@@ -424,7 +432,7 @@ QWidget* TFUsers::buildLocalPart() {
     auto* layout = new QHBoxLayout(box);
 
     m_gridLocal = idLoginGrid(box, "RxDBGridLocal", 37, 221, source);
-    m_gridLocal->setFixedWidth(37 + 221 + 40);
+    m_gridLocal->setFixedWidth(ColumnsWidth(*m_gridLocal) + 40);
     layout->addWidget(m_gridLocal);
 
     auto* fields = new QWidget(box);
