@@ -326,8 +326,9 @@ double GridWidthScale() {
 }
 
 GridColumn DBGrid::fitted(GridColumn column) const {
-    if (gridWidthScale == 1.0 || column.width <= 0)
+    if (column.widthFitted || gridWidthScale == 1.0 || column.width <= 0)
         return column;
+    column.widthFitted = true;
     column.width = qRound(column.width * gridWidthScale);
     // The title stays whole, with room for the header's margins and sort marker.
     const QString title = column.title.isEmpty() ? column.fieldName : column.title;
