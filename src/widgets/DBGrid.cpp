@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -314,7 +315,12 @@ double gridWidthScale = 1.0;
 
 double FontWidthScale(const QFont& font) {
     const double designed = 5.0; // the average character of the 8-point font, in pixels
-    return std::max(1.0, QFontMetricsF(font).averageCharWidth() / designed);
+    // The average over the letters and digits the grids show, not the font's
+    // nominal figure, which leaves out how wide its digits are.
+    const QString characters =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    const double average = QFontMetricsF(font).horizontalAdvance(characters) / characters.size();
+    return std::max(1.0, average / designed);
 }
 
 void SetGridWidthScale(double scale) {
@@ -330,12 +336,19 @@ GridColumn DBGrid::fitted(GridColumn column) const {
         return column;
     column.widthFitted = true;
     column.width = qRound(column.width * gridWidthScale);
-    // The title stays whole, with room for the header's margins and sort marker.
-    const QString title = column.title.isEmpty() ? column.fieldName : column.title;
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
-    const int marker = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
-    const int titleWidth = horizontalHeader()->fontMetrics().horizontalAdvance(title) +
-                           4 * margin + marker;
+    // The title stays whole, measured as the header measures it: bold (the
+    // current column's title is drawn bold), with room for the sort marker.
+    const QHeaderView* header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.text = column.title.isEmpty() ? column.fieldName : column.title;
+    QFont bold = header->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    const QSize contents =
+        header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int titleWidth = contents.width() + contents.height() + margin;
     column.width = std::max(column.width, titleWidth);
     return column;
 }

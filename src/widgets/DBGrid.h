@@ -17,11 +17,12 @@ void SetOrderByLine(QStringList& sql, const QString& fieldName, bool descending)
 class GridDelegate;
 
 // Column widths given for the grids were made for an 8-point font whose
-// average character is 5 pixels wide. The program sets once, at start, how
-// much wider its own font is (FontWidthScale of the application font), and
-// every grid widens the widths it is given by that much, so proportions stay
-// and texts fit; a width is never narrower than its title. Widths the user set
-// and stored are taken as they are. Default 1: widths as given.
+// average character (letters and digits) is 5 pixels wide. The program sets
+// once, at start, how much wider its own font is (FontWidthScale of the
+// application font), and every grid widens the widths it is given by that
+// much, so proportions stay and texts fit; a width is never narrower than its
+// title. Widths the grid already holds (set by the user, restored from the
+// settings) are taken as they are. Default 1: widths as given.
 double FontWidthScale(const QFont& font);
 void SetGridWidthScale(double scale);
 double GridWidthScale();
