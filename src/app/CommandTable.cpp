@@ -86,7 +86,7 @@ std::vector<Command> makeCommands() {
         queueCmd("ActionEvidPol", "Objednané položky", E::SessionNormal,
                  &MainActions::ActionEvidPol, "Aktualizace objednaných položek"),
         // Login panel
-        cmd("ActionUserSel", "", E::Always, F::Shell, "Výběr uživatele"),
+        withPicture(cmd("ActionUserSel", "", E::Always, F::Shell, "Výběr uživatele"), "UserList"),
         // Window menu
         cmd("WindowCascade", "&Kaskáda", E::AnyChild),
         cmd("WindowTileHorizontal", "Dlaždice &horizontálně", E::AnyChild),

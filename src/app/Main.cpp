@@ -112,6 +112,11 @@ TMainForm::TMainForm(const StartOptions& options, QWidget* parent)
     m_loginPanel = new LoginPanel(action(QStringLiteral("ActionUserSel")), m_mdiArea->viewport());
     connect(m_loginPanel, &LoginPanel::loginRequested, this, &TMainForm::Login);
     m_mdiArea->viewport()->installEventFilter(this);
+    // While the panel waits for a login it stays in front of the child windows.
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        if (m_loginPanel->isVisible())
+            m_loginPanel->raise();
+    });
     restoreSettings();
     centreLoginPanel();
 
@@ -138,8 +143,12 @@ TMainForm::~TMainForm() {
     // Child windows hold queries and transactions on the connection: they go
     // first, also those that refused to close (a running communication).
     delete m_infoPanel;
-    for (QMdiSubWindow* child : m_mdiArea->subWindowList())
-        delete child;
+    // Closed ones waiting for their deferred deletion included.
+    QList<QPointer<QMdiSubWindow>> children;
+    for (QMdiSubWindow* child : m_mdiArea->findChildren<QMdiSubWindow*>())
+        children << child;
+    for (const QPointer<QMdiSubWindow>& child : children)
+        delete child.data();
     for (QWidget* window : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (window->isWindow())
             delete window;
@@ -247,9 +256,8 @@ void TMainForm::createCommands() {
     for (const Command& c : Commands()) {
         auto* command = new QAction(c.caption, this);
         command->setObjectName(c.name);
-        if (!c.hint.isEmpty())
-            command->setToolTip(c.hint);
-        command->setStatusTip(!c.longHint.isEmpty() ? c.longHint : c.hint);
+        command->setToolTip(baseToolTip(c));
+        command->setStatusTip(baseStatusTip(c));
         if (!c.iconText.isEmpty())
             command->setIconText(c.iconText);
         if (!c.shortcut.isEmpty())
@@ -283,6 +291,7 @@ void TMainForm::fillGroup(QWidget* container, const CommandGroup& group) {
             const CommandGroup& sub = groupNamed(item.mid(1));
             auto* menu = new QMenu(sub.title, container);
             menu->setObjectName(sub.objectName);
+            menu->setToolTipsVisible(true); // a disabled command says why
             fillGroup(menu, sub);
             container->addAction(menu->menuAction());
         } else {
@@ -305,6 +314,7 @@ void TMainForm::createMenus() {
             continue;
         QMenu* menu = menuBar()->addMenu(g.title);
         menu->setObjectName(g.objectName);
+        menu->setToolTipsVisible(true); // a disabled command says why
         fillGroup(menu, g);
     }
 
@@ -512,6 +522,48 @@ void TMainForm::tileSubWindows(Qt::Orientation orientation) {
 
 // ---- enabling ----
 
+QString TMainForm::baseToolTip(const Command& c) {
+    return c.hint; // none: the caption, as Qt shows it by itself
+}
+
+QString TMainForm::baseStatusTip(const Command& c) {
+    return !c.longHint.isEmpty() ? c.longHint : c.hint;
+}
+
+QString TMainForm::disabledReason(const Command& c) const {
+    const bool opensSomething = c.effect == Effect::Window || c.effect == Effect::Feature ||
+                                c.name == QLatin1String("OpenObjZbo");
+    if (opensSomething && !m_windows->CanOpen(c.name))
+        return QStringLiteral("Tato funkce v této verzi programu zatím není.");
+    if (enabledNow(c.enabling))
+        return QString();
+    const QString logIn = QStringLiteral("Nejprve se přihlaste.");
+    switch (c.enabling) {
+    case Enabling::Always:
+    case Enabling::Navigation:
+        return QString();
+    case Enabling::Never:
+        return QStringLiteral("Nápověda zatím není k dispozici.");
+    case Enabling::SessionNormal:
+        if (m_userInfo.Logged && m_sessionState == accounts::SessionState::AccountNotUpdated)
+            return QStringLiteral("Nejprve musí proběhnout povinná aktualizace uživatele.");
+        return logIn;
+    case Enabling::FirstRunToo:
+    case Enabling::LoggedOrFinished:
+        return logIn;
+    case Enabling::DialUp:
+        if (!m_dialUp->IsAvailable())
+            return QStringLiteral("Telefonické připojení není na tomto počítači k dispozici.");
+        if (m_dialUpEntries.isEmpty())
+            return QStringLiteral("V systému není nastavené žádné telefonické připojení.");
+        return logIn;
+    case Enabling::ActiveChild:
+    case Enabling::AnyChild:
+        return QStringLiteral("Není otevřené žádné okno.");
+    }
+    return QString();
+}
+
 bool TMainForm::enabledNow(Enabling enabling) const {
     CommandRules rules;
     rules.logged = m_userInfo.Logged;
@@ -535,9 +587,22 @@ bool TMainForm::enabledNow(Enabling enabling) const {
 void TMainForm::UpdateActions() {
     if (m_closing)
         return;
-    for (const Command& c : Commands())
-        if (c.enabling != Enabling::Navigation)
-            action(c.name)->setEnabled(enabledNow(c.enabling));
+    for (const Command& c : Commands()) {
+        if (c.enabling == Enabling::Navigation)
+            continue;
+        // A disabled command says why, in its tool tip and on the status line.
+        const QString reason = disabledReason(c);
+        QAction* command = action(c.name);
+        command->setEnabled(reason.isEmpty() && enabledNow(c.enabling));
+        const QString tip = baseToolTip(c);
+        const QString status = baseStatusTip(c);
+        const QString named =
+            !tip.isEmpty() ? tip : QString(c.caption).remove(QLatin1Char('&'));
+        command->setToolTip(reason.isEmpty() ? tip : named + QLatin1Char('\n') + reason);
+        command->setStatusTip(reason.isEmpty()   ? status
+                              : status.isEmpty() ? reason
+                                                 : status + QStringLiteral(" – ") + reason);
+    }
     updateNavigation();
 }
 
@@ -627,23 +692,28 @@ void TMainForm::Logout() {
     m_sessionState = accounts::SessionState::Normal;
     ShowInfoPanel(false);
     m_statusPanels[2]->clear(); // nobody is logged in any more
-    m_loginPanel->LabeledEditHeslo()->clear();
-    m_loginPanel->show();
-    m_loginPanel->raise();
-    m_loginPanel->FocusPassword();
+    showLoginPanel();
 }
 
 void TMainForm::UserUpdateStored() {
     if (m_sessionState == accounts::SessionState::FirstRun) {
-        // Nobody is logged in yet: the login panel comes back with Logout or the
-        // next start, now that the account's data are here.
         util::userMessages().information(
             QStringLiteral("Aktualizaci uživatele proběhla úspěšně. Nyní se musíte znovu přihlásit "
                            "nebo spustit program."));
         m_sessionState = accounts::SessionState::FirstRunFinished;
+        // The account's data are here: the login the message asks for can
+        // follow at once, in front of the windows of the first run.
+        showLoginPanel();
     }
     else if (m_sessionState == accounts::SessionState::AccountNotUpdated)
         m_sessionState = accounts::SessionState::Normal;
+}
+
+void TMainForm::showLoginPanel() {
+    m_loginPanel->LabeledEditHeslo()->clear();
+    m_loginPanel->show();
+    m_loginPanel->raise();
+    m_loginPanel->FocusPassword();
 }
 
 void TMainForm::ShowInfoPanel(bool show) {

@@ -143,10 +143,16 @@ private:
     void fillGroup(QWidget* container, const CommandGroup& group);
     widgets::WindowContext makeContext();
     bool enabledNow(Enabling enabling) const;
+    // Why a command cannot run now; empty when it can.
+    QString disabledReason(const Command& command) const;
+    static QString baseToolTip(const Command& command);
+    static QString baseStatusTip(const Command& command);
     void openDatabase(const StartOptions& options);
     void readDefaultAccount();
     void publishExportPath();
     void centreLoginPanel();
+    // Shows the login panel in front, with an empty password field focused.
+    void showLoginPanel();
     void afterFirstShow();
     void queueAndTransfer(void (MainActions::*command)());
     void runEffect(const Command& command);

@@ -1,10 +1,24 @@
 #include "app/WindowRegistry.h"
 
+#include "app/CommandTable.h"
+
 #include <QDialog>
 #include <QMdiSubWindow>
 #include <memory>
 
 namespace app {
+
+namespace {
+
+// How the user knows a command: its caption in the menus.
+QString UserName(const QString& command) {
+    const Command* c = FindCommand(command);
+    if (!c || c->caption.isEmpty())
+        return QStringLiteral("Tento příkaz");
+    return QStringLiteral("Příkaz „%1“").arg(QString(c->caption).remove(QLatin1Char('&')));
+}
+
+} // namespace
 
 void WindowRegistry::Declare(const QString& command, WindowSpec spec) {
     Entry entry;
@@ -23,7 +37,8 @@ const WindowRegistry::Entry& WindowRegistry::entry(const QString& command) const
     const auto it = m_entries.constFind(command);
     if (it == m_entries.constEnd())
         throw WindowRegistryError(
-            QStringLiteral("Příkaz „%1“ neotevírá žádné okno.").arg(command).toStdString());
+            QStringLiteral("%1 v této verzi programu nic neotevírá.").arg(UserName(command))
+                .toStdString());
     return it.value();
 }
 
@@ -41,8 +56,8 @@ QWidget* WindowRegistry::Open(const QString& command) {
     const Entry& e = entry(command);
     if (!e.create)
         throw WindowRegistryError(
-            QStringLiteral("Okno %1 (%2) tato verze programu nemá.")
-                .arg(e.spec.windowClass, command)
+            QStringLiteral("%1 v této verzi programu zatím není k dispozici.")
+                .arg(UserName(command))
                 .toStdString());
     if (e.spec.modal) {
         std::unique_ptr<QWidget> dialog(e.create(m_context));
@@ -54,7 +69,8 @@ QWidget* WindowRegistry::Open(const QString& command) {
         return nullptr;
     }
     if (!m_area)
-        throw WindowRegistryError("The frame of the child windows is gone.");
+        throw WindowRegistryError(
+            QStringLiteral("Program se ukončuje, okno už nelze otevřít.").toStdString());
     const Factory& create = e.create;
     QWidget* window = widgets::ShowMdiChild(*m_area, e.isOfClass, e.spec.caption, e.spec.restore,
                                             [&] { return create(m_context); });
@@ -67,7 +83,9 @@ void WindowRegistry::RunWork(const QString& command) {
     const Entry& e = entry(command);
     if (!e.work)
         throw WindowRegistryError(
-            QStringLiteral("Příkaz %1 tato verze programu nemá.").arg(command).toStdString());
+            QStringLiteral("%1 v této verzi programu zatím není k dispozici.")
+                .arg(UserName(command))
+                .toStdString());
     e.work(m_context);
 }
 

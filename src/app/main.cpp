@@ -16,7 +16,9 @@
 #include "app/HeadlessSync.h"
 #include "app/Main.h"
 #include "app/MessageBoxes.h"
+#include "app/QtTranslations.h"
 #include "app/Splash.h"
+#include "widgets/DBGrid.h"
 
 #include <QCommandLineParser>
 #include <QApplication>
@@ -263,6 +265,9 @@ int runProgram(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("VITRANT"));
     QCoreApplication::setApplicationName(QStringLiteral("DESKTOP"));
     QCoreApplication::setApplicationVersion(util::FileVersionText());
+    app::InstallQtCzechTranslations();
+    // The grids' widths were made for a narrower font than this platform's.
+    widgets::SetGridWidthScale(widgets::FontWidthScale(QApplication::font()));
     app::MessageBoxes messageBoxes;
     util::setUserMessages(&messageBoxes);
 

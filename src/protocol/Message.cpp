@@ -66,7 +66,7 @@ struct ParsedEntry {
 void TXMLData::Send(TcpConnection& connection) {
     connection.setIsMessageTransfer(isMessageObject());
     if (!m_document)
-        throw ProtocolError(QStringLiteral("There is no document to send."));
+        throw ProtocolError(QStringLiteral("Není žádný dokument k odeslání."));
     std::unique_ptr<PackedArchive> archive;
     {
         const std::string text = m_document->toText();
@@ -74,7 +74,7 @@ void TXMLData::Send(TcpConnection& connection) {
     } // the text goes before the archive leaves
     const qint64 size = archive->size();
     if (size > INT32_MAX)
-        throw BlockError(QStringLiteral("The document is too large to send."));
+        throw BlockError(QStringLiteral("Dokument je příliš velký k odeslání."));
 
     // The prefix leaves with the first piece of the archive; a Message is one piece.
     WorkScope work(connection, size);
@@ -107,7 +107,7 @@ XmlDocumentPtr TXMLData::Receive(TcpConnection& connection) {
                                     : connection.maxBlockSize();
     const qint32 size = connection.readInt32();
     if (size <= 0 || size > maxBlockSize) {
-        throw BlockError(QStringLiteral("The received block length %1 is outside 1 to %2 bytes.")
+        throw BlockError(QStringLiteral("Přijatá délka bloku %1 není v rozmezí 1 až %2 bajtů.")
                              .arg(size)
                              .arg(maxBlockSize));
     }

@@ -22,10 +22,25 @@ namespace protocol {
 
 namespace {
 
+// The system's error in words the user reads (the system's own texts are
+// English here); the number is kept for whoever looks further.
 QString systemErrorText(int error) {
-    return QStringLiteral("Socket Error # %1\n%2")
-        .arg(error)
-        .arg(QString::fromLocal8Bit(std::strerror(error)));
+    QString text;
+    switch (error) {
+    case ECONNREFUSED: text = QStringLiteral("Server spojení odmítl (na zadaném portu nic neběží)"); break;
+    case ETIMEDOUT: text = QStringLiteral("Server neodpověděl včas"); break;
+    case EHOSTUNREACH: text = QStringLiteral("Server není dosažitelný"); break;
+    case ENETUNREACH: text = QStringLiteral("Síť není dostupná"); break;
+    case ENETDOWN: text = QStringLiteral("Síť nefunguje"); break;
+    case ECONNRESET: text = QStringLiteral("Server spojení přerušil"); break;
+    case ECONNABORTED: text = QStringLiteral("Spojení bylo přerušeno"); break;
+    case EPIPE: text = QStringLiteral("Server spojení uzavřel"); break;
+    case EADDRNOTAVAIL: text = QStringLiteral("Adresa serveru není platná"); break;
+    default:
+        text = QStringLiteral("Chyba sítě (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        break;
+    }
+    return QStringLiteral("%1, chyba č. %2.").arg(text).arg(error);
 }
 
 [[noreturn]] void throwSocketError(int error) {
@@ -101,7 +116,7 @@ int TcpConnection::pollSliced(int socket, short pollEvents, int timeoutMs) {
 
 void TcpConnection::requireOpen() const {
     if (m_socket < 0)
-        throw SocketError(QStringLiteral("Not connected."));
+        throw SocketError(QStringLiteral("Spojení se serverem není otevřené."));
 }
 
 int TcpConnection::connectSocket(int fd, const sockaddr* address, unsigned addressLength) {
@@ -140,7 +155,7 @@ int TcpConnection::connectSocket(int fd, const sockaddr* address, unsigned addre
 void TcpConnection::connect() {
     if (m_socket >= 0)
         disconnect();
-    status(QStringLiteral("Resolving hostname %1.").arg(m_host));
+    status(QStringLiteral("Hledám server %1...").arg(m_host));
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -149,10 +164,14 @@ void TcpConnection::connect() {
     const QByteArray service = QByteArray::number(m_port);
     int rc = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
     if (rc != 0 || !found) {
-        throw SocketError(QStringLiteral("Host not found: %1 (%2)")
-                              .arg(m_host, QString::fromLocal8Bit(::gai_strerror(rc))));
+        throw SocketError(QStringLiteral("Server „%1“ nebyl nalezen (%2).")
+                              .arg(m_host, rc == EAI_NONAME || rc == EAI_NODATA
+                                               ? QStringLiteral("neznámé jméno")
+                                           : rc == EAI_AGAIN
+                                               ? QStringLiteral("jmenná služba neodpovídá")
+                                               : QString::fromLocal8Bit(::gai_strerror(rc))));
     }
-    status(QStringLiteral("Connecting to %1.").arg(m_host));
+    status(QStringLiteral("Připojuji se k %1...").arg(m_host));
     int lastError = ECONNREFUSED;
     for (addrinfo* candidate = found; candidate; candidate = candidate->ai_next) {
         int fd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC,
@@ -181,20 +200,20 @@ void TcpConnection::connect() {
     if (m_socket < 0)
         throwSocketError(lastError);
     m_input.clear();
-    status(QStringLiteral("Connected."));
+    status(QStringLiteral("Připojeno."));
 }
 
 void TcpConnection::disconnect() {
     if (m_socket < 0)
         return;
-    status(QStringLiteral("Disconnecting."));
+    status(QStringLiteral("Odpojuji..."));
     ::shutdown(m_socket, SHUT_RDWR);
     ::close(m_socket);
     m_socket = -1;
     m_input.clear();
     m_writeBuffer.clear();
     m_writeBufferOpen = false;
-    status(QStringLiteral("Disconnected."));
+    status(QStringLiteral("Odpojeno."));
 }
 
 void TcpConnection::waitFor(short pollEvents) {
@@ -204,8 +223,8 @@ void TcpConnection::waitFor(short pollEvents) {
     if (ready == 0) {
         requireBeforeDeadline();
         if (pollEvents & POLLIN)
-            throw ReadTimeoutError(QStringLiteral("Read timed out."));
-        throw ReadTimeoutError(QStringLiteral("Write timed out."));
+            throw ReadTimeoutError(QStringLiteral("Server v časovém limitu nic neposlal."));
+        throw ReadTimeoutError(QStringLiteral("Server v časovém limitu nepřevzal odesílaná data."));
     }
 }
 
@@ -231,7 +250,7 @@ qint64 TcpConnection::receiveSome(char* dest, qint64 max) {
         if (got > 0)
             return got;
         if (got == 0)
-            throw ConnectionClosedError(QStringLiteral("Connection closed by the peer."));
+            throw ConnectionClosedError(QStringLiteral("Server ukončil spojení."));
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
@@ -249,11 +268,11 @@ QByteArray TcpConnection::readLn() {
             if (line.endsWith('\r'))
                 line.chop(1);
             if (line.size() > m_maxLineLength)
-                throw ProtocolError(QStringLiteral("Maximum line length exceeded."));
+                throw ProtocolError(QStringLiteral("Server poslal příliš dlouhý řádek."));
             return line;
         }
         if (m_input.size() > m_maxLineLength + 1)
-            throw ProtocolError(QStringLiteral("Maximum line length exceeded."));
+            throw ProtocolError(QStringLiteral("Server poslal příliš dlouhý řádek."));
         char chunk[DefaultMaxLineLength];
         qint64 got = receiveSome(chunk, qMin<qint64>(sizeof chunk, m_recvBufferSize));
         m_input.append(chunk, got);

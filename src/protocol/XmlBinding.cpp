@@ -156,13 +156,13 @@ void TXMLNode::setAttributeInteger(const char* name, qint64 value) {
 
 pugi::xml_node BindRoot(const XmlDocumentPtr& document, const char* rootName) {
     if (!document)
-        throw ConversionError(QStringLiteral("No document to view as %1.").arg(rootName));
+        throw ConversionError(QStringLiteral("Chybí dokument %1.").arg(rootName));
     pugi::xml_node root = document->root();
     if (!root)
         return document->dom().append_child(rootName);
     if (std::strcmp(root.name(), rootName) != 0) {
         throw ConversionError(
-            QStringLiteral("The document's root is %1, not %2.")
+            QStringLiteral("Kořenem dokumentu je %1, ne %2.")
                 .arg(QString::fromUtf8(root.name()), QString::fromUtf8(rootName)));
     }
     return root;

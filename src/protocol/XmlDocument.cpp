@@ -106,7 +106,7 @@ public:
             total += m_length[data[i]];
         char* out = static_cast<char*>(std::malloc(total ? total : 1));
         if (!out)
-            throw BlockError(QStringLiteral("Not enough memory for the received XML document."));
+            throw BlockError(QStringLiteral("Na přijatý dokument XML nestačí paměť."));
         char* p = out;
         for (size_t i = 0; i < size; ++i) {
             const size_t n = m_length[data[i]];
@@ -155,21 +155,21 @@ void* transcodeDeclared(const char* data, size_t size, size_t* outSize) {
     const QString shown = QString::fromLatin1(declared.left(60));
     // A text whose declaration could be read byte by byte is not in a wide encoding.
     if (name.startsWith("utf-16") || name.startsWith("utf-32") || name.startsWith("ucs")) {
-        throw BlockError(QStringLiteral("The received XML document declares the encoding %1 "
-                                        "but is written in 8-bit characters.")
+        throw BlockError(QStringLiteral("Přijatý dokument XML uvádí kódování %1, "
+                                        "ale je psán v 8bitových znacích.")
                              .arg(shown));
     }
     QStringDecoder decoder(declared.constData());
     if (declared.isEmpty() || !decoder.isValid()) {
         throw BlockError(
-            QStringLiteral("The received XML document is in the encoding %1, which this "
-                           "program cannot read.")
+            QStringLiteral("Přijatý dokument XML je v kódování %1, které "
+                           "program neumí přečíst.")
                 .arg(shown));
     }
     const QByteArray utf8 = QString(decoder.decode(QByteArrayView(data, qsizetype(size)))).toUtf8();
     void* out = std::malloc(utf8.size() ? size_t(utf8.size()) : 1);
     if (!out)
-        throw BlockError(QStringLiteral("Not enough memory for the received XML document."));
+        throw BlockError(QStringLiteral("Na přijatý dokument XML nestačí paměť."));
     std::memcpy(out, utf8.constData(), size_t(utf8.size()));
     *outSize = size_t(utf8.size());
     return out;
@@ -215,12 +215,12 @@ XmlDocumentPtr ParseXmlOwnedBuffer(void* buffer, size_t size) {
         owned.release(), size, pugi::parse_default | pugi::parse_embed_pcdata, encoding);
     if (!result) {
         throw BlockError(
-            QStringLiteral("The received XML document is not well-formed: %1 at offset %2.")
+            QStringLiteral("Přijatý dokument XML je poškozený: %1 na pozici %2.")
                 .arg(QString::fromUtf8(result.description()))
                 .arg(qint64(result.offset)));
     }
     if (!document->root())
-        throw BlockError(QStringLiteral("The received XML document has no root element."));
+        throw BlockError(QStringLiteral("Přijatý dokument XML nemá kořenový prvek."));
     return document;
 }
 
@@ -243,7 +243,7 @@ XmlTextPtr TakeXmlText(void* buffer, size_t size) {
         owned.reset();
         void* out = std::malloc(utf8.size() ? size_t(utf8.size()) : 1);
         if (!out)
-            throw BlockError(QStringLiteral("Not enough memory for the received XML document."));
+            throw BlockError(QStringLiteral("Na přijatý dokument XML nestačí paměť."));
         std::memcpy(out, utf8.constData(), size_t(utf8.size()));
         owned.reset(out);
         size = size_t(utf8.size());
@@ -260,7 +260,7 @@ XmlDocumentPtr ParseXmlDocument(const std::string& text) {
     // pugixml frees an owned buffer with its deallocator, free() by default.
     void* buffer = std::malloc(text.size() ? text.size() : 1);
     if (!buffer)
-        throw BlockError(QStringLiteral("Not enough memory for the received XML document."));
+        throw BlockError(QStringLiteral("Na přijatý dokument XML nestačí paměť."));
     std::memcpy(buffer, text.data(), text.size());
     return ParseXmlOwnedBuffer(buffer, text.size());
 }

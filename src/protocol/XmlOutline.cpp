@@ -63,7 +63,7 @@ public:
     void read(const XmlText& text, const std::function<void()>& idle) {
         std::unique_ptr<XML_ParserStruct, ParserFreer> parser(XML_ParserCreate("UTF-8"));
         if (!parser)
-            throw BlockError(QStringLiteral("Not enough memory for the received XML document."));
+            throw BlockError(QStringLiteral("Na přijatý dokument XML nestačí paměť."));
         m_parser = parser.get();
         XML_SetUserData(m_parser, this);
         XML_SetElementHandler(m_parser, &XmlOutlineReader::onStart, &XmlOutlineReader::onEnd);
@@ -165,9 +165,9 @@ private:
     [[noreturn]] void fail() {
         if (m_declaresEntities)
             throw BlockError(
-                QStringLiteral("The received XML document declares entities of its own."));
+                QStringLiteral("Přijatý dokument XML zavádí vlastní entity; takový dokument program nečte."));
         throw BlockError(
-            QStringLiteral("The received XML document is not well-formed: %1 at offset %2.")
+            QStringLiteral("Přijatý dokument XML je poškozený: %1 na pozici %2.")
                 .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))))
                 .arg(qint64(XML_GetCurrentByteIndex(m_parser))));
     }
@@ -184,13 +184,13 @@ XmlOutline::XmlOutline(XmlTextPtr text, const std::vector<XmlListPath>& lists, i
                        const std::function<void()>& idle)
     : m_text(std::move(text)) {
     if (!m_text)
-        throw BlockError(QStringLiteral("There is no received XML document."));
+        throw BlockError(QStringLiteral("Žádný dokument XML nebyl přijat."));
     for (const XmlListPath& where : lists)
         m_lists.push_back(List{where, 0, {}});
     XmlOutlineReader reader(*this, entriesPerPiece);
     reader.read(*m_text, idle);
     if (!m_root)
-        throw BlockError(QStringLiteral("The received XML document has no root element."));
+        throw BlockError(QStringLiteral("Přijatý dokument XML nemá kořenový prvek."));
 }
 
 const XmlOutline::List* XmlOutline::find(const std::string& path, const std::string& item) const {
@@ -223,7 +223,7 @@ XmlDocumentPtr XmlOutline::parsePiece(const XmlPiece& piece) const {
         pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_fragment, pugi::encoding_utf8);
     if (!result) {
         throw BlockError(
-            QStringLiteral("The received XML document is not well-formed: %1 at offset %2.")
+            QStringLiteral("Přijatý dokument XML je poškozený: %1 na pozici %2.")
                 .arg(QString::fromUtf8(result.description()))
                 .arg(qint64(piece.begin + size_t(result.offset))));
     }

@@ -29,12 +29,12 @@ struct MallocFreer {
 };
 
 [[noreturn]] void packFailed(const QString& detail) {
-    throw BlockError(QStringLiteral("The document could not be packed: %1").arg(detail));
+    throw BlockError(QStringLiteral("Dokument nelze zabalit: %1").arg(detail));
 }
 
 [[noreturn]] void unpackFailed(const QString& detail) {
     throw BlockError(
-        QStringLiteral("The received block is not a readable ZIP archive: %1").arg(detail));
+        QStringLiteral("Přijatý blok není čitelný archiv ZIP: %1").arg(detail));
 }
 
 } // namespace
@@ -129,7 +129,7 @@ UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntry
         maxEntrySize = limitedSize;
     if (stat.size > zip_uint64_t(maxEntrySize)) {
         throw BlockError(
-            QStringLiteral("The received document of %1 bytes exceeds the limit of %2 bytes.")
+            QStringLiteral("Přijatý dokument o %1 bajtech překračuje mez %2 bajtů.")
                 .arg(stat.size)
                 .arg(maxEntrySize));
     }
@@ -139,9 +139,9 @@ UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntry
     // The compressed size lies within the archive now, so the product cannot overflow.
     if (stat.size > zip_uint64_t(CompressionRatioFloor) &&
         stat.size > stat.comp_size * zip_uint64_t(MaxCompressionRatio)) {
-        throw BlockError(QStringLiteral("The received archive claims that %1 compressed bytes "
-                                        "inflate to %2 bytes, more than %3 times as many; "
-                                        "it is refused.")
+        throw BlockError(QStringLiteral("Přijatý archiv tvrdí, že se %1 komprimovaných bajtů "
+                                        "rozbalí na %2 bajtů, víc než %3krát tolik; "
+                                        "program ho odmítá.")
                              .arg(stat.comp_size)
                              .arg(stat.size)
                              .arg(MaxCompressionRatio));
@@ -154,7 +154,7 @@ UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntry
         unpackFailed(QString::fromUtf8(zip_strerror(archive.get())));
     std::unique_ptr<void, MallocFreer> buffer(std::malloc(stat.size ? stat.size : 1));
     if (!buffer)
-        throw BlockError(QStringLiteral("Not enough memory for the received document."));
+        throw BlockError(QStringLiteral("Na přijatý dokument nestačí paměť."));
     char* out = static_cast<char*>(buffer.get());
     zip_uint64_t done = 0;
     while (done < stat.size) {
@@ -173,7 +173,7 @@ UnpackedEntry UnpackFirstZipEntry(const char* data, qint64 size, qint64 maxEntry
         unpackFailed(QString::fromUtf8(zip_file_strerror(file.get())));
     if (more > 0)
         throw BlockError(
-            QStringLiteral("The received document inflates beyond its declared size."));
+            QStringLiteral("Přijatý dokument se rozbaluje nad svou udanou velikost."));
     entry.data = buffer.release();
     entry.size = stat.size;
     return entry;

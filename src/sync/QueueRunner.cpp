@@ -51,7 +51,11 @@ bool QueueRunner::Run() {
     }
     if (failed && !failedBefore && m_failure == RunFailure::None)
         m_failure = RunFailure::LogoutFailed;
-    m_context.SetActionCaption(QStringLiteral("Hotovo."));
+    // "Hotovo." only when the whole queue was worked off; otherwise the line
+    // says that requests are left.
+    m_context.SetActionCaption(m_failure == RunFailure::None
+                                   ? QStringLiteral("Hotovo.")
+                                   : QStringLiteral("Nedokončeno, požadavky zůstaly ve frontě."));
     m_running = false;
 
     // The user learns which requests (which orders) the server's refusal took

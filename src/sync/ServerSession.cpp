@@ -118,11 +118,25 @@ bool ServerSession::ServerLogin() {
                                   QStringLiteral("version=") +
                                       QString::number(LoginVersion(m_settings.fileVersion))},
                       QStringLiteral("Login"));
+    if (account.server.trimmed().isEmpty() || account.port <= 0)
+        throw SessionError(QStringLiteral("Účet nemá zadaný server distributora nebo jeho port.\r"
+                                          "Zadejte je v okně Program → Uživatelské účty."));
+    const QString where = QStringLiteral("Server %1, port %2").arg(account.server).arg(account.port);
     try {
         m_connection.setHost(account.server);
         m_connection.setPort(account.port);
         m_connection.connect();
+        loginOverConnection(request, where);
+    } catch (const protocol::SocketError& error) {
+        m_lastLogin = LoginOutcome::Unreachable;
+        return unreachable(error.message(), where);
+    }
+    m_lastLogin = LoginOutcome::LoggedIn;
+    return true;
+}
 
+void ServerSession::loginOverConnection(TIMessage& request, const QString& where) {
+    try {
         m_context.LogLine(util::PrintableText(DecodeLine(m_connection.readLn())));
         m_connection.write(m_settings.clientId);
 
@@ -147,19 +161,41 @@ bool ServerSession::ServerLogin() {
             else if (name.compare(QLatin1String("informace"), Qt::CaseInsensitive) == 0)
                 m_context.LogLine(value, LogKind::ServerInfo2);
         }
+    } catch (const protocol::ConnectionClosedError& error) {
+        endedByServer(error.message(), where);
     } catch (const protocol::SocketError& error) {
-        m_lastLogin = LoginOutcome::Unreachable;
-        return unreachable(error.message());
+        endedByServer(error.message(), where);
+    } catch (const protocol::ReadTimeoutError& error) {
+        m_connection.disconnect();
+        throw SessionError(QStringLiteral("Nelze se přihlásit k serveru distributora.\r%2: %1\r"
+                                          "Zkontrolujte server a port účtu (Program → Uživatelské "
+                                          "účty) a připojení k síti.")
+                               .arg(error.message(), where));
     }
-    m_lastLogin = LoginOutcome::LoggedIn;
-    return true;
 }
 
-bool ServerSession::unreachable(const QString& errorText) {
+void ServerSession::endedByServer(const QString& errorText, const QString& where) {
+    // The server took the connection and then ended it during the login: it
+    // did not know this client, or something else listens on that port. The
+    // network itself works, so there is no dial-up to offer.
+    m_connection.disconnect();
+    m_context.TransferStatus(QStringLiteral("Nepřipojeno."));
+    throw SessionError(QStringLiteral("Nelze se přihlásit k serveru distributora.\r%2: %1\r"
+                                      "Zkontrolujte identifikaci klienta (ClientId v oddílu SETUP "
+                                      "souboru vitrant.ini) a server a port účtu (Program → "
+                                      "Uživatelské účty).")
+                           .arg(errorText, where));
+}
+
+bool ServerSession::unreachable(const QString& socketText, const QString& where) {
+    const QString errorText = QStringLiteral("%1: %2\rZkontrolujte server a port účtu (Program → "
+                                             "Uživatelské účty) a připojení k síti.")
+                                  .arg(where, socketText);
     // A session broken half-way is not resumed: the next run starts afresh.
     m_connection.disconnect();
+    m_context.TransferStatus(QStringLiteral("Nepřipojeno."));
     if (m_dialUp.IsAvailable() && m_dialUp.ActiveConnections().isEmpty()) {
-        m_context.LogLine(QStringLiteral("CHYBA: ") + errorText, LogKind::Error);
+        m_context.LogLine(QStringLiteral("CHYBA: %1: %2").arg(where, socketText), LogKind::Error);
         m_context.LogLine(QStringLiteral("Nelze navázat spojení, zkuste vytočit připojení..."),
                           LogKind::Normal, LogStyle::Bold);
         m_context.OpenDialUp();

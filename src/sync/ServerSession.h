@@ -135,7 +135,12 @@ public:
     db::Transaction& Transaction() { return m_transaction; }
 
 private:
-    bool unreachable(const QString& errorText);
+    // The socket error of an unreachable server: the dial-up connections are
+    // offered, or the error says what to check. `where` names server and port.
+    bool unreachable(const QString& socketText, const QString& where);
+    [[noreturn]] void endedByServer(const QString& errorText, const QString& where);
+    // Greeting, handshake and Login over the open connection.
+    void loginOverConnection(protocol::TIMessage& request, const QString& where);
     TRetStdXMLRec exchange(protocol::TIMessage& message, const protocol::XmlDocumentPtr& document,
                            bool keepsText = false, const AcceptedHook& accepted = AcceptedHook());
 

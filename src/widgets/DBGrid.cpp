@@ -5,6 +5,10 @@
 #include "util/UserMessages.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -303,13 +307,62 @@ void DBGrid::setDataSource(db::DataSource* source) {
     showCurrentRow();
 }
 
+namespace {
+
+double gridWidthScale = 1.0;
+
+} // namespace
+
+double FontWidthScale(const QFont& font) {
+    const double designed = 5.0; // the average character of the 8-point font, in pixels
+    // The average over the letters and digits the grids show, not the font's
+    // nominal figure, which leaves out how wide its digits are.
+    const QString characters =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    const double average = QFontMetricsF(font).horizontalAdvance(characters) / characters.size();
+    return std::max(1.0, average / designed);
+}
+
+void SetGridWidthScale(double scale) {
+    gridWidthScale = scale > 0 ? scale : 1.0;
+}
+
+double GridWidthScale() {
+    return gridWidthScale;
+}
+
+GridColumn DBGrid::fitted(GridColumn column) const {
+    if (column.widthFitted || gridWidthScale == 1.0 || column.width <= 0)
+        return column;
+    column.widthFitted = true;
+    column.width = qRound(column.width * gridWidthScale);
+    // The title stays whole, measured as the header measures it: bold (the
+    // current column's title is drawn bold), with room for the sort marker.
+    const QHeaderView* header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.text = column.title.isEmpty() ? column.fieldName : column.title;
+    QFont bold = header->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    const QSize contents =
+        header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int titleWidth = contents.width() + contents.height() + margin;
+    column.width = std::max(column.width, titleWidth);
+    return column;
+}
+
 void DBGrid::setColumns(const QList<GridColumn>& columns) {
-    m_model->setColumns(columns);
+    QList<GridColumn> list;
+    for (const GridColumn& column : columns)
+        list << fitted(column);
+    m_model->setColumns(list);
 }
 
 void DBGrid::addColumn(const GridColumn& column) {
     QList<GridColumn> list = m_model->columns();
-    list << column;
+    list << fitted(column);
     m_model->setColumns(list);
 }
 

@@ -16,6 +16,17 @@ void SetOrderByLine(QStringList& sql, const QString& fieldName, bool descending)
 
 class GridDelegate;
 
+// Column widths given for the grids were made for an 8-point font whose
+// average character (letters and digits) is 5 pixels wide. The program sets
+// once, at start, how much wider its own font is (FontWidthScale of the
+// application font), and every grid widens the widths it is given by that
+// much, so proportions stay and texts fit; a width is never narrower than its
+// title. Widths the grid already holds (set by the user, restored from the
+// settings) are taken as they are. Default 1: widths as given.
+double FontWidthScale(const QFont& font);
+void SetGridWidthScale(double scale);
+double GridWidthScale();
+
 // A grid over a data source: one row per row of the query (fetched as the
 // user scrolls), the columns of its column list, the current row kept in step
 // with the data source's current row both ways, row colours from a hook,
@@ -37,7 +48,8 @@ public:
     db::DataSource* dataSource() const { return m_model->dataSource(); }
     QueryModel* queryModel() const { return m_model; }
 
-    // Columns in their order; without columns the grid shows every field.
+    // Columns in their order; without columns the grid shows every field. The
+    // widths given are widened by GridWidthScale (see there).
     const QList<GridColumn>& columns() const { return m_model->columns(); }
     void setColumns(const QList<GridColumn>& columns);
     void addColumn(const GridColumn& column);
@@ -101,6 +113,8 @@ protected:
 
 private:
     friend class GridDelegate;
+    // A column as given, its width widened by GridWidthScale.
+    GridColumn fitted(GridColumn column) const;
     void layOutColumns();
     void showCurrentRow();
     void userMovedTo(const QModelIndex& current);

@@ -472,6 +472,250 @@ void drawApplication(QPainter& p) {
     p.restore();
 }
 
+// ---- pictures of the child windows' commands ----
+
+const QColor Funnel(0x3c, 0x6e, 0xb4);
+const QColor PaperGrey(0xd8, 0xdc, 0xe2);
+
+void funnel(QPainter& p, double left, double top, double width, double height) {
+    const double neck = width * 0.22;
+    const double middle = left + width / 2;
+    const double cone = top + height * 0.5;
+    fillPolygon(p,
+                QPolygonF{{left, top},
+                          {left + width, top},
+                          {middle + neck / 2, cone},
+                          {middle + neck / 2, top + height},
+                          {middle - neck / 2, top + height - 2},
+                          {middle - neck / 2, cone}},
+                Funnel, Funnel.darker(150));
+}
+
+// A small badge in the lower right corner: a disc with a white plus or minus.
+void badge(QPainter& p, const QColor& colour, bool plus) {
+    disc(p, QPointF(17.5, 17.5), 5.2, colour, colour.darker(150));
+    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(14.5, 17.5), QPointF(20.5, 17.5));
+    if (plus)
+        p.drawLine(QPointF(17.5, 14.5), QPointF(17.5, 20.5));
+}
+
+void pencil(QPainter& p, double dx, double dy, double scale) {
+    p.save();
+    p.translate(dx, dy);
+    p.scale(scale, scale);
+    drawEdit(p);
+    p.restore();
+}
+
+void magnifier(QPainter& p, QPointF centre, double radius) {
+    p.setPen(QPen(QColor(0x50, 0x38, 0x20), 3.4, Qt::SolidLine, Qt::RoundCap));
+    const QPointF handle = centre + QPointF(radius * 0.75, radius * 0.75);
+    p.drawLine(handle, handle + QPointF(radius * 0.85, radius * 0.85));
+    QRadialGradient glass(centre - QPointF(radius / 3, radius / 3), radius * 1.4);
+    glass.setColorAt(0, Qt::white);
+    glass.setColorAt(1, QColor(0xb4, 0xd4, 0xf0));
+    p.setPen(outlinePen(QColor(0x30, 0x30, 0x30), 1.6));
+    p.setBrush(glass);
+    p.drawEllipse(centre, radius, radius);
+}
+
+void drawFilter(QPainter& p) {
+    funnel(p, 3.5, 3.5, 17, 17);
+}
+
+void drawFilterDefinition(QPainter& p) {
+    funnel(p, 2.5, 2.5, 14, 15);
+    pencil(p, 8.5, 8.5, 0.65);
+}
+
+void drawQuickFilter(QPainter& p) {
+    funnel(p, 2.5, 2.5, 14, 15);
+    fillPolygon(p, QPolygonF{{18, 9}, {14, 16}, {17, 16}, {15, 22.5}, {21.5, 13.5}, {18.3, 13.5},
+                             {20.5, 9}},
+                Gold, DarkGold);
+}
+
+void drawSearch(QPainter& p) {
+    magnifier(p, QPointF(10, 10), 6.5);
+}
+
+void drawFavorites(QPainter& p) {
+    fillPolygon(p, star(QPointF(12, 12.8), 10.5, 4.4), Gold, DarkGold);
+}
+
+void drawAddFavorite(QPainter& p) {
+    fillPolygon(p, star(QPointF(10, 10.5), 8.8, 3.7), Gold, DarkGold);
+    badge(p, Green, true);
+}
+
+void drawRemoveFavorite(QPainter& p) {
+    fillPolygon(p, star(QPointF(10, 10.5), 8.8, 3.7), QColor(0xe8, 0xdc, 0xb0), DarkGold);
+    badge(p, Red, false);
+}
+
+void drawDetail(QPainter& p) {
+    sheet(p, QRectF(3.5, 1.5, 14, 19));
+    textLines(p, 6, 15, 6.5, 2.5, 3);
+    magnifier(p, QPointF(14, 14), 4.5);
+}
+
+void drawPhoto(QPainter& p) {
+    p.setPen(outlinePen());
+    p.setBrush(QColor(0x8c, 0xc8, 0xf0));
+    p.drawRect(QRectF(2.5, 4.5, 19, 15));
+    fillPolygon(p, QPolygonF{{3, 19}, {9, 10.5}, {13.5, 16}, {16, 13}, {21, 19}},
+                QColor(0x3c, 0x96, 0x46), QColor(0x24, 0x64, 0x2c));
+    disc(p, QPointF(16.5, 8.5), 2.0, Gold, DarkGold);
+}
+
+void priceTag(QPainter& p, const QColor& fill) {
+    fillPolygon(p, QPolygonF{{2.5, 11}, {11, 2.5}, {21.5, 2.5}, {21.5, 13}, {13, 21.5}}, fill,
+                fill.darker(170));
+    disc(p, QPointF(17, 7), 1.6, Qt::white, fill.darker(170));
+}
+
+void drawDiscount(QPainter& p) {
+    priceTag(p, QColor(0xe0, 0x40, 0x30));
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(8.5, 16.5), QPointF(14.5, 10.5));
+    p.drawEllipse(QPointF(9, 11.5), 1.3, 1.3);
+    p.drawEllipse(QPointF(14, 15.5), 1.3, 1.3);
+}
+
+void drawOwnPrices(QPainter& p) {
+    priceTag(p, Gold);
+    pencil(p, 6, 6, 0.7);
+}
+
+void drawPrint(QPainter& p) {
+    sheet(p, QRectF(6.5, 1.5, 11, 9));
+    p.setPen(outlinePen());
+    p.setBrush(QColor(0x9a, 0xa0, 0xa8));
+    p.drawRoundedRect(QRectF(2.5, 9.5, 19, 8), 1.5, 1.5);
+    disc(p, QPointF(18.5, 12), 0.9, Green, Green.darker(150));
+    fillPolygon(p, QPolygonF{{6.5, 15.5}, {17.5, 15.5}, {17.5, 22.5}, {6.5, 22.5}}, Qt::white);
+    textLines(p, 8, 16, 18, 2.2, 2);
+}
+
+void drawClipboard(QPainter& p) {
+    p.setPen(outlinePen(QColor(0x5a, 0x3a, 0x18)));
+    p.setBrush(QColor(0xa8, 0x70, 0x38));
+    p.drawRoundedRect(QRectF(3.5, 3, 14, 19.5), 1.5, 1.5);
+    p.setPen(outlinePen());
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(5.5, 6, 10, 14.5));
+    p.setBrush(QColor(0xb4, 0xb4, 0xb4));
+    p.drawRoundedRect(QRectF(7, 1.5, 7, 3.5), 1, 1);
+    textLines(p, 7, 14, 9.5, 2.5, 4);
+    sheet(p, QRectF(12.5, 10.5, 9, 12));
+}
+
+void drawColumns(QPainter& p) {
+    p.setPen(outlinePen());
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2.5, 3.5, 19, 17));
+    p.setBrush(NavigationBlue);
+    p.drawRect(QRectF(2.5, 3.5, 19, 4));
+    p.setPen(QPen(Outline, 1.0));
+    p.drawLine(QPointF(9, 3.5), QPointF(9, 20.5));
+    p.drawLine(QPointF(15, 3.5), QPointF(15, 20.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xf2, 0xc0, 0x1e, 160));
+    p.drawRect(QRectF(9.5, 8, 5, 12));
+}
+
+// An order sheet with a mark of what happens to it.
+void orderSheet(QPainter& p) {
+    sheet(p, QRectF(2.5, 1.5, 14, 19));
+    p.setPen(Qt::NoPen);
+    p.setBrush(NavigationBlue);
+    p.drawRect(QRectF(4.5, 4, 6, 2.5));
+    textLines(p, 4.5, 14, 9, 2.5, 4);
+}
+
+void drawCancelOrder(QPainter& p) {
+    orderSheet(p);
+    p.setPen(QPen(Red, 3.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(13, 13), QPointF(21, 21));
+    p.drawLine(QPointF(21, 13), QPointF(13, 21));
+}
+
+void drawSendOrder(QPainter& p) {
+    orderSheet(p);
+    disc(p, QPointF(17.5, 17), 5.5, Qt::white, Qt::white);
+    straightArrow(p, QPointF(12, 17), QPointF(22.5, 17), Green);
+}
+
+void drawCompleteOrder(QPainter& p) {
+    orderSheet(p);
+    disc(p, QPointF(17, 17), 5.5, Green, Green.darker(150));
+    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF{{14.2, 17.2}, {16.3, 19.3}, {20, 14.8}});
+}
+
+void drawImport(QPainter& p) {
+    p.setPen(outlinePen());
+    p.setBrush(QColor(0x9a, 0xa0, 0xa8));
+    p.drawRoundedRect(QRectF(2.5, 14.5, 19, 7), 1.5, 1.5);
+    p.setBrush(QColor(0x60, 0x66, 0x70));
+    p.drawRect(QRectF(7, 14.5, 10, 2.5));
+    straightArrow(p, QPointF(12, 1.5), QPointF(12, 15.5), NavigationBlue);
+}
+
+void drawExport(QPainter& p) {
+    sheet(p, QRectF(2.5, 1.5, 13, 18));
+    textLines(p, 4.5, 12.5, 7, 2.5, 3);
+    disc(p, QPointF(16.5, 16.5), 6, Qt::white, Qt::white);
+    straightArrow(p, QPointF(11, 16.5), QPointF(22.5, 16.5), Green);
+}
+
+void drawZoom(QPainter& p, bool in) {
+    magnifier(p, QPointF(10, 10), 7);
+    p.setPen(QPen(Outline, 2.2, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
+    if (in)
+        p.drawLine(QPointF(10, 6.5), QPointF(10, 13.5));
+}
+
+void drawZoomIn(QPainter& p) {
+    drawZoom(p, true);
+}
+
+void drawZoomOut(QPainter& p) {
+    drawZoom(p, false);
+}
+
+void drawFitWidth(QPainter& p) {
+    sheet(p, QRectF(5.5, 2.5, 13, 19));
+    p.setPen(QPen(NavigationBlue, 1.8));
+    p.drawLine(QPointF(5, 12), QPointF(19, 12));
+    arrowHead(p, QPointF(1.5, 12), QPointF(-1, 0), 5, 6, NavigationBlue);
+    arrowHead(p, QPointF(22.5, 12), QPointF(1, 0), 5, 6, NavigationBlue);
+}
+
+void drawUserList(QPainter& p) {
+    const QColor shirt(0x3c, 0x6e, 0xb4);
+    QPainterPath body(QPointF(3.5, 21.5));
+    body.cubicTo(3.5, 14, 8, 12.5, 12, 12.5);
+    body.cubicTo(16, 12.5, 20.5, 14, 20.5, 21.5);
+    body.closeSubpath();
+    p.setPen(outlinePen(shirt.darker(150)));
+    p.setBrush(shirt);
+    p.drawPath(body);
+    disc(p, QPointF(12, 7.5), 4.5, QColor(0xf0, 0xc8, 0xa0), QColor(0x90, 0x60, 0x40));
+}
+
+void drawFitPage(QPainter& p) {
+    p.setPen(QPen(NavigationBlue, 1.6, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1.5, 1.5, 21, 21));
+    sheet(p, QRectF(6, 4, 12, 16));
+    textLines(p, 8, 15.5, 9, 2.5, 3);
+}
+
 void drawNeutralCommand(QPainter& p) {
     p.setPen(outlinePen(QColor(0x90, 0x90, 0x90)));
     p.setBrush(QColor(0xe4, 0xe4, 0xe4));
@@ -506,6 +750,30 @@ const QHash<QString, Drawing>& commandDrawings() {
         {QStringLiteral("commit"), drawCommit},
         {QStringLiteral("rollback"), drawRollback},
         {QStringLiteral("application"), drawApplication},
+        {QStringLiteral("filter"), drawFilter},
+        {QStringLiteral("filterdefinition"), drawFilterDefinition},
+        {QStringLiteral("quickfilter"), drawQuickFilter},
+        {QStringLiteral("search"), drawSearch},
+        {QStringLiteral("favorites"), drawFavorites},
+        {QStringLiteral("addfavorite"), drawAddFavorite},
+        {QStringLiteral("removefavorite"), drawRemoveFavorite},
+        {QStringLiteral("detail"), drawDetail},
+        {QStringLiteral("photo"), drawPhoto},
+        {QStringLiteral("discount"), drawDiscount},
+        {QStringLiteral("ownprices"), drawOwnPrices},
+        {QStringLiteral("print"), drawPrint},
+        {QStringLiteral("clipboard"), drawClipboard},
+        {QStringLiteral("columns"), drawColumns},
+        {QStringLiteral("cancelorder"), drawCancelOrder},
+        {QStringLiteral("sendorder"), drawSendOrder},
+        {QStringLiteral("completeorder"), drawCompleteOrder},
+        {QStringLiteral("import"), drawImport},
+        {QStringLiteral("export"), drawExport},
+        {QStringLiteral("zoomin"), drawZoomIn},
+        {QStringLiteral("zoomout"), drawZoomOut},
+        {QStringLiteral("fitwidth"), drawFitWidth},
+        {QStringLiteral("fitpage"), drawFitPage},
+        {QStringLiteral("userlist"), drawUserList},
     };
     return drawings;
 }

@@ -27,7 +27,11 @@ QIcon SmallImage(int index);
 // (close the active child window), OpenObjZbo, OpenObjPrehled, OpenZbozi,
 // OpenFaktury, OpenStats, OpenEvidPol, ActionRunOnlineServices, and the
 // navigation commands First, Prior, Next, Last, Insert, Delete, Edit, Post,
-// Cancel, Refresh, Commit, Rollback; "Application" is the program's own
+// Cancel, Refresh, Commit, Rollback; the pictures of the child windows'
+// commands Filter, FilterDefinition, QuickFilter, Search, Favorites,
+// AddFavorite, RemoveFavorite, Detail, Photo, Discount, OwnPrices, Print,
+// Clipboard, Columns, CancelOrder, SendOrder, CompleteOrder, Import, Export,
+// ZoomIn, ZoomOut, FitWidth, FitPage, UserList; "Application" is the program's own
 // picture (a tooth). Unknown names give a neutral picture.
 QIcon CommandIcon(const QString& commandName);
 

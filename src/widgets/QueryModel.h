@@ -17,6 +17,9 @@ struct GridColumn {
     QString fieldName;
     QString title;         // empty: the field name
     int width = 64;        // pixels
+    // The width is the grid's own already (widened for the program's font, or
+    // set by the user), not one given for the narrow font.
+    bool widthFitted = false;
     QString displayFormat; // see DisplayFormat.h; empty: the field type's default text
     bool visible = true;
     // Shows a tick when the field's value is true (non-zero), no text.

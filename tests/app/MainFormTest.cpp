@@ -80,6 +80,12 @@ protected:
         fake<8>("OpenEvidPol");
         fake<9>("ActionRAS");
         fake<10>("ActionOffAkt");
+        fake<11>("ActionRunOnlineServices");
+        for (const char* command : {"ActionHangUpModem", "ActionExpFavorites", "ActionImpFavorites"})
+            form->Windows().RegisterWork(QString::fromLatin1(command),
+                                         [this, command](const widgets::WindowContext&) {
+                                             opened << QString::fromLatin1(command);
+                                         });
         return *form;
     }
     db::Database& database() { return setup ? *setup : form->IBDB(); }
@@ -166,6 +172,8 @@ TEST_F(MainFormTest, FirstRunWelcomesAndQueuesTheUserUpdate) {
     messages.clear();
     main.UserUpdateStored();
     EXPECT_EQ(main.sessionState(), SessionState::FirstRunFinished);
+    // The login the message asks for is possible at once.
+    EXPECT_FALSE(main.LoginBox()->isHidden());
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Information);
     EXPECT_EQ(messages.shown()[0].text,
@@ -268,6 +276,38 @@ TEST_F(LoggedInTest, EnablingOfEveryCommandLoggedOutAndIn) {
     login(QStringLiteral("jana"), QStringLiteral("heslo"));
     for (const EnablingCase& c : cases)
         EXPECT_EQ(enabled(c.command), c.loggedIn) << c.command;
+}
+
+// Whatever the state, a menu command either runs or is disabled and says why.
+TEST_F(LoggedInTest, EveryMenuCommandRunsOrSaysWhyNot) {
+    start();
+    // A window this build does not have yet.
+    form->Windows().Declare(QStringLiteral("OpenStats"),
+                            *form->Windows().Spec(QStringLiteral("OpenStats")));
+    const auto silentDisabled = [this] {
+        form->UpdateActions();
+        QStringList silent;
+        for (const QMenu* menu : form->menuBar()->findChildren<QMenu*>())
+            for (const QAction* a : menu->actions())
+                if (!a->isSeparator() && !a->menu() && !a->objectName().isEmpty() &&
+                    !a->isEnabled() && !a->toolTip().contains(QLatin1Char('\n')))
+                    silent << a->objectName();
+        return silent;
+    };
+    EXPECT_EQ(silentDisabled(), QStringList());
+    EXPECT_EQ(form->action(QStringLiteral("ActionA"))->toolTip(),
+              QStringLiteral("Základní aktualizace\nNejprve se přihlaste."));
+    login(QStringLiteral("jana"), QStringLiteral("heslo"));
+    EXPECT_EQ(silentDisabled(), QStringList());
+    EXPECT_FALSE(enabled("OpenStats"));
+    EXPECT_EQ(form->action(QStringLiteral("OpenStats"))->toolTip(),
+              QStringLiteral("Statistiky prodejů\nTato funkce v této verzi programu zatím není."));
+    EXPECT_TRUE(enabled("ActionA"));
+    EXPECT_EQ(form->action(QStringLiteral("ActionA"))->toolTip(),
+              QStringLiteral("Základní aktualizace"));
+    EXPECT_EQ(form->action(QStringLiteral("ActionRAS"))->toolTip(),
+              QStringLiteral("Telefonické připojení\nTelefonické připojení není na tomto počítači "
+                             "k dispozici."));
 }
 
 TEST_F(LoggedInTest, UpdateCommandsQueueAndOpenTheCommunicationWindow) {
@@ -463,10 +503,11 @@ TEST_F(MainFormTest, MenusAndToolBars) {
     EXPECT_EQ(bar("ToolBar2"),
               (QStringList{"Nová objednávka", "Přehled objednávek", "-", "Sortiment", "Faktury",
                            "Statistiky prodejů", "Objednané položky", "-", "Online služby"}));
+    // Nobody is logged in: the hints say why the command waits.
     EXPECT_EQ(main.action(QStringLiteral("OpenZbozi"))->statusTip(),
-              QStringLiteral("Otevření seznamu zboží"));
+              QStringLiteral("Otevření seznamu zboží – Nejprve se přihlaste."));
     EXPECT_EQ(main.action(QStringLiteral("OpenZbozi"))->toolTip(),
-              QStringLiteral("Přehled sortimentu"));
+              QStringLiteral("Přehled sortimentu\nNejprve se přihlaste."));
     EXPECT_EQ(main.windowTitle(), QStringLiteral("VITRANT DUO v. 9.0.0.0"));
 }
 

@@ -1,6 +1,10 @@
 #include "app/MessageBoxes.h"
+#include "app/QtTranslations.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -77,6 +81,37 @@ TEST(MessageBoxesTest, QuestionsTakeTheirDefaultAnswerOnEnter) {
             boxes.show(util::UserMessages::Icon::Warning, QStringLiteral("Odeslat?"), buttons),
             expected);
         EXPECT_TRUE(seen);
+    }
+}
+
+// Qt's standard buttons speak Czech once the program loaded Qt's translations:
+// a question answered with "[ANO] ... [NE]" offers "Ano" and "Ne".
+TEST(MessageBoxesTest, AQuestionOffersCzechButtons) {
+    ASSERT_TRUE(app::InstallQtCzechTranslations());
+    app::MessageBoxes boxes;
+    QStringList buttons;
+    QTimer::singleShot(0, [&buttons] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text().remove(QLatin1Char('&'));
+        box->done(QMessageBox::No);
+    });
+    EXPECT_FALSE(boxes.confirm(QStringLiteral("Přejete si ukončit aplikaci?")));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Ano"), QStringLiteral("Ne")}));
+
+    const struct {
+        QDialogButtonBox::StandardButton button;
+        const char* text;
+    } standard[] = {{QDialogButtonBox::Cancel, "Storno"},
+                    {QDialogButtonBox::Yes, "Ano"},
+                    {QDialogButtonBox::No, "Ne"},
+                    {QDialogButtonBox::Ok, "OK"}};
+    for (const auto& s : standard) {
+        QDialogButtonBox box(s.button);
+        EXPECT_EQ(box.button(s.button)->text().remove(QLatin1Char('&')), QString::fromUtf8(s.text));
     }
 }
 

@@ -44,7 +44,10 @@ TEST_F(WindowRegistryTest, UnknownOrNotBuiltWindowIsAnError) {
         registry.Open(QStringLiteral("OpenStats"));
         FAIL() << "a declared window without its class opened";
     } catch (const WindowRegistryError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("TFStats")));
+        // The user is told in Czech, by the command's caption, without class names.
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("Příkaz „Statistiky prodejů“ v této verzi programu zatím není "
+                                 "k dispozici."));
     }
     EXPECT_THROW(registry.RunWork(QStringLiteral("OpenStats")), WindowRegistryError);
     EXPECT_TRUE(area.subWindowList().isEmpty());

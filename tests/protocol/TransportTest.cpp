@@ -381,7 +381,7 @@ TEST(TransportTest, ArchivesThatInflateAbsurdlyAreRefusedBeforeInflating) {
                 data.Receive(pair.client);
                 ADD_FAILURE() << c.what << ": read";
             } catch (const BlockError& error) {
-                EXPECT_TRUE(error.message().contains(QStringLiteral("times as many")))
+                EXPECT_TRUE(error.message().contains(QStringLiteral("krát tolik")))
                     << error.message().toStdString();
             }
         } else {

@@ -154,23 +154,23 @@ TEST(XmlOutlineTest, AnIllFormedTextFailsAsAWhole) {
         const char* expected;
     } cases[] = {
         {"cut short in the last list", whole.substr(0, whole.find("<StavZbozi KOD_ZBO=\"3\"")),
-         "not well-formed"},
+         "je poškozený"},
         {"cut short after the last entry", whole.substr(0, whole.find("</Stavy>")),
-         "not well-formed"},
+         "je poškozený"},
         {"a wrong end tag",
          "<Aktualizace><Zbozi><Karty><IKarta KOD_ZBO=\"1\"></IKartx></Karty></Zbozi></Aktualizace>",
-         "not well-formed"},
-        {"a bad tag at the end", whole + "<Aktualizace>", "not well-formed"},
+         "je poškozený"},
+        {"a bad tag at the end", whole + "<Aktualizace>", "je poškozený"},
         {"an unknown entity",
          "<Aktualizace><Vyrobci><IVyrobce KOD_VYR=\"1\"><NAZEV>&nbsp;</NAZEV></IVyrobce>"
          "</Vyrobci></Aktualizace>",
-         "not well-formed"},
-        {"no root", "<?xml version=\"1.0\"?>", "not well-formed"},
-        {"nothing", "", "not well-formed"},
+         "je poškozený"},
+        {"no root", "<?xml version=\"1.0\"?>", "je poškozený"},
+        {"nothing", "", "je poškozený"},
         {"entities of its own",
          "<!DOCTYPE Aktualizace [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
          "\"&a;&a;&a;&a;\">]><Aktualizace>&b;</Aktualizace>",
-         "declares entities"},
+         "vlastní entity"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,7 +178,7 @@ TEST(XmlOutlineTest, AnIllFormedTextFailsAsAWhole) {
             XmlOutline outline(textOf(QByteArray::fromStdString(c.text)), Lists, 2);
             ADD_FAILURE() << "read without failure";
         } catch (const BlockError& error) {
-            EXPECT_TRUE(error.message().contains(QLatin1String(c.expected)))
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.expected)))
                 << error.message().toStdString();
         }
     }

@@ -157,7 +157,7 @@ TEST_F(CatalogTextTest, AnIllFormedDocumentFailsBeforeAnythingIsStored) {
         ASSERT_EQ(messages.shown().size(), 1u);
         const QString shown = messages.shown()[0].text;
         EXPECT_TRUE(
-            shown.startsWith(QStringLiteral("The received XML document is not well-formed")))
+            shown.startsWith(QStringLiteral("Přijatý dokument XML je poškozený")))
             << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("(ID:"))) << shown.toStdString();
         EXPECT_EQ(count(QStringLiteral("select count(*) from ZBOZI")), 0);

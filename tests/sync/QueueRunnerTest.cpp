@@ -6,6 +6,8 @@
 #include "sync/Akce.h"
 #include "sync/SessionFixture.h"
 
+#include <cerrno>
+
 using namespace synchro;
 using protocol::TIMessage;
 
@@ -81,7 +83,7 @@ TEST_F(QueueRunnerTest, ARefusedRequestStopsTheRunAndStaysQueuedWithTheLaterOnes
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Error);
     EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Došlo k chybě!\rCeník není k dispozici."));
-    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Hotovo."));
+    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Nedokončeno, požadavky zůstaly ve frontě."));
     EXPECT_FALSE(r.Running());
     EXPECT_FALSE(session->Connected());
 
@@ -104,7 +106,7 @@ TEST_F(QueueRunnerTest, ARefusedLoginKeepsTheWholeQueue) {
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].text,
               QStringLiteral("Došlo k chybě!\rNeplatné přihlašovací jméno nebo heslo."));
-    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Hotovo."));
+    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Nedokončeno, požadavky zůstaly ve frontě."));
     // The refused login closed the connection: there is no Exit to send.
     EXPECT_EQ(context.find(QStringLiteral("Exit")), nullptr);
 }
@@ -119,19 +121,27 @@ TEST_F(QueueRunnerTest, AnUnreachableServerWithDialUpOffersItWithoutAnErrorBox) 
     EXPECT_EQ(context.dialUpOpened, 1);
     EXPECT_EQ(queue.Count(), 1);
     EXPECT_TRUE(messages.shown().empty());
-    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Hotovo."));
+    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Nedokončeno, požadavky zůstaly ve frontě."));
     EXPECT_EQ(dialUp.hangUps, 0);
 }
 
 TEST_F(QueueRunnerTest, AnUnreachableServerWithoutDialUpIsAnError) {
-    setAccount(synctest::ClosedPort(), synctest::Login, synctest::Password);
+    const int port = synctest::ClosedPort();
+    setAccount(port, synctest::Login, synctest::Password);
     queueRequest(protocol::Request::UserData, QStringLiteral("Akt. uživatele"));
     QueueRunner& r = makeRunner();
     EXPECT_FALSE(r.Run());
     EXPECT_EQ(r.Failure(), RunFailure::Unreachable);
     EXPECT_EQ(queue.Count(), 1);
+    // The user reads what happened and what to check, in Czech.
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Nelze navázat spojení.\n\r")));
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Nelze navázat spojení.\n\rServer 127.0.0.1, port %1: Server spojení "
+                             "odmítl (na zadaném portu nic neběží), chyba č. %2.\rZkontrolujte "
+                             "server a port účtu (Program → Uživatelské účty) a připojení k síti.")
+                  .arg(port)
+                  .arg(ECONNREFUSED));
+    EXPECT_EQ(context.ActionCaption(), QStringLiteral("Nedokončeno, požadavky zůstaly ve frontě."));
 }
 
 TEST_F(QueueRunnerTest, ARequestDeletedByItsHandlerIsNotDeletedTwice) {

@@ -185,7 +185,19 @@ TEST_F(SessionTest, WrongClientIdIsTurnedAwayByTheServer) {
     // The server says why and closes. The login then finds the connection closed,
     // or reset when the server's close overtook the Login Message: either way the
     // login fails and the server's reason is in the log.
-    EXPECT_THROW(s.ServerLogin(), std::exception);
+    try {
+        s.ServerLogin();
+        FAIL() << "a client the server does not know logged in";
+    } catch (const SessionError& error) {
+        // The user is told what to check, the client identification first.
+        EXPECT_TRUE(error.message().startsWith(
+            QStringLiteral("Nelze se přihlásit k serveru distributora.\rServer 127.0.0.1, port %1: ")
+                .arg(server->port())))
+            << error.what();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("ClientId v oddílu SETUP")))
+            << error.what();
+    }
+    EXPECT_EQ(context.dialUpOpened, 0);
     EXPECT_NE(context.find(QStringLiteral("Neznámý klient, spojení bude ukončeno.")), nullptr);
     // The Exit Message may find no one to hear it; the connection closes all the same.
     try {

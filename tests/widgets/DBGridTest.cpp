@@ -336,6 +336,35 @@ TEST_F(DBGridTest, LayoutIsRestoredFromSettingsAndMissingVisibilityMeansVisible)
     EXPECT_EQ(restored.columnWidth(2), 250);
 }
 
+// Widths given for the narrow font grow once by the program's scale, never
+// below the title; widths the grid already holds (set again, or restored from
+// settings) stay as they are.
+TEST_F(DBGridTest, GivenWidthsGrowOnceWithTheProgramsFont) {
+    SetGridWidthScale(2.0);
+    grid.setColumns({column("ID", "Kód", 40), column("NAZEV", "Název", 160),
+                     column("CENA", "Nákupní cena s DPH", 10)});
+    const QList<GridColumn> once = grid.columns();
+    EXPECT_EQ(once[0].width, 80);
+    EXPECT_EQ(once[1].width, 320);
+    EXPECT_GE(once[2].width, grid.horizontalHeader()->sectionSizeHint(2));
+    grid.setColumns(once);
+    EXPECT_EQ(grid.columns()[1].width, 320);
+    grid.addColumn(column("NOVY", "Nový", 30));
+    EXPECT_EQ(grid.columns()[1].width, 320);
+    EXPECT_EQ(grid.columns()[3].width, std::max(60, grid.horizontalHeader()->sectionSizeHint(3)));
+
+    const QString file = data.folder.path(QStringLiteral("scaled.ini"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        grid.saveLayout(settings, QStringLiteral("TFZbozi"));
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    grid.restoreLayout(settings, QStringLiteral("TFZbozi"));
+    EXPECT_EQ(grid.columns()[1].width, 320);
+    EXPECT_EQ(grid.columnWidth(1), 320);
+    SetGridWidthScale(1.0);
+}
+
 TEST_F(DBGridTest, SelectedRowIsDrawnInTheRowLookColourAndTicksAreDrawn) {
     const QColor selectedInStock(5, 160, 13), inStock(222, 254, 224);
     GridColumn tick = column("SKLADEM", "", 40);

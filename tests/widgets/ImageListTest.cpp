@@ -38,7 +38,13 @@ TEST(CommandIconTest, EveryToolBarCommandHasAPictureOfItsOwn) {
         "First",       "Prior",      "Next",           "Last",
         "Insert",      "Delete",     "Edit",           "Post",
         "Cancel",      "Refresh",    "Commit",         "Rollback",
-        "Application"};
+        "Application", "Filter",     "FilterDefinition", "QuickFilter",
+        "Search",      "Favorites",  "AddFavorite",    "RemoveFavorite",
+        "Detail",      "Photo",      "Discount",       "OwnPrices",
+        "Print",       "Clipboard",  "Columns",        "CancelOrder",
+        "SendOrder",   "CompleteOrder", "Import",      "Export",
+        "ZoomIn",      "ZoomOut",    "FitWidth",       "FitPage",
+        "UserList"};
     const QImage neutral = picture(widgets::CommandIcon(QStringLiteral("NoSuchCommand")), 24);
     ASSERT_FALSE(neutral.isNull());
 

@@ -259,6 +259,14 @@ void plainFont(QWidget* widget) {
 }
 
 // The list of one part of the window: ID and login, the whole row selected.
+// The grid's columns side by side, as wide as the program's font made them.
+int ColumnsWidth(const widgets::DBGrid& grid) {
+    int width = 0;
+    for (const widgets::GridColumn& column : grid.columns())
+        width += column.width;
+    return width;
+}
+
 widgets::DBGrid* idLoginGrid(QWidget* parent, const char* objectName, int idWidth,
                              int loginWidth, db::DataSource* source) {
     auto* grid = new widgets::DBGrid(parent);
@@ -281,21 +289,22 @@ struct CommandDef {
     const char* name;
     const char* caption;
     const char* hint;
+    const char* picture;
 };
 
 // The shared dataset commands, as the main window's tool bar names them.
 const CommandDef DataSetCommands[] = {
-    {"DataSetFirst", "První", "První záznam"},
-    {"DataSetPrior", "Předchozí", "Předchozí záznam"},
-    {"DataSetNext", "Další", "Další záznam"},
-    {"DataSetLast", "Poslední", "Poslední záznam"},
-    {"DataSetRefresh", "Znovunačtení", "Znovunačtení"},
-    {nullptr, nullptr, nullptr},
-    {"DataSetEdit", "Editace", "Editace záznamu"},
-    {"DataSetInsert", "Vložit", "Vložení záznamu"},
-    {"DataSetDelete", "Smazat", "Smazání záznamu"},
-    {"DataSetCancel", "Zpět", "Zpět změny"},
-    {"DataSetPost", "Ulož", "Potvrzení změny"},
+    {"DataSetFirst", "První", "První záznam", "First"},
+    {"DataSetPrior", "Předchozí", "Předchozí záznam", "Prior"},
+    {"DataSetNext", "Další", "Další záznam", "Next"},
+    {"DataSetLast", "Poslední", "Poslední záznam", "Last"},
+    {"DataSetRefresh", "Znovunačtení", "Znovunačtení", "Refresh"},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"DataSetEdit", "Editace", "Editace záznamu", "Edit"},
+    {"DataSetInsert", "Vložit", "Vložení záznamu", "Insert"},
+    {"DataSetDelete", "Smazat", "Smazání záznamu", "Delete"},
+    {"DataSetCancel", "Zpět", "Zpět změny", "Cancel"},
+    {"DataSetPost", "Ulož", "Potvrzení změny", "Post"},
 };
 
 } // namespace
@@ -304,7 +313,7 @@ TFUsers::TFUsers(const widgets::WindowContext& context, QWidget* parent,
                  platform::SecretVault vault)
     : QWidget(parent), m_context(context) {
     if (!context.database)
-        throw db::DbError(QStringLiteral("The accounts window needs the database."));
+        throw db::DbError(QStringLiteral("Uživatelské účty nelze otevřít bez databáze."));
     setObjectName(QStringLiteral("FUsers"));
     setWindowTitle(QStringLiteral("Uživatelské účty"));
     m_data = std::make_unique<UsersData>(*context.database, std::move(vault));
@@ -355,7 +364,7 @@ QWidget* TFUsers::buildRemotePart() {
     m_gridRemote = idLoginGrid(box, "RxDBGridRemote", 33, 228, source);
     m_gridRemote->setReadOnly(true);
     m_gridRemote->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_gridRemote->setFixedWidth(33 + 228 + 40);
+    m_gridRemote->setFixedWidth(ColumnsWidth(*m_gridRemote) + 40);
     layout->addWidget(m_gridRemote);
 
     m_tabs = new QTabWidget(box);
@@ -423,7 +432,7 @@ QWidget* TFUsers::buildLocalPart() {
     auto* layout = new QHBoxLayout(box);
 
     m_gridLocal = idLoginGrid(box, "RxDBGridLocal", 37, 221, source);
-    m_gridLocal->setFixedWidth(37 + 221 + 40);
+    m_gridLocal->setFixedWidth(ColumnsWidth(*m_gridLocal) + 40);
     layout->addWidget(m_gridLocal);
 
     auto* fields = new QWidget(box);
@@ -496,7 +505,8 @@ void TFUsers::buildToolBar() {
         }
         const QString name = QString::fromLatin1(def.name);
         QAction* action =
-            m_toolBar->addAction(widgets::CommandIcon(name), QString::fromUtf8(def.caption));
+            m_toolBar->addAction(widgets::CommandIcon(QString::fromLatin1(def.picture)),
+                                 QString::fromUtf8(def.caption));
         action->setObjectName(name);
         action->setToolTip(QString::fromUtf8(def.hint));
         connect(action, &QAction::triggered, this, [this, name] { RunDataSetCommand(name); });

@@ -36,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QSplitter>
+#include <QHash>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,7 +126,7 @@ QList<widgets::GridColumn> TFZbozi::CatalogGridColumns(const accounts::TLoginUse
 TFZbozi::TFZbozi(const widgets::WindowContext& context, QWidget* parent)
     : QWidget(parent), m_context(context) {
     if (!context.database || !context.user)
-        throw db::DbError(QStringLiteral("The catalog window needs the database and the user."));
+        throw db::DbError(QStringLiteral("Sortiment nelze otevřít bez databáze a přihlášeného uživatele."));
     setObjectName(QStringLiteral("FZbozi"));
     setWindowTitle(QStringLiteral("Přehled sortimentu"));
     setProperty("helpContext", HelpContext);
@@ -206,9 +207,39 @@ TFZbozi::~TFZbozi() {
     m_finder = nullptr;
 }
 
+namespace {
+
+// The picture each command of the tool bar shows.
+QString PictureOf(const QString& command) {
+    static const QHash<QString, QString> pictures{
+        {QStringLiteral("DataSetFirst"), QStringLiteral("First")},
+        {QStringLiteral("DataSetPrior"), QStringLiteral("Prior")},
+        {QStringLiteral("DataSetNext"), QStringLiteral("Next")},
+        {QStringLiteral("DataSetLast"), QStringLiteral("Last")},
+        {QStringLiteral("CloseOpen"), QStringLiteral("Refresh")},
+        {QStringLiteral("DefiniceFiltru"), QStringLiteral("FilterDefinition")},
+        {QStringLiteral("Filtr"), QStringLiteral("Filter")},
+        {QStringLiteral("RychlyFiltr"), QStringLiteral("QuickFilter")},
+        {QStringLiteral("QSearch"), QStringLiteral("Search")},
+        {QStringLiteral("ActionFavorites"), QStringLiteral("Favorites")},
+        {QStringLiteral("Detailzbozi"), QStringLiteral("Detail")},
+        {QStringLiteral("Foto"), QStringLiteral("Photo")},
+        {QStringLiteral("Rabat"), QStringLiteral("Discount")},
+        {QStringLiteral("ActionAddFavor"), QStringLiteral("AddFavorite")},
+        {QStringLiteral("ActionDelFavor"), QStringLiteral("RemoveFavorite")},
+        {QStringLiteral("ActionTiskCenik"), QStringLiteral("Print")},
+        {QStringLiteral("ActionClipboard"), QStringLiteral("Clipboard")},
+        {QStringLiteral("ColumnsSet"), QStringLiteral("Columns")},
+        {QStringLiteral("ActionSetCenaVlastni"), QStringLiteral("OwnPrices")},
+    };
+    return pictures.value(command, command);
+}
+
+} // namespace
+
 QAction* TFZbozi::addCommand(const QString& name, const QString& caption, bool checkable,
                              const QKeySequence& shortcut) {
-    auto* action = new QAction(widgets::CommandIcon(name), caption, this);
+    auto* action = new QAction(widgets::CommandIcon(PictureOf(name)), caption, this);
     action->setObjectName(name);
     action->setCheckable(checkable);
     if (!shortcut.isEmpty()) {

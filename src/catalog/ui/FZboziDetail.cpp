@@ -4,6 +4,7 @@
 #include "util/ErrorBoundary.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DisplayFormat.h"
+#include "widgets/PictureView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -340,17 +340,10 @@ QWidget* TFZboziDetail::buildPicturePage() {
     m_noImage = new QLabel(page);
     m_noImage->setObjectName(QStringLiteral("LabelNoFoto"));
     m_noImage->setAlignment(Qt::AlignCenter);
-    auto* scroll = new QScrollArea(page);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAlignment(Qt::AlignCenter);
-    scroll->setWidgetResizable(true);
-    m_image = new QLabel(scroll);
+    m_image = new widgets::PictureView(page);
     m_image->setObjectName(QStringLiteral("ImageFoto"));
-    m_image->setAlignment(Qt::AlignCenter);
-    m_image->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->setWidget(m_image);
-    layout->addWidget(m_noImage);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(m_noImage, 1);
+    layout->addWidget(m_image, 1);
     return page;
 }
 
@@ -479,12 +472,14 @@ void TFZboziDetail::showGoods() {
 void TFZboziDetail::showPicture() {
     const QByteArray data = m_detail->picture();
     const PictureFormat format = PictureFormatOf(data);
-    QPixmap pixmap;
+    QImage picture;
     if (format != PictureFormat::None)
-        pixmap.loadFromData(data, PictureFormatName(format));
-    m_image->setPixmap(pixmap);
-    m_noImage->setText(format == PictureFormat::None ? NoPicture : QString());
-    m_noImage->setVisible(format == PictureFormat::None);
+        picture.loadFromData(data, PictureFormatName(format));
+    const bool none = picture.isNull();
+    m_image->setPicture(picture);
+    m_image->setVisible(!none);
+    m_noImage->setText(none ? NoPicture : QString());
+    m_noImage->setVisible(none);
 }
 
 void TFZboziDetail::ownVatEdited(const QString& text) {

@@ -22,6 +22,7 @@ class DataSource;
 }
 namespace widgets {
 class DBGrid;
+class PictureView;
 }
 
 namespace catalog {
@@ -76,7 +77,7 @@ public:
     QCheckBox* CheckSkladem() const { return m_skladem; }
     QCheckBox* CheckNaObjednavku() const { return m_naObjednavku; }
     QLabel* LabelKod() const { return m_kod; }
-    QLabel* ImageFoto() const { return m_image; }
+    widgets::PictureView* ImageFoto() const { return m_image; }
     QLabel* LabelNoFoto() const { return m_noImage; }
     widgets::DBGrid* GridRabatyBrief() const { return m_gridRab; }
     widgets::DBGrid* GridNahrady() const { return m_gridNahr; }
@@ -120,7 +121,7 @@ private:
     QCheckBox* m_skladem = nullptr;
     QCheckBox* m_naObjednavku = nullptr;
     QLabel* m_kod = nullptr;
-    QLabel* m_image = nullptr;
+    widgets::PictureView* m_image = nullptr;
     QLabel* m_noImage = nullptr;
     widgets::DBGrid* m_gridRab = nullptr;
     widgets::DBGrid* m_gridNahr = nullptr;

@@ -24,7 +24,7 @@ const QString TextField = QStringLiteral("POPIS");
 QString requireField(const db::Query& query, const QString& name) {
     const int index = query.fieldIndex(name);
     if (index < 0)
-        throw db::DbError(QStringLiteral("The list has no field %1.").arg(name));
+        throw db::DbError(QStringLiteral("Seznam nemá pole %1.").arg(name));
     return query.fieldDesc(index).name;
 }
 

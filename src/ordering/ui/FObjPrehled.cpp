@@ -80,7 +80,7 @@ QLabel* legendSquare(QWidget* parent, const char* name, const QColor& colour) {
 TFObjPrehled::TFObjPrehled(const widgets::WindowContext& context, QWidget* parent)
     : QWidget(parent), m_context(context) {
     if (!context.database || !context.user)
-        throw db::DbError(QStringLiteral("The orders overview needs the database and the user."));
+        throw db::DbError(QStringLiteral("Přehled objednávek nelze otevřít bez databáze a přihlášeného uživatele."));
     setObjectName(QStringLiteral("FObjPrehled"));
     setWindowTitle(QStringLiteral("Přehled objednávek"));
     setProperty("helpContext", HelpContext);
@@ -96,7 +96,8 @@ TFObjPrehled::TFObjPrehled(const widgets::WindowContext& context, QWidget* paren
     m_splitter->addWidget(buildItemsPart());
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({400, 600});
+    // The orders' list as wide as its columns, which grow with the program's font.
+    m_splitter->setSizes({qRound(400 * widgets::GridWidthScale()), 600});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -144,18 +145,20 @@ void TFObjPrehled::buildToolBar() {
         const char* name;
         const char* caption;
         const char* hint;
+        const char* picture;
         void (TFObjPrehled::*run)();
     };
     const Command commands[] = {
-        {"RefreshObj", "Refreš", "Refreš", &TFObjPrehled::RefreshObj},
-        {"EditObj", "Editace objednávky", "Editace objednávky", &TFObjPrehled::EditObj},
-        {"ZrusObj", "Zruš objednávku", "Zrušení objednávky z lokální evidence",
+        {"RefreshObj", "Refreš", "Refreš", "Refresh", &TFObjPrehled::RefreshObj},
+        {"EditObj", "Editace objednávky", "Editace objednávky", "Edit", &TFObjPrehled::EditObj},
+        {"ZrusObj", "Zruš objednávku", "Zrušení objednávky z lokální evidence", "CancelOrder",
          &TFObjPrehled::ZrusObj},
-        {"ActionTisk", "Tisk objednávky", "Tisk objednávky", &TFObjPrehled::ActionTisk},
+        {"ActionTisk", "Tisk objednávky", "Tisk objednávky", "Print", &TFObjPrehled::ActionTisk},
     };
     for (const Command& c : commands) {
         const QString name = QString::fromLatin1(c.name);
-        auto* action = new QAction(widgets::CommandIcon(name), QString::fromUtf8(c.caption), this);
+        auto* action = new QAction(widgets::CommandIcon(QString::fromLatin1(c.picture)),
+                                   QString::fromUtf8(c.caption), this);
         action->setObjectName(name);
         action->setToolTip(QString::fromUtf8(c.hint));
         connect(action, &QAction::triggered, this, c.run);
@@ -277,11 +280,11 @@ void TFObjPrehled::EditObj() {
     const int orderId = m_data->selectedId();
     util::RunGuarded([&] {
         if (!m_context.openWindow)
-            throw db::DbError(QStringLiteral("The order entry window cannot be opened here."));
+            throw db::DbError(QStringLiteral("Okno objednávání zde nelze otevřít."));
         auto* entry =
             dynamic_cast<OrderEntryWindow*>(m_context.openWindow(QStringLiteral("OpenObjZbo")));
         if (!entry)
-            throw db::DbError(QStringLiteral("The order entry window did not open."));
+            throw db::DbError(QStringLiteral("Okno objednávání se neotevřelo."));
         entry->OpenOrder(orderId);
     });
 }

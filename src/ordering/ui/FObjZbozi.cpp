@@ -13,6 +13,7 @@
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
+#include "widgets/ImageList.h"
 #include "widgets/QueryModel.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
+#include <QHash>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -242,9 +244,34 @@ QAction* TFObjZbozi::orderAction(const QString& name) const {
 
 // ---- building ----
 
+namespace {
+
+// The picture each command of the order part shows.
+QString PictureOf(const QString& command) {
+    static const QHash<QString, QString> pictures{
+        {QStringLiteral("CloseOpenObj"), QStringLiteral("Refresh")},
+        {QStringLiteral("ActionSaveObj"), QStringLiteral("Commit")},
+        {QStringLiteral("ActionZrusCelouObj"), QStringLiteral("CancelOrder")},
+        {QStringLiteral("ActionImportObj"), QStringLiteral("Import")},
+        {QStringLiteral("ActionPrehledObj"), QStringLiteral("OpenEvidPol")},
+        {QStringLiteral("ActionTiskObj"), QStringLiteral("Print")},
+        {QStringLiteral("ActionObjednej"), QStringLiteral("SendOrder")},
+        {QStringLiteral("ActionPotvrdObj"), QStringLiteral("CompleteOrder")},
+        {QStringLiteral("ActionAddZbozi"), QStringLiteral("Insert")},
+        {QStringLiteral("ActionSetEvidovat"), QStringLiteral("Edit")},
+        {QStringLiteral("ActionZrusPol"), QStringLiteral("Delete")},
+        {QStringLiteral("ActionNajdiPolozku"), QStringLiteral("Search")},
+        {QStringLiteral("ActionNahrSelect"), QStringLiteral("Next")},
+        {QStringLiteral("ActionZrusSarzi"), QStringLiteral("Delete")},
+    };
+    return pictures.value(command, command);
+}
+
+} // namespace
+
 QAction* TFObjZbozi::addOrderCommand(const QString& name, const QString& caption,
                                      void (TFObjZbozi::*run)(), const QString& hint) {
-    auto* a = new QAction(caption, this);
+    auto* a = new QAction(widgets::CommandIcon(PictureOf(name)), caption, this);
     a->setObjectName(name);
     a->setToolTip(hint.isEmpty() ? caption : hint);
     a->setStatusTip(hint.isEmpty() ? caption : hint);
@@ -295,11 +322,22 @@ void TFObjZbozi::buildOrderPart() {
 
     m_toolBarObj = new QToolBar(QStringLiteral("Objednávka"), m_orderPart);
     m_toolBarObj->setObjectName(QStringLiteral("ToolBarObj"));
-    m_toolBarObj->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char* name : {"CloseOpenObj", "ActionSaveObj", "ActionZrusCelouObj",
-                             "ActionImportObj", "ActionPrehledObj", "ActionTiskObj",
-                             "ActionObjednej", "ActionPotvrdObj"})
-        m_toolBarObj->addAction(m_orderActions.value(QString::fromLatin1(name)));
+    m_toolBarObj->setIconSize(QSize(16, 16));
+    m_toolBarObj->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // On the bar the commands go by short names, so that all of them fit beside
+    // their pictures also on a small screen; menus and tool tips keep the captions.
+    const struct {
+        const char* name;
+        const char* shortName;
+    } onBar[] = {{"CloseOpenObj", "Znovunačtení"}, {"ActionSaveObj", "Uložit"},
+                 {"ActionZrusCelouObj", "Zrušit"},   {"ActionImportObj", "Import"},
+                 {"ActionPrehledObj", "Objednané zboží"}, {"ActionTiskObj", "Tisk"},
+                 {"ActionObjednej", "Odeslat"},     {"ActionPotvrdObj", "Dokončit"}};
+    for (const auto& command : onBar) {
+        QAction* a = m_orderActions.value(QString::fromLatin1(command.name));
+        a->setIconText(QString::fromUtf8(command.shortName));
+        m_toolBarObj->addAction(a);
+    }
     for (QAction* a : m_toolBarObj->actions())
         if (QWidget* button = m_toolBarObj->widgetForAction(a))
             button->setFocusPolicy(Qt::NoFocus);
@@ -435,7 +473,7 @@ void TFObjZbozi::buildOrderPart() {
     m_splitterOzr->addWidget(answerPanel);
     m_splitterOzr->setStretchFactor(0, 1);
     m_splitterOzr->setStretchFactor(1, 0);
-    m_splitterOzr->setSizes({700, 200});
+    m_splitterOzr->setSizes({700, qRound(200 * widgets::GridWidthScale())});
     layout->addWidget(m_splitterOzr, 1);
 
     layout->addWidget(buildHeader(m_orderPart));

@@ -35,7 +35,7 @@ widgets::GridColumn column(const char* field, const char* title, int width = 64,
 Tfobjednavka::Tfobjednavka(const widgets::WindowContext& context, int orderId, QWidget* parent)
     : QDialog(parent), m_context(context), m_orderId(orderId) {
     if (!context.database)
-        throw db::DbError(QStringLiteral("The order items view needs the database."));
+        throw db::DbError(QStringLiteral("Položky objednávky nelze zobrazit bez databáze."));
     setObjectName(QStringLiteral("fobjednavka"));
     setWindowTitle(QStringLiteral("Přehled položek objednávky č.%1").arg(orderId));
     setModal(true);

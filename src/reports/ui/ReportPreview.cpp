@@ -2,6 +2,7 @@
 
 #include "reports/ReportError.h"
 #include "util/ErrorBoundary.h"
+#include "widgets/ImageList.h"
 #include "widgets/MdiChild.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace reports {
@@ -29,39 +31,49 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updatePageLabel);
 
     m_toolBar = new QToolBar(this);
-    auto add = [this](const QString& name, const QString& text, const QKeySequence& key,
-                      auto slot) {
-        QAction* action = m_toolBar->addAction(text);
+    m_toolBar->setObjectName(QStringLiteral("ToolBarPreview"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto add = [this](const QString& name, const QString& text, const QString& picture,
+                      const QKeySequence& key, auto slot) {
+        QAction* action = m_toolBar->addAction(widgets::CommandIcon(picture), text);
         action->setObjectName(name);
         if (!key.isEmpty())
             action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add(QStringLiteral("Print"), QStringLiteral("Tisk"), QKeySequence::Print, [this] { print(); });
-    add(QStringLiteral("Export"), QStringLiteral("Export"), QKeySequence::SaveAs,
-        [this] { exportFile(); });
+    // The page steps show only their pictures; their names are in the tool tips.
+    auto step = [this](QAction* action) {
+        if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    };
+    add(QStringLiteral("Print"), QStringLiteral("Tisk"), QStringLiteral("Print"),
+        QKeySequence::Print, [this] { print(); });
+    add(QStringLiteral("Export"), QStringLiteral("Export"), QStringLiteral("Export"),
+        QKeySequence::SaveAs, [this] { exportFile(); });
     m_toolBar->addSeparator();
-    add(QStringLiteral("ZoomIn"), QStringLiteral("Přiblížit"), QKeySequence::ZoomIn,
-        [this] { m_preview->zoomIn(); });
-    add(QStringLiteral("ZoomOut"), QStringLiteral("Oddálit"), QKeySequence::ZoomOut,
-        [this] { m_preview->zoomOut(); });
-    add(QStringLiteral("FitWidth"), QStringLiteral("Na šířku"), QKeySequence(),
-        [this] { m_preview->fitToWidth(); });
-    add(QStringLiteral("FitPage"), QStringLiteral("Celá stránka"), QKeySequence(),
-        [this] { m_preview->fitInView(); });
+    add(QStringLiteral("ZoomIn"), QStringLiteral("Přiblížit"), QStringLiteral("ZoomIn"),
+        QKeySequence::ZoomIn, [this] { m_preview->zoomIn(); });
+    add(QStringLiteral("ZoomOut"), QStringLiteral("Oddálit"), QStringLiteral("ZoomOut"),
+        QKeySequence::ZoomOut, [this] { m_preview->zoomOut(); });
+    add(QStringLiteral("FitWidth"), QStringLiteral("Na šířku"), QStringLiteral("FitWidth"),
+        QKeySequence(), [this] { m_preview->fitToWidth(); });
+    add(QStringLiteral("FitPage"), QStringLiteral("Celá stránka"), QStringLiteral("FitPage"),
+        QKeySequence(), [this] { m_preview->fitInView(); });
     m_toolBar->addSeparator();
-    add(QStringLiteral("FirstPage"), QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home),
-        [this] { setCurrentPage(1); });
-    add(QStringLiteral("PriorPage"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp),
-        [this] { setCurrentPage(currentPage() - 1); });
+    step(add(QStringLiteral("FirstPage"), QStringLiteral("První stránka"), QStringLiteral("First"),
+             QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { setCurrentPage(1); }));
+    step(add(QStringLiteral("PriorPage"), QStringLiteral("Předchozí stránka"),
+             QStringLiteral("Prior"), QKeySequence(Qt::Key_PageUp),
+             [this] { setCurrentPage(currentPage() - 1); }));
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("PageLabel"));
     m_toolBar->addWidget(m_pageLabel);
-    add(QStringLiteral("NextPage"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown),
-        [this] { setCurrentPage(currentPage() + 1); });
-    add(QStringLiteral("LastPage"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End),
-        [this] { setCurrentPage(pageCount()); });
+    step(add(QStringLiteral("NextPage"), QStringLiteral("Další stránka"), QStringLiteral("Next"),
+             QKeySequence(Qt::Key_PageDown), [this] { setCurrentPage(currentPage() + 1); }));
+    step(add(QStringLiteral("LastPage"), QStringLiteral("Poslední stránka"), QStringLiteral("Last"),
+             QKeySequence(Qt::CTRL | Qt::Key_End), [this] { setCurrentPage(pageCount()); }));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "db/Transaction.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
+#include "widgets/PictureView.h"
 
 #include <gtest/gtest.h>
 
@@ -381,7 +382,7 @@ TEST_F(FZboziDetailTest, ShowsEachKindOfPictureOrSaysThereIsNone) {
     for (const Case& c : cases) {
         window->Prepare(c.kod, TFZboziDetail::PageFoto);
         EXPECT_EQ(window->PageControl()->currentIndex(), 1);
-        const QPixmap pixmap = window->ImageFoto()->pixmap();
+        const QImage pixmap = window->ImageFoto()->picture();
         if (c.size.isEmpty()) {
             EXPECT_TRUE(pixmap.isNull()) << c.kod;
             EXPECT_EQ(window->LabelNoFoto()->text(), QStringLiteral("Obrázek není k dispozici"));
@@ -390,6 +391,74 @@ TEST_F(FZboziDetailTest, ShowsEachKindOfPictureOrSaysThereIsNone) {
             EXPECT_TRUE(window->LabelNoFoto()->text().isEmpty()) << c.kod;
         }
     }
+}
+
+// "Další" and "Předchozí" on the picture page: every goods shows its own
+// stored picture, or says it has none; nothing of the goods before stays.
+TEST_F(FZboziDetailTest, ThePicturePageFollowsEveryMove) {
+    db::DataSource& browsed = catalogQuery->DS_zbozi();
+    QList<int> codes;
+    for (int row = 3; row <= 5; ++row) {
+        ASSERT_TRUE(browsed.moveTo(row));
+        codes << browsedCode();
+    }
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(1200, 900, QImage::Format_RGB32); // larger than the page: scaled to fit
+    blue.fill(Qt::blue);
+    exec(QStringLiteral("update ZBOZI set FOTO = :p where KOD_ZBO = %1").arg(codes[0]),
+         Encoded(red, "JPEG"));
+    exec(QStringLiteral("update ZBOZI set FOTO = null where KOD_ZBO = %1").arg(codes[1]));
+    exec(QStringLiteral("update ZBOZI set FOTO = :p where KOD_ZBO = %1").arg(codes[2]),
+         Encoded(blue, "BMP"));
+    // What the database holds for the goods, read as the program reads it.
+    const auto stored = [this](int kod) {
+        db::Transaction tr(*database);
+        db::Query q(*database, tr);
+        q.setSql(QStringLiteral("select FOTO from ZBOZI where KOD_ZBO = :k"));
+        q.setParam(QStringLiteral("k"), kod);
+        q.open();
+        const QByteArray data = q.value(QStringLiteral("FOTO")).toByteArray();
+        q.close();
+        tr.commit();
+        return QImage::fromData(data).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto expectShown = [&](int kod) {
+        const QImage expected = stored(kod);
+        EXPECT_EQ(window->LabelKod()->text(), QString::number(kod));
+        if (expected.isNull()) {
+            EXPECT_TRUE(window->ImageFoto()->picture().isNull()) << kod;
+            EXPECT_TRUE(window->ImageFoto()->isHidden()) << kod;
+            EXPECT_FALSE(window->LabelNoFoto()->isHidden()) << kod;
+            EXPECT_EQ(window->LabelNoFoto()->text(), QStringLiteral("Obrázek není k dispozici"));
+            return;
+        }
+        EXPECT_EQ(window->ImageFoto()->picture().convertToFormat(QImage::Format_RGB32), expected)
+            << kod;
+        EXPECT_FALSE(window->ImageFoto()->isHidden()) << kod;
+        EXPECT_TRUE(window->LabelNoFoto()->isHidden()) << kod;
+        // Drawn whole inside the page, proportions kept.
+        const QRect drawn = window->ImageFoto()->pictureRect();
+        EXPECT_TRUE(window->ImageFoto()->rect().contains(drawn)) << kod;
+        EXPECT_NEAR(double(drawn.width()) / drawn.height(),
+                    double(expected.width()) / expected.height(), 0.05)
+            << kod;
+    };
+
+    ASSERT_TRUE(browsed.moveTo(3));
+    window->Prepare(codes[0], TFZboziDetail::PageFoto);
+    window->show();
+    QApplication::processEvents();
+    expectShown(codes[0]);
+    window->ButtonNext()->click();
+    expectShown(codes[1]);
+    window->ButtonNext()->click();
+    expectShown(codes[2]);
+    window->ButtonPrevious()->click();
+    window->ButtonPrevious()->click();
+    expectShown(codes[0]);
+    EXPECT_EQ(window->PageControl()->currentIndex(), int(TFZboziDetail::PageFoto));
+    window->ButtonBack()->click();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "reports/ui/ReportPreview.h"
 #include "support/QtPrinters.h"
 
+#include "support/ToolBarPictures.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -54,6 +56,9 @@ TEST_F(ReportPreviewTest, OpensAsChildWindowWithTitleAndPages) {
     for (const char* name :
          {"Print", "Export", "ZoomIn", "ZoomOut", "FirstPage", "PriorPage", "NextPage", "LastPage"})
         EXPECT_TRUE(preview->findChild<QAction*>(QString::fromLatin1(name))) << name;
+    // Each button shows a picture of its own.
+    EXPECT_EQ(testsupport::ButtonsWithoutPicture(*preview), QStringList());
+    EXPECT_GE(testsupport::ToolButtonCount(*preview), 10);
     preview->findChild<QAction*>(QStringLiteral("FirstPage"))->trigger();
     EXPECT_EQ(preview->currentPage(), 1);
     const qreal zoom = preview->previewWidget()->zoomFactor();

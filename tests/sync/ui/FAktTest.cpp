@@ -326,7 +326,7 @@ TEST_F(FAktTest, ARefusedLoginIsShownOnceAndTheQueueStays) {
     const QStringList kept{QStringLiteral("Akt. statistik"), QStringLiteral("Akt. faktur")};
     EXPECT_EQ(queue.Texts(), kept);
     EXPECT_EQ(rowTexts(w.ListViewAkce()), kept);
-    EXPECT_EQ(w.LabelAkce()->text(), QStringLiteral("Hotovo."));
+    EXPECT_EQ(w.LabelAkce()->text(), QStringLiteral("Nedokončeno, požadavky zůstaly ve frontě."));
     EXPECT_FALSE(w.Running());
     EXPECT_TRUE(w.ActionRun()->isEnabled());
 }
@@ -391,7 +391,7 @@ TEST_F(FAktTest, AnUnreachableServerOffersTheDialUpConnections) {
     EXPECT_EQ(lines[1].text, QStringLiteral("Nelze navázat spojení, zkuste vytočit připojení..."));
     EXPECT_EQ(lines[1].colour, White);
     EXPECT_TRUE(lines[1].bold);
-    EXPECT_EQ(w.LabelAkce()->text(), QStringLiteral("Hotovo."));
+    EXPECT_EQ(w.LabelAkce()->text(), QStringLiteral("Nedokončeno, požadavky zůstaly ve frontě."));
     EXPECT_EQ(dialUp.hangUps, 0); // never connected: nothing to hang up
 }
 
@@ -656,7 +656,19 @@ TEST_F(FAktInMainWindowTest, AFirstRunThroughTheWindowsFillsEveryTable) {
         "program.")))
         << messages.texts().join(QLatin1Char('|')).toStdString();
 
-    // As the message asks: the program again, now with the login panel.
+    // As the message asks, the login follows at once, in front of the windows.
+    ASSERT_FALSE(first.LoginBox()->isHidden());
+    const QWidget* inFront =
+        first.MdiArea()->viewport()->childAt(first.LoginBox()->geometry().center());
+    EXPECT_TRUE(inFront == first.LoginBox() || first.LoginBox()->isAncestorOf(inFront));
+    first.LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
+    first.LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
+    first.LoginBox()->ButtonLogin()->click();
+    ASSERT_TRUE(first.UserInfo().Logged);
+    EXPECT_EQ(first.sessionState(), accounts::SessionState::Normal);
+    EXPECT_TRUE(first.LoginBox()->isHidden());
+
+    // A restart finds the account ready as well.
     form.reset();
     messages.clear();
     app::TMainForm& main = start();
