@@ -5,6 +5,7 @@
 #include "ordering/ui/FObjPrehled.h"
 #include "ordering/ui/FObjZbozi.h"
 #include "sync/ui/FAkt.h"
+#include "views/ui/FEvidPol.h"
 
 namespace app {
 
@@ -40,7 +41,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
         [](const widgets::WindowContext& context) { return new ordering::TFObjPrehled(context); });
     registry.Declare(QStringLiteral("OpenFaktury"), spec("TFFakt"));
     registry.Declare(QStringLiteral("OpenStats"), spec("TFStats"));
-    registry.Declare(QStringLiteral("OpenEvidPol"), spec("TFEvidPol"));
+    registry.Register<views::TFEvidPol>(
+        QStringLiteral("OpenEvidPol"), spec("TFEvidPol"),
+        [](const widgets::WindowContext& context) { return new views::TFEvidPol(context); });
     registry.Declare(QStringLiteral("ActionRAS"), spec("TfRAS"));
     registry.Declare(QStringLiteral("ActionOffAkt"), spec("TDOffAkt", "", false, true));
     registry.Declare(QStringLiteral("ActionRunOnlineServices"), spec("TFOnline"));

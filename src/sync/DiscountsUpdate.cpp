@@ -136,6 +136,7 @@ void OrderedItemsUpdate(HandlerContext& context, ServerSession& session,
         StoreLocalUpdateDate(transaction, protocol::UpdateKind::OrderedItems, accountId);
     }
     emit context.Notifications().updateDatesChanged();
+    emit context.Notifications().orderedItemsChanged();
 }
 
 void RegisterDiscountsUpdates(QueueRunner& runner) {

@@ -18,6 +18,8 @@ signals:
     void orderAnswered(int orderId); // the supplier's answer to an order was stored
     void orderDeleted(int orderId);  // the supplier no longer knows the order
     void updateDatesChanged();      // the dates of the last updates moved
+    void orderedItemsChanged();     // the items the supplier keeps on record for the account
+    void invoicesChanged();         // the account's invoices and credit notes
 };
 
 } // namespace util
