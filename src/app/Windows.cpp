@@ -6,6 +6,7 @@
 #include "ordering/ui/FObjZbozi.h"
 #include "sync/ui/FAkt.h"
 #include "views/ui/FEvidPol.h"
+#include "views/ui/FFakt.h"
 
 namespace app {
 
@@ -39,7 +40,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
     registry.Register<ordering::TFObjPrehled>(
         QStringLiteral("OpenObjPrehled"), spec("TFObjPrehled", "", true),
         [](const widgets::WindowContext& context) { return new ordering::TFObjPrehled(context); });
-    registry.Declare(QStringLiteral("OpenFaktury"), spec("TFFakt"));
+    registry.Register<views::TFFakt>(
+        QStringLiteral("OpenFaktury"), spec("TFFakt"),
+        [](const widgets::WindowContext& context) { return new views::TFFakt(context); });
     registry.Declare(QStringLiteral("OpenStats"), spec("TFStats"));
     registry.Register<views::TFEvidPol>(
         QStringLiteral("OpenEvidPol"), spec("TFEvidPol"),
