@@ -7,6 +7,7 @@
 #include "sync/ui/FAkt.h"
 #include "views/ui/FEvidPol.h"
 #include "views/ui/FFakt.h"
+#include "views/ui/FStats.h"
 
 namespace app {
 
@@ -43,7 +44,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
     registry.Register<views::TFFakt>(
         QStringLiteral("OpenFaktury"), spec("TFFakt"),
         [](const widgets::WindowContext& context) { return new views::TFFakt(context); });
-    registry.Declare(QStringLiteral("OpenStats"), spec("TFStats"));
+    registry.Register<views::TFStats>(
+        QStringLiteral("OpenStats"), spec("TFStats"),
+        [](const widgets::WindowContext& context) { return new views::TFStats(context); });
     registry.Register<views::TFEvidPol>(
         QStringLiteral("OpenEvidPol"), spec("TFEvidPol"),
         [](const widgets::WindowContext& context) { return new views::TFEvidPol(context); });
