@@ -20,6 +20,7 @@ signals:
     void updateDatesChanged();      // the dates of the last updates moved
     void orderedItemsChanged();     // the items the supplier keeps on record for the account
     void invoicesChanged();         // the account's invoices and credit notes
+    void statisticsChanged();       // the account's purchase statistics
 };
 
 } // namespace util

@@ -2,6 +2,9 @@
 
 #include "util/SqlText.h"
 
+#include <QHash>
+#include <algorithm>
+
 namespace views {
 
 namespace {
@@ -224,6 +227,65 @@ AssortmentTotals Statistics::assortmentTotals() const {
     t.celkPol = q.value(QStringLiteral("S_CELK_POL"));
     t.celkZbo = q.value(QStringLiteral("S_CELK_ZBO"));
     return t;
+}
+
+std::vector<ChartMonth> Statistics::turnoverChart() {
+    std::vector<ChartMonth> months;
+    db::Query& list = query(StatQuery::Obrat);
+    if (!list.isOpen())
+        return months;
+    // Every month of the account, for the year before of each listed one.
+    QHash<int, double> byMonth;
+    {
+        db::Query all(m_database, *m_transaction);
+        all.setSql(QStringList{QStringLiteral("SELECT ROK, MESIC, SUMA_DPH from STAT_OBRAT"),
+                               QStringLiteral("WHERE user_remote_id=:urid")});
+        all.setParam(QStringLiteral("urid"), list.param(QStringLiteral("urid")));
+        all.open();
+        all.fetchAll();
+        for (int row = 0; row < all.fetchedCount(); ++row)
+            byMonth.insert(all.valueAt(row, 0).toInt() * 100 + all.valueAt(row, 1).toInt(),
+                           all.valueAt(row, 2).toDouble());
+        all.close();
+    }
+    list.fetchAll();
+    const int rok = list.fieldIndexOrThrow(QStringLiteral("ROK"));
+    const int mesic = list.fieldIndexOrThrow(QStringLiteral("MESIC"));
+    const int suma = list.fieldIndexOrThrow(QStringLiteral("SUMA_DPH"));
+    for (int row = 0; row < list.fetchedCount(); ++row) {
+        ChartMonth m;
+        m.rok = list.valueAt(row, rok).toInt();
+        m.mesic = list.valueAt(row, mesic).toInt();
+        m.sumaDph = list.valueAt(row, suma).toDouble();
+        const auto before = byMonth.constFind((m.rok - 1) * 100 + m.mesic);
+        if (before != byMonth.constEnd())
+            m.previousYear = *before;
+        months.push_back(m);
+    }
+    std::sort(months.begin(), months.end(), [](const ChartMonth& a, const ChartMonth& b) {
+        return a.rok * 100 + a.mesic < b.rok * 100 + b.mesic;
+    });
+    return months;
+}
+
+std::vector<ChartShare> Statistics::manufacturerShares(int top) {
+    std::vector<ChartShare> shares;
+    db::Query& list = query(StatQuery::SortVyr);
+    if (!list.isOpen())
+        return shares;
+    list.fetchAll();
+    for (int row = 0; row < list.fetchedCount(); ++row)
+        shares.push_back({list.valueAt(row, 0).toString().trimmed(), list.valueAt(row, 1).toDouble()});
+    std::stable_sort(shares.begin(), shares.end(),
+                     [](const ChartShare& a, const ChartShare& b) { return a.sumaDph > b.sumaDph; });
+    if (top > 0 && int(shares.size()) > top) {
+        ChartShare rest{QStringLiteral("Ostatní"), 0};
+        for (size_t i = size_t(top); i < shares.size(); ++i)
+            rest.sumaDph += shares[i].sumaDph;
+        shares.resize(size_t(top));
+        shares.push_back(rest);
+    }
+    return shares;
 }
 
 void Statistics::close() {

@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace db {
 class Database;
@@ -51,6 +52,21 @@ struct AssortmentTotals {
     QVariant celkPol, celkZbo;
 };
 
+// A month of the turnover chart: its turnover with VAT and, when the
+// statistics hold it, the same month a year before.
+struct ChartMonth {
+    int rok = 0;
+    int mesic = 0;
+    double sumaDph = 0;
+    std::optional<double> previousYear;
+};
+
+// A slice of the manufacturers chart.
+struct ChartShare {
+    QString name;
+    double sumaDph = 0;
+};
+
 // The window's data: every query on one read-only read-committed transaction.
 class Statistics {
 public:
@@ -76,6 +92,13 @@ public:
 
     TurnoverTotals turnoverTotals() const;
     AssortmentTotals assortmentTotals() const;
+
+    // The months the turnover list holds now, oldest first, each with the
+    // month a year before where the account's statistics have it.
+    std::vector<ChartMonth> turnoverChart();
+    // The manufacturers list's largest shares, largest first; the rest
+    // summed up as "Ostatní" when there are more than `top`.
+    std::vector<ChartShare> manufacturerShares(int top);
 
     void close();
 

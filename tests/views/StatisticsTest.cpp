@@ -187,4 +187,19 @@ TEST_F(StatisticsTest, ATitleClickSortsTheListAndASecondOneTurnsIt) {
     EXPECT_EQ(stats->sortState(StatQuery::Obrat), -2);
 }
 
+TEST_F(StatisticsTest, ManufacturerSharesAreLargestFirstWithTheRestSummedUp) {
+    Exec(*database, QStringLiteral("insert into VYROBCE (KOD_VYR, NAZEV) values (3, 'Gama')"));
+    for (auto [vyr, suma] : {std::pair{1, 300.0}, std::pair{2, 900.0}, std::pair{3, 50.0}})
+        Exec(*database,
+             QStringLiteral("insert into STAT_SORT_VYR (USER_REMOTE_ID, ROK, MESIC, KOD_VYR, "
+                            "SUMA_DPH) values (:ur, 2025, 1, :v, :s)"),
+             {{"ur", ruId}, {"v", vyr}, {"s", suma}});
+    stats->setPeriod(views::PeriodCondition(false, 1, 2025, 1, 2025));
+    QStringList shares;
+    for (const views::ChartShare& s : stats->manufacturerShares(2))
+        shares << QStringLiteral("%1 %2").arg(s.name).arg(s.sumaDph);
+    EXPECT_EQ(shares.join(QLatin1Char(',')).toStdString(), "Beta Med 900,Alfa Dent 300,Ostatní 50");
+    EXPECT_EQ(stats->manufacturerShares(5).size(), 3u);
+}
+
 } // namespace

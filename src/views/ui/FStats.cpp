@@ -4,7 +4,9 @@
 #include "db/DbError.h"
 #include "util/ErrorBoundary.h"
 #include "util/UserMessages.h"
+#include "views/ui/StatsCharts.h"
 #include "views/ui/ViewParts.h"
+#include "util/ChangeNotifications.h"
 #include "widgets/DBFinderEdit.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DataSetText.h"
@@ -24,6 +26,8 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QFileDialog>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -85,11 +89,17 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
     m_inner->setObjectName(QStringLiteral("PageControlSort"));
     m_inner->addTab(buildGeneralPage(), QStringLiteral("Obecně"));
     m_inner->addTab(buildGoodsPage(), QStringLiteral("Zboží"));
-    m_inner->addTab(buildListPage(StatQuery::SortVyr, "RxDBGridVyr",
-                                  {ViewColumn("NAZEV", "Výrobce", 314),
-                                   ViewColumn("SUMA_DPH", "Součet s DPH", 91, MoneyFormat)},
-                                  true),
-                    QStringLiteral("Výrobci"));
+    auto* manufacturers = new QSplitter(Qt::Horizontal, m_inner);
+    manufacturers->setObjectName(QStringLiteral("SplitterVyrobci"));
+    manufacturers->addWidget(buildListPage(StatQuery::SortVyr, "RxDBGridVyr",
+                                           {ViewColumn("NAZEV", "Výrobce", 314),
+                                            ViewColumn("SUMA_DPH", "Součet s DPH", 91, MoneyFormat)},
+                                           true));
+    m_manufacturerChart = new ManufacturerChart(manufacturers);
+    manufacturers->addWidget(m_manufacturerChart);
+    manufacturers->setStretchFactor(1, 1);
+    manufacturers->setSizes({470, 400});
+    m_inner->addTab(manufacturers, QStringLiteral("Výrobci"));
     m_inner->addTab(buildListPage(StatQuery::SortCen, "RxDBGridCen",
                                   {ViewColumn("POPIS", "Ceník", 64),
                                    ViewColumn("SUMA_DPH", "Součet s DPH", 92, MoneyFormat)},
@@ -105,6 +115,14 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
     resize(900, 520);
 
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
+    if (m_context.changes)
+        connect(m_context.changes, &util::ChangeNotifications::statisticsChanged, this,
+                &TFStats::ApplyPeriod);
+    askChartFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Uložit graf"),
+                                            QStringLiteral("graf.png"),
+                                            QStringLiteral("Obrázek PNG (*.png)"));
+    };
     restorePages();
 
     // Opening: the whole year, the account, the initial sorts, then the period.
@@ -164,6 +182,17 @@ void TFStats::buildToolBar() {
     m_toolBar->addAction(copy);
     m_actions.insert(copy->objectName(), copy);
     if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(copy))) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    auto* save = new QAction(widgets::CommandIcon(QStringLiteral("ActionSaveChart")),
+                             QStringLiteral("Uložit graf"), this);
+    save->setObjectName(QStringLiteral("ActionSaveChart"));
+    save->setToolTip(QStringLiteral("Uložení grafu zobrazené stránky jako obrázku PNG"));
+    connect(save, &QAction::triggered, this, &TFStats::SaveChart);
+    m_toolBar->addAction(save);
+    m_actions.insert(save->objectName(), save);
+    if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(save))) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
@@ -246,7 +275,9 @@ QWidget* TFStats::totalsBar(QWidget* parent, widgets::DBGrid* grid, QList<QLabel
 }
 
 QWidget* TFStats::buildTurnoverPage() {
-    auto* page = new QWidget(this);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("SplitterObrat"));
+    auto* page = new QWidget(splitter);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
     widgets::DBGrid* grid =
@@ -260,7 +291,11 @@ QWidget* TFStats::buildTurnoverPage() {
     layout->addWidget(grid, 1);
     layout->addWidget(totalsBar(page, grid, m_obratTotals));
     m_obratTotals[0]->setText(QStringLiteral("Suma celkem:"));
-    return page;
+    splitter->addWidget(page);
+    m_turnoverChart = new TurnoverChart(splitter);
+    splitter->addWidget(m_turnoverChart);
+    splitter->setSizes({300, 220});
+    return splitter;
 }
 
 QWidget* TFStats::buildGeneralPage() {
@@ -335,8 +370,33 @@ void TFStats::ApplyPeriod() {
                         m_monthTo->currentIndex() + 1, m_yearTo->value());
     util::RunGuarded([&] { m_data->setPeriod(condition); });
     showTotals();
+    showCharts();
     fillManufacturers();
     UpdateActions();
+}
+
+void TFStats::showCharts() {
+    util::RunGuarded([&] {
+        m_turnoverChart->Show(m_data->turnoverChart());
+        m_manufacturerChart->Show(m_data->manufacturerShares(8));
+    });
+}
+
+void TFStats::SaveChart() {
+    QChartView* chart = nullptr;
+    if (m_outer->currentIndex() == 0)
+        chart = m_turnoverChart;
+    else if (m_inner->currentWidget() && m_inner->currentWidget()->isAncestorOf(m_manufacturerChart))
+        chart = m_manufacturerChart;
+    if (!chart) {
+        util::userMessages().information(
+            QStringLiteral("Graf je na stránkách \"Přehled obratu\" a \"Výrobci\"."));
+        return;
+    }
+    const QString path = askChartFile ? askChartFile() : QString();
+    if (path.isEmpty())
+        return;
+    util::RunGuarded([&] { SaveChartPicture(*chart, path); });
 }
 
 void TFStats::showTotals() {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -23,6 +24,9 @@ class TDBFinderEdit;
 } // namespace widgets
 
 namespace views {
+
+class ManufacturerChart;
+class TurnoverChart;
 
 // "Statistiky": the account's turnover per month and the assortment bought
 // per month, per goods, per manufacturer and per price list, limited to a
@@ -49,6 +53,13 @@ public:
     const QList<QLabel*>& ObratTotals() const { return m_obratTotals; }
     const QList<QLabel*>& SortTotals() const { return m_sortTotals; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
+    TurnoverChart* ChartObrat() const { return m_turnoverChart; }
+    ManufacturerChart* ChartVyrobci() const { return m_manufacturerChart; }
+
+    // Asks where to save a chart's picture; empty: cancelled. Default: a file dialog.
+    std::function<QString()> askChartFile;
+    // "Uložit graf": the chart of the shown page (turnover or manufacturers) as PNG.
+    void SaveChart();
 
     // Applies the period controls to every list and the totals.
     void ApplyPeriod();
@@ -72,6 +83,7 @@ private:
                              const QList<widgets::GridColumn>& columns);
     QWidget* totalsBar(QWidget* parent, widgets::DBGrid* grid, QList<QLabel*>& cells);
     void showTotals();
+    void showCharts();
     void fillManufacturers();
     void titleClicked(StatQuery list, int column);
     widgets::DBGrid* focusedGrid() const;
@@ -92,6 +104,8 @@ private:
     QSpinBox* m_yearFrom = nullptr;
     QSpinBox* m_yearTo = nullptr;
     QComboBox* m_vyrobce = nullptr;
+    TurnoverChart* m_turnoverChart = nullptr;
+    ManufacturerChart* m_manufacturerChart = nullptr;
     QList<QLabel*> m_obratTotals;
     QList<QLabel*> m_sortTotals;
     QHash<QString, QAction*> m_actions;

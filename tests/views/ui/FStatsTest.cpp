@@ -4,6 +4,7 @@
 
 #include "views/ui/FStats.h"
 
+#include "views/ui/StatsCharts.h"
 #include "views/ui/ViewsFixture.h"
 
 #include <QAction>
@@ -15,6 +16,10 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QImage>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QPieSeries>
 
 namespace {
 
@@ -175,6 +180,47 @@ TEST_F(FStatsTest, ThePagesShownLastAreShownAgain) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->PageControl()->currentIndex(), 1);
     EXPECT_EQ(again->SortimentPages()->currentIndex(), 2);
+}
+
+// The values of a bar set, one per category.
+std::vector<double> valuesOf(QBarSet* set) {
+    std::vector<double> values;
+    for (int i = 0; set && i < set->count(); ++i)
+        values.push_back(set->at(i));
+    return values;
+}
+
+TEST_F(FStatsTest, TheTurnoverChartHoldsTheListedMonthsAndTheYearBefore) {
+    // Last January too, so that this January has a month a year before.
+    const int year = QDate::currentDate().year();
+    Exec(*database,
+         QStringLiteral("insert into STAT_OBRAT (USER_REMOTE_ID, ROK, MESIC, SUMA_DPH) "
+                        "values (:ur, :rok, 1, 777)"),
+         {{"ur", ruId}, {"rok", year - 1}});
+    TFStats* w = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(w, nullptr);
+    QBarSeries* series = w->ChartObrat()->Series();
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->count(), 2);
+    EXPECT_EQ(w->ChartObrat()->Categories(),
+              (QStringList{QStringLiteral("01/%1").arg(year), QStringLiteral("02/%1").arg(year)}));
+    EXPECT_EQ(valuesOf(series->barSets()[0]), (std::vector<double>{2001.0, 3001.5}));
+    EXPECT_EQ(valuesOf(series->barSets()[1]), (std::vector<double>{777.0, 0.0}));
+
+    // The chart follows the period, and the statistics update.
+    w->Obdobi()->setChecked(false);
+    EXPECT_EQ(valuesOf(w->ChartObrat()->Series()->barSets()[0]),
+              (std::vector<double>{777.0, 1000.5, 2001.0, 3001.5}));
+    Exec(*database, QStringLiteral("update STAT_OBRAT set SUMA_DPH = 5000 where ROK = :rok and MESIC = 2"),
+         {{"rok", year}});
+    emit changes.statisticsChanged();
+    EXPECT_EQ(valuesOf(w->ChartObrat()->Series()->barSets()[0]).back(), 5000.0);
+
+    const QString path = folder.path(QStringLiteral("obrat.png"));
+    w->askChartFile = [&] { return path; };
+    w->PageControl()->setCurrentIndex(0);
+    w->action(QStringLiteral("ActionSaveChart"))->trigger();
+    EXPECT_FALSE(QImage(path).isNull());
 }
 
 } // namespace
