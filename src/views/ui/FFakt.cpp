@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
@@ -76,6 +77,17 @@ TFFakt::TFFakt(const widgets::WindowContext& context, QWidget* parent)
                        ViewColumn("SUMA_DLUH", "Neuhrazeno", 100, MoneyFormat),
                        ViewColumn("PSPL", "Po splatnosti", 64)});
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Document numbers run to a dozen characters ("FV2026/00123").
+    {
+        QFont bold = m_grid->font();
+        bold.setBold(true);
+        const int doklad = QFontMetrics(bold).horizontalAdvance(QStringLiteral("FV0000/00000")) + 14;
+        if (m_grid->columnWidth(0) < doklad) {
+            QList<widgets::GridColumn> columns = m_grid->columns();
+            columns[0].width = doklad;
+            m_grid->setColumns(columns);
+        }
+    }
     m_grid->setRowLook([](const db::Query& query, int row, widgets::RowLook& look) {
         const InvoiceLook invoice = LookOfInvoice(
             valueAt(query, row, "DOBROPIS").toInt(), valueAt(query, row, "PSPL").toInt(),

@@ -39,7 +39,9 @@ void TurnoverChart::Show(const std::vector<ChartMonth>& months) {
         *before << m.previousYear.value_or(0.0);
         anyBefore = anyBefore || m.previousYear.has_value();
         top = std::max({top, m.sumaDph, m.previousYear.value_or(0.0)});
-        m_categories << QStringLiteral("%1/%2").arg(m.mesic, 2, 10, QLatin1Char('0')).arg(m.rok);
+        m_categories << QStringLiteral("%1/%2")
+                            .arg(m.mesic, 2, 10, QLatin1Char('0'))
+                            .arg(m.rok % 100, 2, 10, QLatin1Char('0'));
     }
     m_series->append(current);
     if (anyBefore)
@@ -49,6 +51,8 @@ void TurnoverChart::Show(const std::vector<ChartMonth>& months) {
     c->addSeries(m_series);
     m_x->clear();
     m_x->append(m_categories);
+    // Beyond a year of months the labels stand upright, so that none is cut.
+    m_x->setLabelsAngle(m_categories.size() > 12 ? -90 : 0);
     m_series->attachAxis(m_x);
     m_y->setRange(0, top > 0 ? top * 1.1 : 1);
     m_series->attachAxis(m_y);

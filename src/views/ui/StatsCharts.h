@@ -25,7 +25,7 @@ public:
     explicit TurnoverChart(QWidget* parent = nullptr);
     void Show(const std::vector<ChartMonth>& months);
     QBarSeries* Series() const { return m_series; }
-    // The month labels under the bars ("mm/yyyy").
+    // The month labels under the bars ("mm/yy").
     QStringList Categories() const { return m_categories; }
 
 private:

@@ -203,7 +203,8 @@ TEST_F(FStatsTest, TheTurnoverChartHoldsTheListedMonthsAndTheYearBefore) {
     ASSERT_NE(series, nullptr);
     ASSERT_EQ(series->count(), 2);
     EXPECT_EQ(w->ChartObrat()->Categories(),
-              (QStringList{QStringLiteral("01/%1").arg(year), QStringLiteral("02/%1").arg(year)}));
+              (QStringList{QStringLiteral("01/%1").arg(year % 100, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("02/%1").arg(year % 100, 2, 10, QLatin1Char('0'))}));
     EXPECT_EQ(valuesOf(series->barSets()[0]), (std::vector<double>{2001.0, 3001.5}));
     EXPECT_EQ(valuesOf(series->barSets()[1]), (std::vector<double>{777.0, 0.0}));
 
