@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -63,12 +64,12 @@ QString countText(const QVariant& value) {
     return value.isNull() ? QString() : QString::number(value.toLongLong());
 }
 
-// The window's pages are kept in an INI file of the program's name.
+// The window's pages are kept in an INI file named like the program.
 QSettings pageSettings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("VITRANT"),
-                     QCoreApplication::applicationName().isEmpty()
-                         ? QStringLiteral("vitrant")
-                         : QCoreApplication::applicationName());
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("vitrant");
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("VITRANT"), name);
 }
 
 } // namespace
