@@ -89,6 +89,18 @@ QStringList InvoiceTotalsSql(const QStringList& listSql) {
     return sql;
 }
 
+reports::Report InvoicesReport(const QStringList& listSql, int ruId) {
+    QStringList lines;
+    for (const QString& line : listSql)
+        if (!line.trimmed().startsWith(QLatin1String("order by"), Qt::CaseInsensitive))
+            lines << line;
+    reports::Report report = reports::Report::load(QStringLiteral("Faktury.frf"));
+    report.setFragment(QStringLiteral("podm"), lines.join(QLatin1Char('\n')));
+    report.setVariable(QStringLiteral("urid"), ruId);
+    report.setTitle(QStringLiteral("Faktury"));
+    return report;
+}
+
 Invoices::Invoices(db::Database& database)
     : m_database(database),
       m_transaction(

@@ -7,6 +7,7 @@
 #include "db/DataSource.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "reports/Report.h"
 
 #include <QByteArray>
 #include <QList>
@@ -49,6 +50,11 @@ struct InvoiceTotals {
 // The totals' statement for a list's SQL text: the same rows and filter,
 // aggregated; parameter :urid.
 QStringList InvoiceTotalsSql(const QStringList& listSql);
+
+// The report "Report/Faktury.frf" over the list's SQL text (its filter
+// included, its ORDER BY left out) for the account, titled "Faktury".
+// reports::ReportError when the template is missing or malformed.
+reports::Report InvoicesReport(const QStringList& listSql, int ruId);
 
 // The characters of an exported file.
 enum class CsvEncoding { Windows1250, Utf8WithBom };

@@ -5,6 +5,7 @@
 
 #include "support/TestDatabase.h"
 #include "views/InvoiceRows.h"
+#include "reports/RenderedReport.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -136,6 +137,25 @@ TEST_F(InvoicesTest, AnExportThatCannotBeWrittenIsReportedAndLeavesNoFile) {
                                      views::CsvEncoding::Utf8WithBom),
                  std::runtime_error);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(InvoicesTest, TheReportPrintsTheListedInvoicesWithTheirTotalsAndExportsPdf) {
+    invoices->open(ruId);
+    invoices->setFilterLines({QStringLiteral("AND F.SUMA_DLUH > 0")});
+    const reports::RenderedReport rendered =
+        views::InvoicesReport(invoices->IBQ_fakt().sql(), ruId).run(*database);
+    const QString text = rendered.plainText();
+    for (const char* doklad : {"FV-1002", "FV-1003", "FV-1004", "DB-2002 (dobropis)"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(doklad))) << doklad;
+    EXPECT_FALSE(text.contains(QStringLiteral("FV-1001"))) << "filtered out";
+    EXPECT_FALSE(text.contains(QStringLiteral("FV-9999"))) << "another account's";
+    EXPECT_TRUE(text.contains(QStringLiteral("Dokladů: 4, neuhrazeno: 1 900,00 Kč, po splatnosti: 700,00 Kč")))
+        << text.toStdString();
+    const QString pdf = folder.path(QStringLiteral("faktury.pdf"));
+    rendered.exportPdf(pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "filters/Conditions.h"
 #include "filters/ui/FiltrDlg.h"
+#include "reports/ui/ReportPreview.h"
 #include "util/ChangeNotifications.h"
 #include "util/ErrorBoundary.h"
 #include "views/ui/ViewParts.h"
@@ -18,6 +19,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
@@ -64,6 +66,19 @@ TFFakt::TFFakt(const widgets::WindowContext& context, QWidget* parent)
             return std::nullopt;
         return std::make_pair(path, chosen == Utf8Filter ? CsvEncoding::Utf8WithBom
                                                          : CsvEncoding::Windows1250);
+    };
+
+    showReport = [this](reports::RenderedReport rendered) {
+        QMdiArea* area = nullptr;
+        for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+            area = qobject_cast<QMdiArea*>(w);
+        if (area) {
+            reports::ShowReportPreview(*area, std::move(rendered));
+            return;
+        }
+        auto* preview = new reports::ReportPreview(std::move(rendered));
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->show();
     };
 
     buildToolBar();
@@ -178,13 +193,17 @@ void TFFakt::buildToolBar() {
     QAction* exportCsv = addCommand("ExportCsv", "ExportCsv", "Export do CSV",
                                     "Uložení zobrazených faktur do souboru CSV");
     connect(exportCsv, &QAction::triggered, this, &TFFakt::ExportCsv);
+    QAction* print = addCommand("ActionTisk", "ActionTisk", "Tisk faktur",
+                                "Tisk a export zobrazených faktur (PDF)");
+    connect(print, &QAction::triggered, this, &TFFakt::TiskFaktur);
 
     m_toolBar->addAction(define);
     m_toolBar->addAction(filter);
     m_toolBar->addSeparator();
     m_toolBar->addAction(exportCsv);
+    m_toolBar->addAction(print);
     // The commands beyond the navigation read better with their names.
-    for (QAction* a : {define, filter, exportCsv})
+    for (QAction* a : {define, filter, exportCsv, print})
         if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (QAction* a : m_toolBar->actions())
@@ -216,6 +235,7 @@ void TFFakt::UpdateActions() {
     UpdateNavigation(m_data->DS_fakt(), m_actions);
     const bool rows = m_data->isOpen() && m_data->IBQ_fakt().currentRow() >= 0;
     m_actions.value(QStringLiteral("ExportCsv"))->setEnabled(rows);
+    m_actions.value(QStringLiteral("ActionTisk"))->setEnabled(rows);
 }
 
 void TFFakt::UpdateStatusLine() {
@@ -288,6 +308,16 @@ void TFFakt::ExportCsv() {
         if (c.visible)
             columns << CsvColumn{c.fieldName, c.title};
     util::RunGuarded([&] { m_data->exportCsv(target->first, columns, target->second); });
+}
+
+void TFFakt::TiskFaktur() {
+    if (!showReport)
+        return;
+    util::RunGuarded([&] {
+        const reports::Report report =
+            InvoicesReport(m_data->IBQ_fakt().sql(), m_context.user->RuId);
+        showReport(report.run(*m_context.database));
+    });
 }
 
 // ---- settings and closing ----

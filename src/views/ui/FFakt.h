@@ -14,6 +14,9 @@ class QLabel;
 class QSettings;
 class QToolBar;
 
+namespace reports {
+class RenderedReport;
+}
 namespace widgets {
 class DBGrid;
 }
@@ -43,6 +46,8 @@ public:
     // Shows the filter dialog of the invoices with the user's "DEFAULT"
     // filter; true after "OK". Default: the filter dialog, modally.
     std::function<bool()> editFilter;
+    // Shows a run report. Default: a preview child window.
+    std::function<void(reports::RenderedReport report)> showReport;
     // Asks where to export and in which characters; nothing: cancelled.
     // Default: a file dialog with one file type per encoding.
     std::function<std::optional<std::pair<QString, CsvEncoding>>()> askExportFile;
@@ -59,6 +64,9 @@ public:
     void ColumnsSet();
     // The listed invoices to a CSV file.
     void ExportCsv();
+    // "Tisk faktur": the listed invoices as a report in a preview, which
+    // prints and exports them (PDF among others).
+    void TiskFaktur();
 
     void UpdateActions();
     // The number of listed documents and their unpaid and overdue totals.

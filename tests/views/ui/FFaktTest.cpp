@@ -5,6 +5,7 @@
 #include "views/ui/FFakt.h"
 
 #include "filters/Conditions.h"
+#include "reports/RenderedReport.h"
 #include "views/InvoiceRows.h"
 #include "views/ui/ViewsFixture.h"
 #include "widgets/GridColumnSetup.h"
@@ -93,7 +94,7 @@ TEST_F(FFaktTest, ListsTheAccountsInvoicesNewestFirstWithTheirColumns) {
         tools << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(tools.join(QLatin1Char(' ')).toStdString(),
               "DataSetFirst DataSetPrior DataSetNext DataSetLast CloseOpen - DefiniceFiltru "
-              "Filtr - ExportCsv");
+              "Filtr - ExportCsv ActionTisk");
     EXPECT_EQ(w.action(QStringLiteral("Filtr"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     QStringList menu;
     for (QAction* a : w.RxDBGrid1()->actions())
@@ -242,6 +243,18 @@ TEST_F(FFaktTest, ExportsTheShownColumnsOfTheListedInvoicesToCsv) {
               "Doklad;Neuhrazeno|DB-2002;200,00|DB-2001;0,00|FV-1004;500,00|FV-1003;700,00|"
               "FV-1002;500,00|FV-1001;0,00");
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(FFaktTest, PrintingShowsTheListedInvoicesInAReport) {
+    saveCreditNoteFilter();
+    TFFakt& w = open();
+    w.action(QStringLiteral("Filtr"))->trigger();
+    QString printed;
+    w.showReport = [&](reports::RenderedReport report) { printed = report.plainText(); };
+    w.action(QStringLiteral("ActionTisk"))->trigger();
+    EXPECT_TRUE(printed.contains(QStringLiteral("DB-2002 (dobropis)"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("FV-1004")));
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 } // namespace
