@@ -140,6 +140,7 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
 }
 
 TFStats::~TFStats() {
+    m_closing = true; // nothing reacts to the focus moving while the window goes
     // The grids go before the lists they show.
     delete m_outer;
     m_outer = nullptr;
