@@ -7,6 +7,9 @@
 #include "ordering/ui/FObjPrehled.h"
 #include "ordering/ui/FObjZbozi.h"
 #include "sync/ui/FAkt.h"
+#include "views/ui/FEvidPol.h"
+#include "views/ui/FFakt.h"
+#include "views/ui/FStats.h"
 
 namespace app {
 
@@ -40,9 +43,15 @@ void RegisterProgramWindows(WindowRegistry& registry) {
     registry.Register<ordering::TFObjPrehled>(
         QStringLiteral("OpenObjPrehled"), spec("TFObjPrehled", "", true),
         [](const widgets::WindowContext& context) { return new ordering::TFObjPrehled(context); });
-    registry.Declare(QStringLiteral("OpenFaktury"), spec("TFFakt"));
-    registry.Declare(QStringLiteral("OpenStats"), spec("TFStats"));
-    registry.Declare(QStringLiteral("OpenEvidPol"), spec("TFEvidPol"));
+    registry.Register<views::TFFakt>(
+        QStringLiteral("OpenFaktury"), spec("TFFakt"),
+        [](const widgets::WindowContext& context) { return new views::TFFakt(context); });
+    registry.Register<views::TFStats>(
+        QStringLiteral("OpenStats"), spec("TFStats"),
+        [](const widgets::WindowContext& context) { return new views::TFStats(context); });
+    registry.Register<views::TFEvidPol>(
+        QStringLiteral("OpenEvidPol"), spec("TFEvidPol"),
+        [](const widgets::WindowContext& context) { return new views::TFEvidPol(context); });
     registry.Declare(QStringLiteral("ActionRAS"), spec("TfRAS"));
     registry.Declare(QStringLiteral("ActionOffAkt"), spec("TDOffAkt", "", false, true));
     registry.Declare(QStringLiteral("ActionRunOnlineServices"), spec("TFOnline"));

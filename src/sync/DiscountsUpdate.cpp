@@ -159,6 +159,7 @@ void OrderedItemsUpdate(HandlerContext& context, ServerSession& session,
         StoreLocalUpdateDate(transaction, protocol::UpdateKind::OrderedItems, accountId);
     }
     emit context.Notifications().updateDatesChanged();
+    emit context.Notifications().orderedItemsChanged();
 }
 
 void RegisterDiscountsUpdates(QueueRunner& runner) {

@@ -81,6 +81,7 @@ void InvoicesUpdate(HandlerContext& context, ServerSession& session, protocol::T
     }
     // The information panel shows the dates of the last updates.
     emit context.Notifications().updateDatesChanged();
+    emit context.Notifications().invoicesChanged();
 }
 
 void RegisterInvoicesUpdate(QueueRunner& runner) {

@@ -136,6 +136,7 @@ void StatisticsUpdate(HandlerContext& context, ServerSession& session,
     }
     // The information panel shows the dates of the last updates.
     emit context.Notifications().updateDatesChanged();
+    emit context.Notifications().statisticsChanged();
 }
 
 void RegisterStatisticsUpdate(QueueRunner& runner) {

@@ -23,6 +23,9 @@ signals:
     // The order's marks changed (accepted without a stored answer, refused).
     void orderMarked(int orderId);
     void updateDatesChanged();      // the dates of the last updates moved
+    void orderedItemsChanged();     // the items the supplier keeps on record for the account
+    void invoicesChanged();         // the account's invoices and credit notes
+    void statisticsChanged();       // the account's purchase statistics
 };
 
 } // namespace util

@@ -21,7 +21,10 @@ protected:
     DiscountsUpdateTest() {
         QObject::connect(&notifications, &util::ChangeNotifications::pricesChanged,
                          [this] { ++pricesAnnounced; });
+        QObject::connect(&notifications, &util::ChangeNotifications::orderedItemsChanged,
+                         [this] { ++itemsAnnounced; });
     }
+    int itemsAnnounced = 0;
 
     bool runDiscounts() {
         return runRequest(protocol::Request::Discounts, DiscountsCaption, &DiscountsUpdate);
@@ -247,6 +250,7 @@ TEST_F(DiscountsUpdateTest, ReplacesOnlyTheCurrentAccountsOrderedItems) {
     EXPECT_EQ(count(QStringLiteral("AKTUALIZACE"), QStringLiteral("ID_CIS_AKT = 6 and ID_UR = 1 and DATUM_LOCAL is not null")), 1);
     EXPECT_EQ(count(QStringLiteral("AKTUALIZACE"), QStringLiteral("ID_CIS_AKT = 6 and ID_UR = 2 and DATUM_LOCAL is not null")), 0);
     EXPECT_EQ(updateDatesAnnounced, 1);
+    EXPECT_EQ(itemsAnnounced, 1);
 }
 
 TEST_F(DiscountsUpdateTest, AFailedOrderedItemsUpdateKeepsTheStoredItems) {
@@ -262,6 +266,7 @@ TEST_F(DiscountsUpdateTest, AFailedOrderedItemsUpdateKeepsTheStoredItems) {
     EXPECT_EQ(count(QStringLiteral("EVID_POL")), 1);
     EXPECT_EQ(count(QStringLiteral("EVID_POL"), QStringLiteral("ID = 50")), 1);
     EXPECT_EQ(updateDatesAnnounced, 0);
+    EXPECT_EQ(itemsAnnounced, 0);
 }
 
 // With the simulator's own data: the order desk's items and demo discount actions.

@@ -14,6 +14,11 @@ const QString Caption = QStringLiteral("Akt. faktur");
 
 class InvoicesUpdateTest : public synctest::UpdateTest {
 protected:
+    InvoicesUpdateTest() {
+        QObject::connect(&notifications, &util::ChangeNotifications::invoicesChanged,
+                         [this] { ++invoicesAnnounced; });
+    }
+    int invoicesAnnounced = 0;
     bool runUpdate() { return runRequest(protocol::Request::Invoices, Caption, &InvoicesUpdate); }
 
     static protocol::TXMLIFaktura addInvoice(protocol::TXMLFakturyTyp& doc, qint32 id,
@@ -85,6 +90,7 @@ TEST_F(InvoicesUpdateTest, StoresInvoicesAppliesDeletionsAndStoresTheDate) {
     EXPECT_EQ(storedDate(protocol::UpdateKind::Invoices).toDateTime(),
               QDateTime(QDate(2025, 3, 20), QTime(17, 45, 10)));
     EXPECT_EQ(updateDatesAnnounced, 1);
+    EXPECT_EQ(invoicesAnnounced, 1);
 }
 
 TEST_F(InvoicesUpdateTest, ADocumentWithoutEntriesStillStoresItsDate) {
@@ -146,6 +152,7 @@ TEST_F(InvoicesUpdateTest, AFailureRollsBackTheWholeUpdate) {
         EXPECT_EQ(invoiceCount(), 1); // only invoice 9, stored before
         EXPECT_TRUE(storedDate(protocol::UpdateKind::Invoices).isNull());
         EXPECT_EQ(updateDatesAnnounced, 0);
+        EXPECT_EQ(invoicesAnnounced, 0);
         queue.Clear();
     }
 }

@@ -14,6 +14,11 @@ const QString Caption = QStringLiteral("Akt. statistik");
 
 class StatisticsUpdateTest : public synctest::UpdateTest {
 protected:
+    StatisticsUpdateTest() {
+        QObject::connect(&notifications, &util::ChangeNotifications::statisticsChanged,
+                         [this] { ++statisticsAnnounced; });
+    }
+    int statisticsAnnounced = 0;
     bool runUpdate() {
         return runRequest(protocol::Request::Statistics, Caption, &StatisticsUpdate);
     }
@@ -102,6 +107,7 @@ TEST_F(StatisticsUpdateTest, StoresEveryListForTheAccountAndTheServerDate) {
     EXPECT_FALSE(scalar(QStringLiteral("select DATUM_LOCAL from AKTUALIZACE where ID_UR = 1 and "
                                        "ID_CIS_AKT = 3")).isNull());
     EXPECT_EQ(updateDatesAnnounced, 1);
+    EXPECT_EQ(statisticsAnnounced, 1);
 }
 
 TEST_F(StatisticsUpdateTest, ADocumentWithoutEntriesStillStoresItsDate) {
@@ -147,6 +153,7 @@ TEST_F(StatisticsUpdateTest, AFailureRollsBackTheWholeUpdate) {
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from STAT_SORTIMENT")).toInt(), 0);
         EXPECT_TRUE(storedDate(protocol::UpdateKind::Statistics).isNull());
         EXPECT_EQ(updateDatesAnnounced, 0);
+        EXPECT_EQ(statisticsAnnounced, 0);
         queue.Clear();
     }
 }

@@ -1,0 +1,227 @@
+// "Statistiky" over a schema database: opening on the current year, the
+// period controls, the totals bars, the manufacturer choice, the title sort
+// markers, copying with its messages and the remembered pages.
+
+#include "views/ui/FStats.h"
+
+#include "views/ui/StatsCharts.h"
+#include "views/ui/ViewsFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDate>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QImage>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QPieSeries>
+
+namespace {
+
+using testsupport::Exec;
+using views::StatQuery;
+using views::TFStats;
+
+class FStatsTest : public viewstest::ViewsFixture {
+protected:
+    void SetUp() override {
+        ViewsFixture::SetUp();
+        db::Database& d = *database;
+        Exec(d, QStringLiteral("insert into CIS_DRUH (ID) values (1)"));
+        Exec(d, QStringLiteral("insert into VYROBCE (KOD_VYR, NAZEV) values (1, 'Alfa Dent')"));
+        Exec(d, QStringLiteral("insert into VYROBCE (KOD_VYR, NAZEV) values (2, 'Beta Med')"));
+        for (auto [kod, vyr, nazev] : {std::tuple{11, 1, "Alginát"}, std::tuple{12, 2, "Bonding"}})
+            Exec(d,
+                 QStringLiteral(
+                     "insert into ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, DRUH_ID, KOD_CEN, KOD_CSK, "
+                     "BALENI1, AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO) "
+                     "values (:kod, :nazev, :vyr, 1, 'A', 'X', 1, 1, 1, 5, 10, 21, 21, 0)"),
+                 {{"kod", kod}, {"nazev", QString::fromUtf8(nazev)}, {"vyr", vyr}});
+        // This year's January and February, last year's December.
+        const int year = QDate::currentDate().year();
+        int m = 0;
+        for (auto [rok, mesic] : {std::pair{year - 1, 12}, std::pair{year, 1}, std::pair{year, 2}}) {
+            ++m;
+            Exec(d,
+                 QStringLiteral("insert into STAT_OBRAT (USER_REMOTE_ID, ROK, MESIC, POC_DODAVEK, "
+                                "POC_FAK, SUMA, SUMA_DPH, SUMA_DPH_EL, SUMA_ZAKL) values (:ur, "
+                                ":rok, :mesic, :m, :m, :suma, :suma, :suma, :suma)"),
+                 {{"ur", ruId}, {"rok", rok}, {"mesic", mesic}, {"m", m}, {"suma", m * 1000.5}});
+            Exec(d,
+                 QStringLiteral("insert into STAT_SORTIMENT (USER_REMOTE_ID, ROK, MESIC, CELK_POL, "
+                                "CELK_ZBO) values (:ur, :rok, :mesic, :m, :m)"),
+                 {{"ur", ruId}, {"rok", rok}, {"mesic", mesic}, {"m", m}});
+            Exec(d,
+                 QStringLiteral("insert into STAT_SORT_ZBO (USER_REMOTE_ID, ROK, MESIC, KOD_ZBO, "
+                                "POC_KS, POCET_AJ, CENA_DPH) values (:ur, :rok, :mesic, :kod, 1, "
+                                "1, 100)"),
+                 {{"ur", ruId}, {"rok", rok}, {"mesic", mesic}, {"kod", m == 2 ? 12 : 11}});
+        }
+    }
+
+    QStringList totals(const QList<QLabel*>& cells) {
+        QStringList texts;
+        for (QLabel* cell : cells)
+            texts << cell->text();
+        return texts;
+    }
+    int rows(TFStats& w, StatQuery list) {
+        db::Query& q = w.data().query(list);
+        q.fetchAll();
+        return q.fetchedCount();
+    }
+};
+
+TEST_F(FStatsTest, OpensOnTheCurrentYearAndFollowsThePeriodControls) {
+    TFStats* w = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Statistiky"));
+    EXPECT_TRUE(w->Obdobi()->isChecked());
+    EXPECT_EQ(w->MonthFrom()->currentText(), QStringLiteral("Leden"));
+    EXPECT_EQ(w->MonthTo()->currentText(), QStringLiteral("Prosinec"));
+    EXPECT_EQ(w->YearFrom()->value(), QDate::currentDate().year());
+    EXPECT_EQ(w->YearFrom()->minimum(), 2000);
+    EXPECT_EQ(w->YearTo()->maximum(), 2999);
+    EXPECT_EQ(rows(*w, StatQuery::Obrat), 2);
+    EXPECT_EQ(totals(w->ObratTotals()).join(QLatin1Char('|')).toStdString(),
+              "Suma celkem:|5|5|5 002.50 Kč|5 002.50 Kč|5 002.50 Kč|5 002.50 Kč");
+    EXPECT_EQ(totals(w->SortTotals()).join(QLatin1Char('|')).toStdString(), "Celkem:|5|5");
+    EXPECT_EQ(cellOf(*w->grid(StatQuery::Obrat), QStringLiteral("MESIC"), 2,
+                     QStringLiteral("MES_T"), Qt::DisplayRole)
+                  .toString(),
+              QStringLiteral("Únor"));
+
+    // Back to last December: across the new year.
+    w->YearFrom()->setValue(QDate::currentDate().year() - 1);
+    w->MonthFrom()->setCurrentIndex(11);
+    EXPECT_EQ(rows(*w, StatQuery::Obrat), 3);
+    EXPECT_EQ(totals(w->SortTotals()).join(QLatin1Char('|')).toStdString(), "Celkem:|6|6");
+
+    // A start after the end: nothing.
+    w->YearFrom()->setValue(QDate::currentDate().year() + 1);
+    EXPECT_EQ(rows(*w, StatQuery::Obrat), 0);
+    EXPECT_EQ(totals(w->SortTotals()).join(QLatin1Char('|')).toStdString(), "Celkem:||");
+
+    // No period: everything, and the controls are off.
+    w->Obdobi()->setChecked(false);
+    EXPECT_FALSE(w->MonthFrom()->isEnabled());
+    EXPECT_FALSE(w->YearTo()->isEnabled());
+    EXPECT_EQ(rows(*w, StatQuery::Obrat), 3);
+}
+
+TEST_F(FStatsTest, TheManufacturerChoiceNarrowsTheGoodsAndSurvivesThePeriod) {
+    TFStats* w = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(w, nullptr);
+    w->Obdobi()->setChecked(false);
+    QComboBox* vyrobce = w->Vyrobce();
+    ASSERT_EQ(vyrobce->count(), 3);
+    EXPECT_EQ(vyrobce->itemText(0), QStringLiteral("<<Vše>>"));
+    EXPECT_EQ(vyrobce->itemData(0, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    vyrobce->setCurrentIndex(vyrobce->findText(QStringLiteral("Beta Med")));
+    w->ManufacturerChosen();
+    EXPECT_EQ(rows(*w, StatQuery::SortZbo), 1);
+    w->Obdobi()->setChecked(true);
+    EXPECT_EQ(vyrobce->currentText(), QStringLiteral("Beta Med"));
+    EXPECT_EQ(rows(*w, StatQuery::SortZbo), 1);
+    vyrobce->setCurrentIndex(0);
+    w->ManufacturerChosen();
+    EXPECT_EQ(rows(*w, StatQuery::SortZbo), 2);
+}
+
+TEST_F(FStatsTest, TitleClicksMoveTheSortMarker) {
+    TFStats* w = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(w, nullptr);
+    widgets::DBGrid* grid = w->grid(StatQuery::Obrat);
+    emit grid->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(grid->sortField(), QStringLiteral("MES_T"));
+    EXPECT_FALSE(grid->sortDescending());
+    EXPECT_EQ(w->data().query(StatQuery::Obrat).value(QStringLiteral("MESIC")).toInt(), 1);
+    emit grid->horizontalHeader()->sectionClicked(0);
+    EXPECT_TRUE(grid->sortDescending());
+    EXPECT_EQ(w->data().query(StatQuery::Obrat).sqlText().count(QStringLiteral("1 DESC")), 1);
+}
+
+TEST_F(FStatsTest, CopyNeedsAFocusedListAndSaysWhatItDid) {
+    TFStats* w = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(w, nullptr);
+    QAction* copy = w->action(QStringLiteral("ActionClipboard"));
+    w->YearFrom()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(copy->isEnabled());
+    w->CopyToClipboard();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral(
+                                    "Vyberte požadovanou tabulku umístěním kurzoru na něj a poté "
+                                    "akci zopakujte.")});
+    messages.clear();
+    QApplication::clipboard()->clear();
+    w->grid(StatQuery::Obrat)->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(copy->isEnabled());
+    copy->trigger();
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Data byla zkopírována do schránky sytému.")});
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Rok\tPoč.dodávek"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("2 001.00"))) << copied.toStdString();
+}
+
+TEST_F(FStatsTest, ThePagesShownLastAreShownAgain) {
+    TFStats* w = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(w, nullptr);
+    w->PageControl()->setCurrentIndex(1);
+    w->SortimentPages()->setCurrentIndex(2);
+    closeWindows();
+    TFStats* again = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->PageControl()->currentIndex(), 1);
+    EXPECT_EQ(again->SortimentPages()->currentIndex(), 2);
+}
+
+// The values of a bar set, one per category.
+std::vector<double> valuesOf(QBarSet* set) {
+    std::vector<double> values;
+    for (int i = 0; set && i < set->count(); ++i)
+        values.push_back(set->at(i));
+    return values;
+}
+
+TEST_F(FStatsTest, TheTurnoverChartHoldsTheListedMonthsAndTheYearBefore) {
+    // Last January too, so that this January has a month a year before.
+    const int year = QDate::currentDate().year();
+    Exec(*database,
+         QStringLiteral("insert into STAT_OBRAT (USER_REMOTE_ID, ROK, MESIC, SUMA_DPH) "
+                        "values (:ur, :rok, 1, 777)"),
+         {{"ur", ruId}, {"rok", year - 1}});
+    TFStats* w = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(w, nullptr);
+    QBarSeries* series = w->ChartObrat()->Series();
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->count(), 2);
+    EXPECT_EQ(w->ChartObrat()->Categories(),
+              (QStringList{QStringLiteral("01/%1").arg(year % 100, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("02/%1").arg(year % 100, 2, 10, QLatin1Char('0'))}));
+    EXPECT_EQ(valuesOf(series->barSets()[0]), (std::vector<double>{2001.0, 3001.5}));
+    EXPECT_EQ(valuesOf(series->barSets()[1]), (std::vector<double>{777.0, 0.0}));
+
+    // The chart follows the period, and the statistics update.
+    w->Obdobi()->setChecked(false);
+    EXPECT_EQ(valuesOf(w->ChartObrat()->Series()->barSets()[0]),
+              (std::vector<double>{777.0, 1000.5, 2001.0, 3001.5}));
+    Exec(*database, QStringLiteral("update STAT_OBRAT set SUMA_DPH = 5000 where ROK = :rok and MESIC = 2"),
+         {{"rok", year}});
+    emit changes.statisticsChanged();
+    EXPECT_EQ(valuesOf(w->ChartObrat()->Series()->barSets()[0]).back(), 5000.0);
+
+    const QString path = folder.path(QStringLiteral("obrat.png"));
+    w->askChartFile = [&] { return path; };
+    w->PageControl()->setCurrentIndex(0);
+    w->action(QStringLiteral("ActionSaveChart"))->trigger();
+    EXPECT_FALSE(QImage(path).isNull());
+}
+
+} // namespace
