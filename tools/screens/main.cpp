@@ -19,6 +19,7 @@
 #include "app/LoginPanel.h"
 #include "app/Main.h"
 #include "app/MessageBoxes.h"
+#include "app/QtTranslations.h"
 #include "sync/ui/FAkt.h"
 #include "catalog/CatalogQuery.h"
 #include "catalog/ui/FZbozi.h"
@@ -29,6 +30,7 @@
 #include "ordering/ui/FObjZbozi.h"
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
+#include "widgets/DBGrid.h"
 
 #include <QApplication>
 #include <QDir>
@@ -308,6 +310,10 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("VITRANT"));
     QCoreApplication::setApplicationName(QStringLiteral("DESKTOP"));
+    // The pictures show the program as it starts: Qt's Czech texts and the
+    // grids widened for this platform's font.
+    app::InstallQtCzechTranslations();
+    widgets::SetGridWidthScale(widgets::FontWidthScale(QApplication::font()));
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool firstStart = !args.isEmpty() && args.front() == QLatin1String("--first-start");
     if (firstStart) {
