@@ -357,7 +357,9 @@ TEST_F(FAktTest, MessagesOfARunShowTheNormalCursor) {
                                          &error));
     startServer(options);
     // A kind without a handler is reported during the run; the refusal at its end.
-    queueRequest(Request::ProgramVersion, QStringLiteral("Akt. verze programu"));
+    // (A kind this program version does not know, as a queue of an older or a
+    // newer version may hold.)
+    queueRequest(99, QStringLiteral("Neznámý požadavek"));
     queueStatisticsAndInvoices();
     TFAkt& w = open();
     w.RunButton()->click();
