@@ -60,7 +60,9 @@ protected:
     }
 
     // Releases the test's own connection and starts the window on the file.
-    TMainForm& start(platform::DialUpService* dialUp = nullptr) {
+    // realFavourites: the favourites commands do their own work (their dialogs
+    // would wait for a user, so the other tests stand in for them).
+    TMainForm& start(platform::DialUpService* dialUp = nullptr, bool realFavourites = false) {
         setup.reset();
         StartOptions options;
         options.dialUp = dialUp;
@@ -81,11 +83,13 @@ protected:
         fake<9>("ActionRAS");
         fake<10>("ActionOffAkt");
         fake<11>("ActionRunOnlineServices");
-        for (const char* command : {"ActionHangUpModem", "ActionExpFavorites", "ActionImpFavorites"})
-            form->Windows().RegisterWork(QString::fromLatin1(command),
-                                         [this, command](const widgets::WindowContext&) {
-                                             opened << QString::fromLatin1(command);
-                                         });
+        for (const char* command :
+             {"ActionHangUpModem", "ActionExpFavorites", "ActionImpFavorites"})
+            if (!realFavourites || QByteArray(command) == "ActionHangUpModem")
+                form->Windows().RegisterWork(QString::fromLatin1(command),
+                                             [this, command](const widgets::WindowContext&) {
+                                                 opened << QString::fromLatin1(command);
+                                             });
         return *form;
     }
     db::Database& database() { return setup ? *setup : form->IBDB(); }
@@ -351,10 +355,17 @@ TEST_F(LoggedInTest, SendAllOrders) {
     trigger("ActionSendAllObj");
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Nemáte žádné neodeslané objednávky.")});
 
-    const int order = testsupport::AddOrder(main.IBDB(), 1); // another account's order
+    // Another account's order is not this session's to send.
+    testsupport::AddOrder(main.IBDB(), 1);
+    trigger("ActionSendAllObj");
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("Nemáte žádné neodeslané objednávky."));
+    messages.clear();
+
+    const int order = testsupport::AddOrder(main.IBDB(), account);
     trigger("OpenObjZbo");
     ASSERT_NE(main.Windows().FindOpen(QStringLiteral("OpenObjZbo")), nullptr);
     trigger("ActionSendAllObj");
+    // (value 0: opening the order window asks about the order in preparation)
     EXPECT_EQ(messages.texts().value(1),
               QStringLiteral("Je potřeba uzavřít okno s rozpracovanou objednávkou!"));
     EXPECT_TRUE(queued().isEmpty());
@@ -757,7 +768,7 @@ namespace {
 // The favourites commands run their work from the main window: without
 // favourites the export only says so and asks for no file.
 TEST_F(LoggedInTest, FavouritesExportRunsFromTheMenu) {
-    TMainForm& main = start();
+    TMainForm& main = start(nullptr, true);
     main.show();
     login(QStringLiteral("jana"), QStringLiteral("heslo"));
     ASSERT_TRUE(enabled("ActionExpFavorites"));
