@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,6 +151,11 @@ void TDOffAkt::showLocalDate() {
     });
 }
 
+void TDOffAkt::reject() {
+    if (!m_running)
+        QDialog::reject();
+}
+
 void TDOffAkt::updateState() {
     m_start->setEnabled(m_update.SourceOpen());
 }
@@ -176,6 +182,7 @@ void TDOffAkt::StartUpdate() {
     // The message comes after the wait cursor has gone.
     QString failure;
     {
+        const QScopedValueRollback running(m_running, true);
         WaitCursor wait;
         BarProgress progress(*m_progress);
         try {

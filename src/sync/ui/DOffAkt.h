@@ -41,11 +41,15 @@ public:
     // The program's file dialog for a source database.
     static QString ChooseSourceFile(QWidget* parent);
 
+    // Not while the copy runs: the dialog stays until it has ended.
+    void reject() override;
+
 private:
     void showLocalDate();
     void updateState();
 
     OfflineUpdate m_update;
+    bool m_running = false;
     std::function<QString()> m_chooseFile;
     QLineEdit* m_path = nullptr;
     QToolButton* m_browse = nullptr;

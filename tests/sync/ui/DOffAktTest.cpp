@@ -100,7 +100,10 @@ TEST_F(DOffAktTest, ShowsBothDatesAndStartsOnlyWithAnAcceptedSource) {
     dialog.ChooseSource();
     EXPECT_TRUE(dialog.StartButton()->isEnabled());
     shoot(dialog, "offakt-source.png");
+    // Closing it while the copy runs does nothing.
+    QObject::connect(&changes, &util::ChangeNotifications::catalogChanged, &dialog, &QDialog::reject);
     dialog.StartButton()->click();
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Offline aktualizace byla úspěšně provedena.")});
     EXPECT_EQ(dialog.LocalDateLabel()->text(), QStringLiteral("10.12.2026 09:30:00"));
     EXPECT_EQ(dialog.Progress()->value(), dialog.Progress()->maximum());
