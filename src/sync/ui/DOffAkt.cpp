@@ -133,12 +133,17 @@ TDOffAkt::TDOffAkt(const widgets::WindowContext& context, QWidget* parent)
 
 TDOffAkt::~TDOffAkt() = default;
 
-QString TDOffAkt::ChooseSourceFile(QWidget* parent) {
-    QFileDialog dialog(parent, ChooserTitle);
+void TDOffAkt::SetUpSourceFileDialog(QFileDialog& dialog) {
+    dialog.setWindowTitle(ChooserTitle);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("IB/FB database (*.fbd)"), QStringLiteral("IB/FB database (*.gdb)"),
-                           QStringLiteral("FB database (*.fdb)")});
+                           QStringLiteral("IB/FB database (*.fdb)")});
+}
+
+QString TDOffAkt::ChooseSourceFile(QWidget* parent) {
+    QFileDialog dialog(parent);
+    SetUpSourceFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -38,8 +39,9 @@ public:
     QProgressBar* Progress() const { return m_progress; }
     QPushButton* StartButton() const { return m_start; }
 
-    // The program's file dialog for a source database.
+    // The program's file dialog for a source database, and how it is set up.
     static QString ChooseSourceFile(QWidget* parent);
+    static void SetUpSourceFileDialog(QFileDialog& dialog);
 
     // Not while the copy runs: the dialog stays until it has ended.
     void reject() override;

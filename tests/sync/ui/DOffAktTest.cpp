@@ -10,6 +10,7 @@
 #include "util/ChangeNotifications.h"
 #include "util/UserMessages.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -124,6 +125,18 @@ TEST_F(DOffAktTest, ShowsBothDatesAndStartsOnlyWithAnAcceptedSource) {
     EXPECT_TRUE(messages.shown().front().text.startsWith(QStringLiteral("Soubor „%1“ nelze otevřít").arg(chosen)));
     EXPECT_FALSE(dialog.StartButton()->isEnabled());
     EXPECT_EQ(dialog.SourceDateLabel()->text(), QStringLiteral("není"));
+}
+
+// Only existing files of the database extensions can be chosen.
+TEST(DOffAktFileDialog, ChoosesAnExistingDatabaseFile) {
+    QFileDialog dialog;
+    synchro::TDOffAkt::SetUpSourceFileDialog(dialog);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Výběr zdrojové databáze"));
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{QStringLiteral("IB/FB database (*.fbd)"),
+                                                 QStringLiteral("IB/FB database (*.gdb)"),
+                                                 QStringLiteral("IB/FB database (*.fdb)")}));
 }
 
 } // namespace
