@@ -6,6 +6,7 @@
 #include "catalog/ui/FZbozi.h"
 #include "ordering/ui/FObjPrehled.h"
 #include "ordering/ui/FObjZbozi.h"
+#include "sync/ui/DOffAkt.h"
 #include "sync/ui/FAkt.h"
 #include "views/ui/FEvidPol.h"
 #include "views/ui/FFakt.h"
@@ -53,7 +54,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
         QStringLiteral("OpenEvidPol"), spec("TFEvidPol"),
         [](const widgets::WindowContext& context) { return new views::TFEvidPol(context); });
     registry.Declare(QStringLiteral("ActionRAS"), spec("TfRAS"));
-    registry.Declare(QStringLiteral("ActionOffAkt"), spec("TDOffAkt", "", false, true));
+    registry.Register<synchro::TDOffAkt>(
+        QStringLiteral("ActionOffAkt"), spec("TDOffAkt", "", false, true),
+        [](const widgets::WindowContext& context) { return new synchro::TDOffAkt(context); });
     registry.Declare(QStringLiteral("ActionRunOnlineServices"), spec("TFOnline"));
     // Work of features that is not a window.
     registry.Declare(QStringLiteral("ActionHangUpModem"), spec("HangUp"));
