@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QFileDialog>
@@ -132,10 +133,13 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
     m_yearFrom->setValue(QDate::currentDate().year());
     m_yearTo->setValue(QDate::currentDate().year());
     m_building = false;
-    if (util::RunGuarded([&] { m_data->open(m_context.user->RuId); })) {
-        m_obdobi->setChecked(true);
-        ApplyPeriod();
-    }
+    // Every query opened once, already on the period.
+    const QSignalBlocker quiet(m_obdobi);
+    m_obdobi->setChecked(true);
+    if (util::RunGuarded([&] { m_data->open(m_context.user->RuId, periodCondition()); }))
+        showPeriod();
+    else
+        m_obdobi->setChecked(false);
     UpdateActions();
 }
 
@@ -364,13 +368,20 @@ QWidget* TFStats::buildListPage(StatQuery list, const char* gridName,
 void TFStats::ApplyPeriod() {
     if (m_building || m_closing)
         return;
+    const QString condition = periodCondition();
+    util::RunGuarded([&] { m_data->setPeriod(condition); });
+    showPeriod();
+}
+
+QString TFStats::periodCondition() const {
+    return PeriodCondition(m_obdobi->isChecked(), m_monthFrom->currentIndex() + 1,
+                           m_yearFrom->value(), m_monthTo->currentIndex() + 1, m_yearTo->value());
+}
+
+void TFStats::showPeriod() {
     const bool on = m_obdobi->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{m_monthFrom, m_yearFrom, m_monthTo, m_yearTo})
         control->setEnabled(on);
-    const QString condition =
-        PeriodCondition(on, m_monthFrom->currentIndex() + 1, m_yearFrom->value(),
-                        m_monthTo->currentIndex() + 1, m_yearTo->value());
-    util::RunGuarded([&] { m_data->setPeriod(condition); });
     showTotals();
     showCharts();
     fillManufacturers();

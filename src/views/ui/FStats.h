@@ -82,6 +82,10 @@ private:
     widgets::DBGrid* addGrid(QWidget* parent, StatQuery list, const char* name,
                              const QList<widgets::GridColumn>& columns);
     QWidget* totalsBar(QWidget* parent, widgets::DBGrid* grid, QList<QLabel*>& cells);
+    // The period controls' condition (empty when "Období" is off).
+    QString periodCondition() const;
+    // The totals, charts and manufacturers of the period the lists hold.
+    void showPeriod();
     void showTotals();
     void showCharts();
     void fillManufacturers();
