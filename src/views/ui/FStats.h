@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/RenderedReport.h"
 #include "views/Statistics.h"
 #include "widgets/QueryModel.h"
 #include "widgets/WindowContext.h"
@@ -17,6 +18,9 @@ class QLabel;
 class QSpinBox;
 class QTabWidget;
 class QToolBar;
+QT_BEGIN_NAMESPACE
+class QChartView;
+QT_END_NAMESPACE
 
 namespace widgets {
 class DBGrid;
@@ -60,6 +64,11 @@ public:
     std::function<QString()> askChartFile;
     // "Uložit graf": the chart of the shown page (turnover or manufacturers) as PNG.
     void SaveChart();
+    // Shows a report. Default: a preview child window.
+    std::function<void(reports::RenderedReport report)> showReport;
+    // "Tisk grafu": the chart of the shown page as a report in a preview,
+    // which prints and exports it (PDF among others).
+    void TiskGrafu();
 
     // Applies the period controls to every list and the totals.
     void ApplyPeriod();
@@ -86,6 +95,8 @@ private:
     QString periodCondition() const;
     // The totals, charts and manufacturers of the period the lists hold.
     void showPeriod();
+    // The chart of the shown page, or null (the user is told so).
+    QChartView* shownChart() const;
     void showTotals();
     void showCharts();
     void fillManufacturers();
