@@ -117,7 +117,7 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_outer, 1);
-    resize(900, 520);
+    resize(sizeHint());
 
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
     if (m_context.changes)

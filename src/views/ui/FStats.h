@@ -42,6 +42,10 @@ public:
     explicit TFStats(const widgets::WindowContext& context, QWidget* parent = nullptr);
     ~TFStats() override;
 
+    // The size the window opens at: a frame that places it (an MDI area) takes
+    // the size from here, not from an earlier resize().
+    QSize sizeHint() const override { return QSize(900, 520); }
+
     Statistics& data() { return *m_data; }
     QToolBar* ToolBar() const { return m_toolBar; }
     QTabWidget* PageControl() const { return m_outer; }

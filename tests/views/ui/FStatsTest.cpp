@@ -265,4 +265,18 @@ TEST_F(FStatsTest, TiskGrafuReportsTheShownChartAtPrintResolution) {
     EXPECT_EQ(messages.texts().size(), told + 1);
 }
 
+// The overviews open in the MDI area at their own size, not squeezed to
+// what their layouts would need (a grid of two rows).
+TEST_F(FStatsTest, TheOverviewsOpenAtTheirOwnSize) {
+    area->resize(1200, 800);
+    const std::pair<const char*, QSize> windows[] = {
+        {"OpenStats", QSize(900, 520)}, {"OpenFaktury", QSize(860, 460)}, {"OpenEvidPol", QSize(720, 400)}};
+    for (const auto& [command, size] : windows) {
+        SCOPED_TRACE(command);
+        QWidget* w = openWindow<QWidget>(command);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->size(), size);
+    }
+}
+
 } // namespace
