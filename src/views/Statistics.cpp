@@ -152,7 +152,7 @@ Statistics::~Statistics() {
     close();
 }
 
-void Statistics::open(int ruId) {
+void Statistics::setAccount(int ruId) {
     for (auto& q : m_queries)
         q->setParam(QStringLiteral("urid"), ruId);
     const std::pair<StatQuery, const char*> sorts[] = {
@@ -163,7 +163,23 @@ void Statistics::open(int ruId) {
         QStringList sql = query(which).sql();
         replaceSection(sql, Order, QString::fromLatin1(clause));
         query(which).setSql(sql);
-        source(which).open();
+    }
+}
+
+void Statistics::open(int ruId) {
+    setAccount(ruId);
+    for (int i = 0; i < StatQueryCount; ++i)
+        if (isList(StatQuery(i)))
+            m_sources[size_t(i)]->open();
+}
+
+void Statistics::open(int ruId, const QString& period) {
+    setAccount(ruId);
+    for (int i = 0; i < StatQueryCount; ++i) {
+        QStringList sql = m_queries[size_t(i)]->sql();
+        replaceSection(sql, Mesic, period);
+        m_queries[size_t(i)]->setSql(sql);
+        m_sources[size_t(i)]->open();
     }
 }
 

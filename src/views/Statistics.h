@@ -79,6 +79,9 @@ public:
     // Sets the account in every query, the initial sorts, and opens the five
     // lists; the period (setPeriod) opens the rest.
     void open(int ruId);
+    // The same with the period's condition in every query: all eight opened
+    // once, as a window that starts on a period needs them.
+    void open(int ruId, const QString& period);
     // Puts the condition into every query's period section and reopens them in
     // order, each keeping its current row. An error stops the sequence; the
     // queries not yet reached keep their rows.
@@ -103,6 +106,7 @@ public:
     void close();
 
 private:
+    void setAccount(int ruId);
     void reopen(StatQuery which, QStringList sql);
 
     db::Database& m_database;

@@ -61,7 +61,7 @@ TFEvidPol::TFEvidPol(const widgets::WindowContext& context, QWidget* parent)
     layout->addWidget(m_toolBar);
     layout->addWidget(m_grid, 1);
     layout->addWidget(buildLegend());
-    resize(720, 400);
+    resize(sizeHint());
 
     db::DataSource* source = &m_data->DS_evid();
     connect(source, &db::DataSource::stateChanged, this, [this] { UpdateActions(); });

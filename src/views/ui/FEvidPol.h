@@ -27,6 +27,10 @@ public:
     explicit TFEvidPol(const widgets::WindowContext& context, QWidget* parent = nullptr);
     ~TFEvidPol() override;
 
+    // The size the window opens at: a frame that places it (an MDI area) takes
+    // the size from here, not from an earlier resize().
+    QSize sizeHint() const override { return QSize(720, 400); }
+
     OrderedItems& data() { return *m_data; }
     QToolBar* ToolBar() const { return m_toolBar; }
     widgets::DBGrid* RxDBGrid1() const { return m_grid; }

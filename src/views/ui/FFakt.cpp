@@ -129,7 +129,7 @@ TFFakt::TFFakt(const widgets::WindowContext& context, QWidget* parent)
     layout->addWidget(m_toolBar);
     layout->addWidget(m_grid, 1);
     layout->addWidget(buildBottomLine());
-    resize(860, 460);
+    resize(sizeHint());
 
     db::DataSource* source = &m_data->DS_fakt();
     connect(source, &db::DataSource::stateChanged, this, [this] { UpdateActions(); });

@@ -35,6 +35,10 @@ public:
     explicit TFFakt(const widgets::WindowContext& context, QWidget* parent = nullptr);
     ~TFFakt() override;
 
+    // The size the window opens at: a frame that places it (an MDI area) takes
+    // the size from here, not from an earlier resize().
+    QSize sizeHint() const override { return QSize(860, 460); }
+
     Invoices& data() { return *m_data; }
     QToolBar* ToolBar() const { return m_toolBar; }
     widgets::DBGrid* RxDBGrid1() const { return m_grid; }

@@ -2,6 +2,8 @@
 
 #include "accounts/Session.h"
 #include "db/DbError.h"
+#include "reports/PictureReport.h"
+#include "reports/ui/ReportPreview.h"
 #include "util/ErrorBoundary.h"
 #include "util/UserMessages.h"
 #include "views/ui/StatsCharts.h"
@@ -25,7 +27,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QFileDialog>
@@ -113,7 +117,7 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_outer, 1);
-    resize(900, 520);
+    resize(sizeHint());
 
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
     if (m_context.changes)
@@ -124,6 +128,18 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
                                             QStringLiteral("graf.png"),
                                             QStringLiteral("Obrázek PNG (*.png)"));
     };
+    showReport = [this](reports::RenderedReport rendered) {
+        QMdiArea* area = nullptr;
+        for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+            area = qobject_cast<QMdiArea*>(w);
+        if (area) {
+            reports::ShowReportPreview(*area, std::move(rendered));
+            return;
+        }
+        auto* preview = new reports::ReportPreview(std::move(rendered));
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->show();
+    };
     restorePages();
 
     // Opening: the whole year, the account, the initial sorts, then the period.
@@ -132,10 +148,13 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
     m_yearFrom->setValue(QDate::currentDate().year());
     m_yearTo->setValue(QDate::currentDate().year());
     m_building = false;
-    if (util::RunGuarded([&] { m_data->open(m_context.user->RuId); })) {
-        m_obdobi->setChecked(true);
-        ApplyPeriod();
-    }
+    // Every query opened once, already on the period.
+    const QSignalBlocker quiet(m_obdobi);
+    m_obdobi->setChecked(true);
+    if (util::RunGuarded([&] { m_data->open(m_context.user->RuId, periodCondition()); }))
+        showPeriod();
+    else
+        m_obdobi->setChecked(false);
     UpdateActions();
 }
 
@@ -195,6 +214,17 @@ void TFStats::buildToolBar() {
     m_toolBar->addAction(save);
     m_actions.insert(save->objectName(), save);
     if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(save))) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    auto* print = new QAction(widgets::CommandIcon(QStringLiteral("ActionPrintChart")),
+                              QStringLiteral("Tisk grafu"), this);
+    print->setObjectName(QStringLiteral("ActionPrintChart"));
+    print->setToolTip(QStringLiteral("Tisk a export grafu zobrazené stránky"));
+    connect(print, &QAction::triggered, this, &TFStats::TiskGrafu);
+    m_toolBar->addAction(print);
+    m_actions.insert(print->objectName(), print);
+    if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(print))) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
@@ -364,13 +394,20 @@ QWidget* TFStats::buildListPage(StatQuery list, const char* gridName,
 void TFStats::ApplyPeriod() {
     if (m_building || m_closing)
         return;
+    const QString condition = periodCondition();
+    util::RunGuarded([&] { m_data->setPeriod(condition); });
+    showPeriod();
+}
+
+QString TFStats::periodCondition() const {
+    return PeriodCondition(m_obdobi->isChecked(), m_monthFrom->currentIndex() + 1,
+                           m_yearFrom->value(), m_monthTo->currentIndex() + 1, m_yearTo->value());
+}
+
+void TFStats::showPeriod() {
     const bool on = m_obdobi->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{m_monthFrom, m_yearFrom, m_monthTo, m_yearTo})
         control->setEnabled(on);
-    const QString condition =
-        PeriodCondition(on, m_monthFrom->currentIndex() + 1, m_yearFrom->value(),
-                        m_monthTo->currentIndex() + 1, m_yearTo->value());
-    util::RunGuarded([&] { m_data->setPeriod(condition); });
     showTotals();
     showCharts();
     fillManufacturers();
@@ -384,17 +421,33 @@ void TFStats::showCharts() {
     });
 }
 
-void TFStats::SaveChart() {
+QChartView* TFStats::shownChart() const {
     QChartView* chart = nullptr;
     if (m_outer->currentIndex() == 0)
         chart = m_turnoverChart;
     else if (m_inner->currentWidget() && m_inner->currentWidget()->isAncestorOf(m_manufacturerChart))
         chart = m_manufacturerChart;
-    if (!chart) {
+    if (!chart)
         util::userMessages().information(
             QStringLiteral("Graf je na stránkách \"Přehled obratu\" a \"Výrobci\"."));
+    return chart;
+}
+
+void TFStats::TiskGrafu() {
+    QChartView* chart = shownChart();
+    if (!chart || !showReport)
         return;
-    }
+    QString title = chart->chart()->title();
+    if (title.isEmpty())
+        title = windowTitle();
+    util::RunGuarded(
+        [&] { showReport(reports::PictureReport(title, ChartPrintPicture(*chart))); });
+}
+
+void TFStats::SaveChart() {
+    QChartView* chart = shownChart();
+    if (!chart)
+        return;
     const QString path = askChartFile ? askChartFile() : QString();
     if (path.isEmpty())
         return;

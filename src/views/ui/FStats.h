@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/RenderedReport.h"
 #include "views/Statistics.h"
 #include "widgets/QueryModel.h"
 #include "widgets/WindowContext.h"
@@ -17,6 +18,9 @@ class QLabel;
 class QSpinBox;
 class QTabWidget;
 class QToolBar;
+QT_BEGIN_NAMESPACE
+class QChartView;
+QT_END_NAMESPACE
 
 namespace widgets {
 class DBGrid;
@@ -37,6 +41,10 @@ class TFStats : public QWidget {
 public:
     explicit TFStats(const widgets::WindowContext& context, QWidget* parent = nullptr);
     ~TFStats() override;
+
+    // The size the window opens at: a frame that places it (an MDI area) takes
+    // the size from here, not from an earlier resize().
+    QSize sizeHint() const override { return QSize(900, 520); }
 
     Statistics& data() { return *m_data; }
     QToolBar* ToolBar() const { return m_toolBar; }
@@ -60,6 +68,11 @@ public:
     std::function<QString()> askChartFile;
     // "Uložit graf": the chart of the shown page (turnover or manufacturers) as PNG.
     void SaveChart();
+    // Shows a report. Default: a preview child window.
+    std::function<void(reports::RenderedReport report)> showReport;
+    // "Tisk grafu": the chart of the shown page as a report in a preview,
+    // which prints and exports it (PDF among others).
+    void TiskGrafu();
 
     // Applies the period controls to every list and the totals.
     void ApplyPeriod();
@@ -82,6 +95,12 @@ private:
     widgets::DBGrid* addGrid(QWidget* parent, StatQuery list, const char* name,
                              const QList<widgets::GridColumn>& columns);
     QWidget* totalsBar(QWidget* parent, widgets::DBGrid* grid, QList<QLabel*>& cells);
+    // The period controls' condition (empty when "Období" is off).
+    QString periodCondition() const;
+    // The totals, charts and manufacturers of the period the lists hold.
+    void showPeriod();
+    // The chart of the shown page, or null (the user is told so).
+    QChartView* shownChart() const;
     void showTotals();
     void showCharts();
     void fillManufacturers();

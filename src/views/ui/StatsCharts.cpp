@@ -1,11 +1,15 @@
 #include "views/ui/StatsCharts.h"
 
+#include "reports/PictureReport.h"
+
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QValueAxis>
+#include <QCoreApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <stdexcept>
 
@@ -80,6 +84,33 @@ void SaveChartPicture(QChartView& chart, const QString& path) {
     if (!chart.grab().save(path, "PNG"))
         throw std::runtime_error(
             QStringLiteral("Obrázek grafu nelze uložit do souboru %1.").arg(path).toStdString());
+}
+
+QImage ChartPrintPicture(QChartView& view) {
+    // The chart laid out again for the page's shape, at the size it has on
+    // paper on a screen of 96 dots per inch (so its texts keep their size),
+    // then drawn at print resolution. The view gets its layout back after.
+    QChart* chart = view.chart();
+    const QSizeF mm = reports::PictureSizeMm(QSizeF(16, 9));
+    const QSizeF paper(mm.width() / 25.4 * 96, mm.height() / 25.4 * 96);
+    const QSizeF kept = chart->size();
+    chart->resize(paper);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QImage picture(reports::PicturePixels(paper), QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(reports::PictureDpi / 0.0254);
+    picture.setDotsPerMeterX(dotsPerMeter);
+    picture.setDotsPerMeterY(dotsPerMeter);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        view.scene()->render(&painter, QRectF(picture.rect()), QRectF(chart->pos(), paper),
+                             Qt::KeepAspectRatio);
+    }
+    chart->resize(kept);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return picture;
 }
 
 } // namespace views

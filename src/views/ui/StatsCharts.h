@@ -5,6 +5,7 @@
 
 #include "views/Statistics.h"
 
+#include <QImage>
 #include <QtCharts/QChartView>
 #include <vector>
 
@@ -50,5 +51,9 @@ private:
 // Saves the chart as a PNG picture; throws std::runtime_error (Czech) when
 // the file cannot be written.
 void SaveChartPicture(QChartView& chart, const QString& path);
+
+// The chart laid out for a printed page and drawn at print resolution
+// (reports::PicturePixels), for the report that prints it.
+QImage ChartPrintPicture(QChartView& chart);
 
 } // namespace views

@@ -4,6 +4,8 @@
 
 #include "views/ui/FStats.h"
 
+#include "reports/PictureReport.h"
+#include "reports/ReportError.h"
 #include "views/ui/StatsCharts.h"
 #include "views/ui/ViewsFixture.h"
 
@@ -222,6 +224,59 @@ TEST_F(FStatsTest, TheTurnoverChartHoldsTheListedMonthsAndTheYearBefore) {
     w->PageControl()->setCurrentIndex(0);
     w->action(QStringLiteral("ActionSaveChart"))->trigger();
     EXPECT_FALSE(QImage(path).isNull());
+}
+
+// "Tisk grafu" hands the preview a one-page report of the shown chart, drawn
+// for the page at print resolution; on a page without a chart it only says where charts are.
+TEST_F(FStatsTest, TiskGrafuReportsTheShownChartAtPrintResolution) {
+    TFStats* w = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(w, nullptr);
+    std::vector<reports::RenderedReport> shown;
+    w->showReport = [&](reports::RenderedReport r) { shown.push_back(std::move(r)); };
+    w->PageControl()->setCurrentIndex(0);
+    w->action(QStringLiteral("ActionPrintChart"))->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    const reports::RenderedReport& report = shown.front();
+    EXPECT_EQ(report.title(), w->ChartObrat()->chart()->title());
+    EXPECT_THROW(report.pageImage(2, 30), reports::ReportError);
+
+    // The picture inside: the chart drawn at print resolution for the page.
+    const QString html = report.html();
+    const int at = html.indexOf(QStringLiteral("base64,"));
+    ASSERT_GE(at, 0);
+    const QString data = html.mid(at + 7, html.indexOf(QLatin1Char('"'), at) - at - 7);
+    const QImage picture =
+        QImage::fromData(QByteArray::fromBase64(data.toLatin1()), "PNG");
+    EXPECT_EQ(picture.size(), reports::PicturePixels(QSizeF(16, 9)));
+    EXPECT_GT(picture.width(), 2000); // 300 dpi across most of a landscape page
+    int dark = 0;
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); y += 4)
+        for (int x = 0; x < grey.width(); x += 4)
+            dark += grey.constScanLine(y)[x] < 128;
+    EXPECT_GT(dark, 100); // the bars, axes and texts
+
+    // The general page has no chart.
+    const qsizetype told = messages.texts().size();
+    w->PageControl()->setCurrentIndex(1);
+    w->SortimentPages()->setCurrentIndex(0);
+    w->action(QStringLiteral("ActionPrintChart"))->trigger();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(messages.texts().size(), told + 1);
+}
+
+// The overviews open in the MDI area at their own size, not squeezed to
+// what their layouts would need (a grid of two rows).
+TEST_F(FStatsTest, TheOverviewsOpenAtTheirOwnSize) {
+    area->resize(1200, 800);
+    const std::pair<const char*, QSize> windows[] = {
+        {"OpenStats", QSize(900, 520)}, {"OpenFaktury", QSize(860, 460)}, {"OpenEvidPol", QSize(720, 400)}};
+    for (const auto& [command, size] : windows) {
+        SCOPED_TRACE(command);
+        QWidget* w = openWindow<QWidget>(command);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->size(), size);
+    }
 }
 
 } // namespace
