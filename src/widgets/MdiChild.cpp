@@ -1,5 +1,6 @@
 #include "widgets/MdiChild.h"
 
+#include <QEvent>
 #include <QMdiSubWindow>
 
 namespace widgets {
@@ -28,7 +29,45 @@ QMdiSubWindow* createSubWindow(QMdiArea& area, const QString& caption,
     return subWindow;
 }
 
+// Watches a window for its activation; lives as the window's child.
+class ActivationWatch : public QObject {
+public:
+    ActivationWatch(QWidget& window, std::function<void()> activated)
+        : QObject(&window), m_window(window), m_activated(std::move(activated)) {
+        window.installEventFilter(this);
+        hookSubWindow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_window) {
+            if (event->type() == QEvent::WindowActivate)
+                m_activated();
+            else if (event->type() == QEvent::ParentChange)
+                hookSubWindow();
+        }
+        return false;
+    }
+
+private:
+    void hookSubWindow() {
+        auto* sub = qobject_cast<QMdiSubWindow*>(m_window.parentWidget());
+        if (!sub || m_hooked)
+            return;
+        connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { m_activated(); });
+        m_hooked = true;
+    }
+
+    QWidget& m_window;
+    std::function<void()> m_activated;
+    bool m_hooked = false;
+};
+
 } // namespace
+
+void CallOnActivation(QWidget& window, std::function<void()> activated) {
+    new ActivationWatch(window, std::move(activated));
+}
 
 QWidget* FindMdiChild(QMdiArea& area, const std::function<bool(const QWidget*)>& isOfClass,
                       const QString& caption) {

@@ -43,4 +43,9 @@ T* ShowMdiChild(QMdiArea& area, const QString& caption = QString(), bool restore
     return ShowMdiChild<T>(area, caption, restore, [] { return new T; });
 }
 
+// Calls `activated` whenever `window` becomes the active window: on its own
+// activation and, as a child window of the frame, when its sub-window is about
+// to be activated (which a child window does not hear of by itself).
+void CallOnActivation(QWidget& window, std::function<void()> activated);
+
 } // namespace widgets

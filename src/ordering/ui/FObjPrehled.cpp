@@ -9,6 +9,7 @@
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
 #include "widgets/ImageList.h"
+#include "widgets/MdiChild.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -126,6 +127,7 @@ TFObjPrehled::TFObjPrehled(const widgets::WindowContext& context, QWidget* paren
     }
     util::RunGuarded([&] { m_data->open(m_context.user->RuId); });
     UpdateActions();
+    widgets::CallOnActivation(*this, [this] { activated(); });
 }
 
 TFObjPrehled::~TFObjPrehled() {
@@ -320,24 +322,6 @@ void TFObjPrehled::ActionTisk() {
 
 void TFObjPrehled::activated() {
     RefreshObj();
-}
-
-bool TFObjPrehled::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::WindowActivate:
-        activated();
-        break;
-    case QEvent::ParentChange:
-        // As a child window of the frame, activation comes through its sub-window.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !m_activationHooked) {
-            connect(sub, &QMdiSubWindow::aboutToActivate, this, &TFObjPrehled::activated);
-            m_activationHooked = true;
-        }
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
 }
 
 void TFObjPrehled::SaveSettings(QSettings& settings) const {

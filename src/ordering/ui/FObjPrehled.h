@@ -69,7 +69,6 @@ public:
     void RestoreSettings(QSettings& settings);
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -87,7 +86,6 @@ private:
     QLabel* m_stateLine = nullptr;
     widgets::DBGrid* m_gridItems = nullptr;
     QHash<QString, QAction*> m_actions;
-    bool m_activationHooked = false;
     bool m_closing = false;
 };
 

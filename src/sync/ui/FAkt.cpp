@@ -11,6 +11,7 @@
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 #include "widgets/ImageList.h"
+#include "widgets/MdiChild.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,6 +139,7 @@ TFAkt::TFAkt(const widgets::WindowContext& context, QWidget* parent, SessionSett
     setWindowIcon(widgets::CommandIcon(QStringLiteral("Transfer")));
     buildLayout();
     FormActivate();
+    widgets::CallOnActivation(*this, [this] { FormActivate(); });
 }
 
 TFAkt::~TFAkt() = default;
@@ -480,24 +482,6 @@ void TFAkt::ProcessPendingEvents() {
 }
 
 // ---- window events ----
-
-bool TFAkt::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::WindowActivate:
-        FormActivate();
-        break;
-    case QEvent::ParentChange:
-        // As a child window of the frame, activation comes through its sub-window.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !m_activationHooked) {
-            connect(sub, &QMdiSubWindow::aboutToActivate, this, &TFAkt::FormActivate);
-            m_activationHooked = true;
-        }
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
-}
 
 void TFAkt::closeEvent(QCloseEvent* event) {
     if (m_running) {

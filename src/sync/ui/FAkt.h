@@ -93,7 +93,6 @@ public slots:
     void FormActivate();
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ProgressChanged() override;
@@ -115,7 +114,6 @@ private:
     platform::UnavailableDialUp m_noDialUp;
     std::function<void(const QUrl&)> m_openUrl;
     bool m_running = false;
-    bool m_activationHooked = false;
     qint64 m_shownTransfer = 0; // the byte count LabelKB shows
 
     QToolBar* m_toolBar = nullptr;

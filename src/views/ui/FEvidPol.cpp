@@ -7,6 +7,7 @@
 #include "views/ui/ViewParts.h"
 #include "widgets/DBGrid.h"
 #include "widgets/ImageList.h"
+#include "widgets/MdiChild.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -77,6 +78,7 @@ TFEvidPol::TFEvidPol(const widgets::WindowContext& context, QWidget* parent)
     }
     util::RunGuarded([&] { m_data->open(m_context.user->RuId); });
     UpdateActions();
+    widgets::CallOnActivation(*this, [this] { Refresh(); });
 }
 
 TFEvidPol::~TFEvidPol() {
@@ -124,24 +126,6 @@ void TFEvidPol::Refresh() {
 
 void TFEvidPol::UpdateActions() {
     UpdateNavigation(m_data->DS_evid(), m_actions);
-}
-
-bool TFEvidPol::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::WindowActivate:
-        Refresh();
-        break;
-    case QEvent::ParentChange:
-        // As a child window of the frame, activation comes through its sub-window.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !m_activationHooked) {
-            connect(sub, &QMdiSubWindow::aboutToActivate, this, &TFEvidPol::Refresh);
-            m_activationHooked = true;
-        }
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
 }
 
 void TFEvidPol::SaveSettings(QSettings& settings) const {

@@ -46,7 +46,6 @@ public:
     void RestoreSettings(QSettings& settings);
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -58,7 +57,6 @@ private:
     QToolBar* m_toolBar = nullptr;
     widgets::DBGrid* m_grid = nullptr;
     QHash<QString, QAction*> m_actions;
-    bool m_activationHooked = false;
     bool m_closing = false;
 };
 
