@@ -942,7 +942,7 @@ protected:
 
 TEST_P(CatalogKillPointTest, TheCatalogIsTheOldOneOrTheNewOne) {
     const CatalogKillPoint& point = GetParam();
-    startDistributor(QString(), QStringLiteral("6000"));
+    ASSERT_NO_FATAL_FAILURE(startDistributor(QString(), QStringLiteral("6000")));
     const QString empty = catalogOf(databaseFile);
 
     const QString copy = folder.path(QStringLiteral("whole.fdb"));
@@ -951,7 +951,7 @@ TEST_P(CatalogKillPointTest, TheCatalogIsTheOldOneOrTheNewOne) {
     qint64 storingMs = 0;
     {
         QProcess whole;
-        startClient(whole, copy);
+        ASSERT_NO_FATAL_FAILURE(startClient(whole, copy));
         storing.start();
         // The line the run writes when the request is done.
         ASSERT_TRUE(waitForText(&whole, QStringLiteral("Aktualizace sortimentu...: ")));
@@ -964,9 +964,10 @@ TEST_P(CatalogKillPointTest, TheCatalogIsTheOldOneOrTheNewOne) {
     ASSERT_NE(whole, empty);
 
     QProcess client;
-    startClient(client, databaseFile);
-    if (*point.waitFor)
+    ASSERT_NO_FATAL_FAILURE(startClient(client, databaseFile));
+    if (*point.waitFor) {
         ASSERT_TRUE(waitForText(&client, QString::fromUtf8(point.waitFor))) << clientOut.toStdString();
+    }
     if (!client.waitForFinished(int(killAfter))) {
         client.kill();
         ASSERT_TRUE(client.waitForFinished(60000));
@@ -976,8 +977,9 @@ TEST_P(CatalogKillPointTest, TheCatalogIsTheOldOneOrTheNewOne) {
         << "killed " << killAfter << " ms after the reply\n"
         << afterKill.toStdString() << "\nis neither " << empty.toStdString() << "\nnor "
         << whole.toStdString();
-    if (*point.waitFor)
+    if (*point.waitFor) {
         EXPECT_EQ(afterKill, whole);
+    }
 
     const ProgramRun next =
         run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"), QStringLiteral("ActionCenikAkt")});
