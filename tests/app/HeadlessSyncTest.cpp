@@ -891,8 +891,8 @@ INSTANTIATE_TEST_SUITE_P(
 // moment is a share of how long the storing takes on this machine, measured
 // first by an uninterrupted run on a copy of the database: from the server's
 // reply, which the run logs before the data come, to the line it writes when
-// the request is done. Whichever step
-// the kill lands in, the outcome must be one of the two.
+// the request is done. Whichever step the kill lands in, the outcome must be
+// one of the two.
 struct CatalogKillPoint {
     const char* name;
     const char* waitFor; // in the client's log after the server's reply; when
