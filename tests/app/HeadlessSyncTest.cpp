@@ -18,6 +18,7 @@
 #include "util/ChangeNotifications.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -710,14 +711,15 @@ protected:
         }
     }
 
-    void startDistributor(const QString& faults) {
+    void startDistributor(const QString& faults, const QString& goods = QStringLiteral("20")) {
         distributor.setProgram(QStringLiteral(VITRANT_DISTRIBUTOR_EXE));
         distributor.setArguments(
             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--client-id"),
              QString::fromLatin1(synctest::ClientId), QStringLiteral("--account"),
              synctest::Login + QLatin1Char(':') + synctest::Password,
-             QStringLiteral("--demo-goods"), QStringLiteral("20"), QStringLiteral("--faults"),
-             faults});
+             QStringLiteral("--demo-goods"), goods});
+        if (!faults.isEmpty())
+            distributor.setArguments(distributor.arguments() << QStringLiteral("--faults") << faults);
         // Its address on standard output and its log on standard error, read as one.
         distributor.setProcessChannelMode(QProcess::MergedChannels);
         distributor.start();
@@ -880,3 +882,117 @@ INSTANTIATE_TEST_SUITE_P(
         // Killed while the supplier completes the order.
         KillPoint{"duringTheCompletion", "once-hold:51:%1", "holding request 51", 7, 1}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+
+// The same for a catalog update: a run storing the first catalog of a large
+// demo assortment is killed during its database work, then a normal run
+// follows. The killed run leaves the catalog as it was (empty) or whole, never
+// goods without their placements, stock or date, and the normal run stores it
+// whole. The headless run shows nothing while it stores the document, so the
+// moment is a share of how long the storing takes on this machine, measured
+// first by an uninterrupted run on a copy of the database: from the server's
+// reply, which the run logs before the data come, to the line it writes when
+// the request is done. Whichever step the kill lands in, the outcome must be
+// one of the two.
+struct CatalogKillPoint {
+    const char* name;
+    const char* waitFor; // in the client's log after the server's reply; when
+                         // given, the catalog is committed by then
+    int percent;         // then waited: a share of the uninterrupted run's storing
+};
+
+class CatalogKillPointTest : public OrderFaultMatrixTest,
+                             public ::testing::WithParamInterface<CatalogKillPoint> {
+protected:
+    void startClient(QProcess& client, const QString& file) {
+        client.setProgram(QStringLiteral(VITRANT_EXE));
+        client.setArguments({QStringLiteral("--sync"), file, QStringLiteral("--user"), LocalLogin,
+                             QStringLiteral("--request"), QStringLiteral("ActionCenikAkt")});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        client.setProcessEnvironment(env);
+        clientOut.clear();
+        client.start();
+        ASSERT_TRUE(client.waitForStarted(10000));
+        client.write(LocalPassword.toUtf8() + "\n");
+        client.waitForBytesWritten(10000);
+        client.closeWriteChannel();
+        // The server's reply to the catalog request, logged before its data.
+        ASSERT_TRUE(waitForText(&client, QStringLiteral(" karet, "))) << clientOut.toStdString();
+    }
+
+    // What the catalog of the database holds, in a few sums that differ when
+    // any part of it is missing or stale.
+    static QString catalogOf(const QString& file) {
+        db::Database database;
+        database.open(testsupport::embedded(file));
+        QStringList parts;
+        for (const char* sql :
+             {"select count(*) || '/' || coalesce(sum(KOD_ZBO), 0) || '/' || "
+              "coalesce(sum(mod(hash(NAZEV), 1000003)), 0) || '/' || coalesce(sum(CENA), 0) || '/' || "
+              "coalesce(sum(VOLNO), 0) from ZBOZI",
+              "select count(*) || '/' || coalesce(sum(ID_ZBOZI), 0) from E_ZBOZI_KATEGORIE",
+              "select count(*) || '/' || coalesce(sum(KOD_ZBO_NAHR), 0) from ZBOZI_NAHR",
+              "select count(*) from VYROBCE", "select count(*) from E_KAT_STROM",
+              "select count(DATUM_REMOTE) from AKTUALIZACE"})
+            parts << testsupport::Scalar(database, QString::fromLatin1(sql)).toString();
+        return parts.join(QStringLiteral(" | "));
+    }
+};
+
+TEST_P(CatalogKillPointTest, TheCatalogIsTheOldOneOrTheNewOne) {
+    const CatalogKillPoint& point = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startDistributor(QString(), QStringLiteral("6000")));
+    const QString empty = catalogOf(databaseFile);
+
+    const QString copy = folder.path(QStringLiteral("whole.fdb"));
+    ASSERT_TRUE(QFile::copy(databaseFile, copy));
+    QElapsedTimer storing;
+    qint64 storingMs = 0;
+    {
+        QProcess whole;
+        ASSERT_NO_FATAL_FAILURE(startClient(whole, copy));
+        storing.start();
+        // The line the run writes when the request is done.
+        ASSERT_TRUE(waitForText(&whole, QStringLiteral("Aktualizace sortimentu...: ")));
+        storingMs = storing.elapsed();
+        ASSERT_TRUE(whole.waitForFinished(120000));
+        ASSERT_EQ(whole.exitCode(), 0) << clientOut.toStdString();
+    }
+    const qint64 killAfter = storingMs * point.percent / 100;
+    const QString whole = catalogOf(copy);
+    ASSERT_NE(whole, empty);
+
+    QProcess client;
+    ASSERT_NO_FATAL_FAILURE(startClient(client, databaseFile));
+    if (*point.waitFor) {
+        ASSERT_TRUE(waitForText(&client, QString::fromUtf8(point.waitFor))) << clientOut.toStdString();
+    }
+    if (!client.waitForFinished(int(killAfter))) {
+        client.kill();
+        ASSERT_TRUE(client.waitForFinished(60000));
+    }
+    const QString afterKill = catalogOf(databaseFile);
+    EXPECT_TRUE(afterKill == empty || afterKill == whole)
+        << "killed " << killAfter << " ms after the reply\n"
+        << afterKill.toStdString() << "\nis neither " << empty.toStdString() << "\nnor "
+        << whole.toStdString();
+    if (*point.waitFor) {
+        EXPECT_EQ(afterKill, whole);
+    }
+
+    const ProgramRun next =
+        run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"), QStringLiteral("ActionCenikAkt")});
+    EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_EQ(catalogOf(databaseFile), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, CatalogKillPointTest,
+    ::testing::Values(
+        // Once the data are in, the goods cards are stored, then their
+        // placements and stock, then the date; the whole is committed at once.
+        CatalogKillPoint{"earlyInTheStoring", "", 35}, CatalogKillPoint{"lateInTheStoring", "", 85},
+        // Committed, and the session not yet ended.
+        CatalogKillPoint{"rightAfterTheCommit", "Aktualizace sortimentu...: ", 0}),
+    [](const ::testing::TestParamInfo<CatalogKillPoint>& info) { return std::string(info.param.name); });
