@@ -9,6 +9,7 @@
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
 #include "widgets/ImageList.h"
+#include "widgets/Legend.h"
 #include "widgets/MdiChild.h"
 
 #include <QAction>
@@ -62,18 +63,6 @@ widgets::DBGrid* listGrid(QWidget* parent, const char* name, db::DataSource* sou
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setDataSource(source);
     return grid;
-}
-
-QLabel* legendSquare(QWidget* parent, const char* name, const QColor& colour) {
-    auto* square = new QLabel(parent);
-    square->setObjectName(QString::fromLatin1(name));
-    square->setFixedSize(12, 12);
-    square->setAutoFillBackground(true);
-    square->setFrameShape(QFrame::Box);
-    QPalette palette = square->palette();
-    palette.setColor(QPalette::Window, colour);
-    square->setPalette(palette);
-    return square;
 }
 
 } // namespace
@@ -221,13 +210,15 @@ QWidget* TFObjPrehled::buildOrdersPart() {
     auto* legendLayout = new QGridLayout(legend);
     legendLayout->setContentsMargins(2, 2, 2, 2);
     legendLayout->setHorizontalSpacing(4);
-    legendLayout->addWidget(legendSquare(legend, "LegendNedokonceno", UnsentColour), 0, 0);
+    legendLayout->addWidget(widgets::LegendSquare(legend, "LegendNedokonceno", UnsentColour), 0, 0);
     legendLayout->addWidget(new QLabel(QStringLiteral("- Nedokončeno"), legend), 0, 1);
-    legendLayout->addWidget(legendSquare(legend, "LegendRozpracovana", WithSupplierColour), 0, 3);
+    legendLayout->addWidget(widgets::LegendSquare(legend, "LegendRozpracovana", WithSupplierColour),
+                            0, 3);
     legendLayout->addWidget(new QLabel(QStringLiteral("- Rozpracovaná"), legend), 0, 4);
-    legendLayout->addWidget(legendSquare(legend, "LegendBezOdpovedi", AnswerLostColour), 1, 0);
+    legendLayout->addWidget(widgets::LegendSquare(legend, "LegendBezOdpovedi", AnswerLostColour), 1,
+                            0);
     legendLayout->addWidget(new QLabel(QStringLiteral("- Přijato bez odpovědi"), legend), 1, 1);
-    legendLayout->addWidget(legendSquare(legend, "LegendOdmitnuto", RefusedColour), 1, 3);
+    legendLayout->addWidget(widgets::LegendSquare(legend, "LegendOdmitnuto", RefusedColour), 1, 3);
     legendLayout->addWidget(new QLabel(QStringLiteral("- Odmítnuto"), legend), 1, 4);
     legendLayout->setColumnMinimumWidth(2, 10);
     legendLayout->setColumnStretch(5, 1);

@@ -14,6 +14,7 @@
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
 #include "widgets/ImageList.h"
+#include "widgets/Legend.h"
 #include "widgets/QueryModel.h"
 
 #include <QAction>
@@ -89,17 +90,6 @@ void makeDefault(QAction* action) {
     QFont font = action->font();
     font.setBold(true);
     action->setFont(font);
-}
-
-QLabel* legendSquare(QWidget* parent, const QColor& colour) {
-    auto* square = new QLabel(parent);
-    square->setFixedSize(12, 12);
-    square->setAutoFillBackground(true);
-    QPalette palette = square->palette();
-    palette.setColor(QPalette::Window, colour);
-    square->setPalette(palette);
-    square->setFrameShape(QFrame::Box);
-    return square;
 }
 
 } // namespace
@@ -452,11 +442,11 @@ void TFObjZbozi::buildOrderPart() {
     legend->setObjectName(QStringLiteral("PanelLegenda"));
     auto* legendLayout = new QGridLayout(legend);
     legendLayout->setContentsMargins(2, 2, 2, 2);
-    legendLayout->addWidget(legendSquare(legend, Evidovano), 0, 0);
+    legendLayout->addWidget(widgets::LegendSquare(legend, "", Evidovano), 0, 0);
     legendLayout->addWidget(new QLabel(QStringLiteral("- Evidováno"), legend), 0, 1);
-    legendLayout->addWidget(legendSquare(legend, Rabat), 1, 0);
+    legendLayout->addWidget(widgets::LegendSquare(legend, "", Rabat), 1, 0);
     legendLayout->addWidget(new QLabel(QStringLiteral("- Rabat"), legend), 1, 1);
-    legendLayout->addWidget(legendSquare(legend, Cancelled), 2, 0);
+    legendLayout->addWidget(widgets::LegendSquare(legend, "", Cancelled), 2, 0);
     legendLayout->addWidget(new QLabel(QStringLiteral("- Zrušeno"), legend), 2, 1);
     auto* expiry = new QLabel(QStringLiteral("abc"), legend);
     expiry->setObjectName(QStringLiteral("LegendExpirace"));

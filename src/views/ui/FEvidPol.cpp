@@ -7,6 +7,7 @@
 #include "views/ui/ViewParts.h"
 #include "widgets/DBGrid.h"
 #include "widgets/ImageList.h"
+#include "widgets/Legend.h"
 #include "widgets/MdiChild.h"
 
 #include <QAction>
@@ -109,10 +110,10 @@ QWidget* TFEvidPol::buildLegend() {
     auto* row = new QHBoxLayout(legend);
     row->setContentsMargins(4, 2, 4, 2);
     row->addStretch(1);
-    row->addWidget(LegendSquare(legend, "LegendEvidence", HeldBackground));
+    row->addWidget(widgets::LegendSquare(legend, "LegendEvidence", HeldBackground));
     row->addWidget(new QLabel(QStringLiteral("- V evidenci"), legend));
     row->addSpacing(12);
-    row->addWidget(LegendSample(legend, "LegendRabat", DiscountText, false));
+    row->addWidget(widgets::LegendSample(legend, "LegendRabat", DiscountText, false));
     row->addWidget(new QLabel(QStringLiteral("- Rabat"), legend));
     return legend;
 }

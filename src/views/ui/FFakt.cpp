@@ -12,6 +12,7 @@
 #include "widgets/DisplayFormat.h"
 #include "widgets/GridColumnSetup.h"
 #include "widgets/ImageList.h"
+#include "widgets/Legend.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -221,10 +222,10 @@ QWidget* TFFakt::buildBottomLine() {
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_status);
     row->addStretch(1);
-    row->addWidget(LegendSample(line, "LegendPoSplatnosti", OverdueColour, true));
+    row->addWidget(widgets::LegendSample(line, "LegendPoSplatnosti", OverdueColour, true));
     row->addWidget(new QLabel(QStringLiteral("- Po splatnosti"), line));
     row->addSpacing(12);
-    row->addWidget(LegendSquare(line, "LegendDobropis", CreditNoteColour));
+    row->addWidget(widgets::LegendSquare(line, "LegendDobropis", CreditNoteColour));
     row->addWidget(new QLabel(QStringLiteral("- Dobropis"), line));
     return line;
 }

@@ -40,12 +40,6 @@ void WidenToFit(QList<widgets::GridColumn>& columns, const QFontMetrics& metrics
 widgets::DBGrid* ListGrid(QWidget* parent, const char* name, db::DataSource* source,
                           QList<widgets::GridColumn> columns);
 
-// A framed square of one colour, as the legends show a row background.
-QLabel* LegendSquare(QWidget* parent, const char* name, const QColor& colour);
-// The sample text "abc" in a colour (bold when asked), as the legends show a
-// row's text.
-QLabel* LegendSample(QWidget* parent, const char* name, const QColor& colour, bool bold);
-
 // First, previous, next and last row of the data source, with the program's
 // pictures, added to the tool bar and to `actions` (by their command names
 // DataSetFirst, DataSetPrior, DataSetNext, DataSetLast); `owner` owns them.
