@@ -610,28 +610,9 @@ void CatalogQuery::openAround(const QStringList& sql, const QString& sqlName, bo
 
 namespace {
 
-QString WithoutDiacritics(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString letters;
-    letters.reserve(decomposed.size());
-    for (QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            letters += c;
-    return letters;
-}
-
 // Whether a value begins with the typed text under the search line's options.
 bool BeginsWith(const QVariant& value, const QString& text, int options) {
-    if (value.isNull())
-        return false;
-    QString a = value.toString();
-    QString b = text;
-    if (options & db::LocateAccentInsensitive) {
-        a = WithoutDiacritics(a);
-        b = WithoutDiacritics(b);
-    }
-    return a.startsWith(b, (options & db::LocateCaseInsensitive) ? Qt::CaseInsensitive
-                                                                 : Qt::CaseSensitive);
+    return !value.isNull() && db::LocateMatches(value, text, options | db::LocatePartialKey);
 }
 
 } // namespace

@@ -323,7 +323,9 @@ QString withoutDiacritics(const QString& text) {
     return letters;
 }
 
-bool matches(const QVariant& field, const QVariant& wanted, int options) {
+} // namespace
+
+bool LocateMatches(const QVariant& field, const QVariant& wanted, int options) {
     if (!field.isValid() || !wanted.isValid())
         return !field.isValid() && !wanted.isValid();
     const bool textual =
@@ -341,7 +343,6 @@ bool matches(const QVariant& field, const QVariant& wanted, int options) {
     }
     return QVariant::compare(field, wanted) == QPartialOrdering::Equivalent;
 }
-} // namespace
 
 bool Query::locate(const QString& fieldName, const QVariant& value, int options) {
     ChangeScope scope(*this);
@@ -351,7 +352,7 @@ bool Query::locate(const QString& fieldName, const QVariant& value, int options)
     for (int row = 0;; ++row) {
         if (row >= m_rowCount && fetchMore(256) == 0)
             return false;
-        if (matches(decodeField(rowData(row), field), value, options))
+        if (LocateMatches(decodeField(rowData(row), field), value, options))
             return moveTo(row);
     }
 }

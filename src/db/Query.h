@@ -17,6 +17,10 @@ enum LocateOption {
     LocateAccentInsensitive = 4, // letters match with or without diacritics ("zubni", "Zubní")
 };
 
+// Whether a field's value matches the wanted one as Query::locate compares
+// them under its options (LocateOption flags).
+bool LocateMatches(const QVariant& field, const QVariant& wanted, int options);
+
 // What a query tells the data sources bound to it. Several data sources (and
 // so several grids) may show one query: each of them hears every change, by
 // whichever of them (or by whatever other code) it was made.

@@ -91,6 +91,15 @@ QString NothingToSendText() {
     return QStringLiteral("V aktuální objednávce nebyly provedeny žádné změny.");
 }
 
+int InsertOrder(db::StoredProc& procedure, const accounts::TLoginUserInfo& user) {
+    procedure.setProcedureName(QStringLiteral("OBJEDNAVKA_I"));
+    procedure.setParam(QStringLiteral("POZN"), QVariant());
+    procedure.setParam(QStringLiteral("USER_REMOTE_ID"), user.RuId);
+    procedure.setParam(QStringLiteral("NEEVIDOVAT"), user.Neevidovat ? 1 : 0);
+    procedure.execProc();
+    return procedure.param(QStringLiteral("ID")).toInt();
+}
+
 // ---------------------------------------------------------------------------
 
 OrderEntry::OrderEntry(db::Database& database, const accounts::TLoginUserInfo& user,
@@ -213,12 +222,7 @@ void OrderEntry::AddGoods(int kodZbo, int count) {
         int id = 0;
         {
             db::TransactionScope scope(m_write);
-            db::StoredProc& proc = procedure(QStringLiteral("OBJEDNAVKA_I"));
-            proc.setParam(QStringLiteral("POZN"), QVariant());
-            proc.setParam(QStringLiteral("USER_REMOTE_ID"), m_user.RuId);
-            proc.setParam(QStringLiteral("NEEVIDOVAT"), m_user.Neevidovat ? 1 : 0);
-            proc.execProc();
-            id = proc.param(Id).toInt();
+            id = InsertOrder(procedure(QStringLiteral("OBJEDNAVKA_I")), m_user);
         }
         m_orderId = id;
         setOrderParams(m_orderId);

@@ -40,6 +40,11 @@ QStringList SubstituteSql();
 // The warning of a send that finds nothing new to send.
 QString NothingToSendText();
 
+// Makes a new order in preparation of the user's account, with the user's
+// registration default, through the procedure (on the caller's transaction).
+// Returns its number.
+int InsertOrder(db::StoredProc& procedure, const accounts::TLoginUserInfo& user);
+
 class OrderEntry {
 public:
     // The queue may be null: then sending and completing only test the order.

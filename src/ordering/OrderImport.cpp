@@ -7,6 +7,7 @@
 #include "db/StoredProc.h"
 #include "db/Transaction.h"
 #include "db/TransactionScope.h"
+#include "ordering/OrderEntry.h"
 #include "util/UserMessages.h"
 
 #include <QCryptographicHash>
@@ -309,16 +310,6 @@ QStringList BadCountRows(const std::vector<ImportRow>& rows) {
     return bad;
 }
 
-int NewOrder(db::Database& database, db::Transaction& transaction, const accounts::TLoginUserInfo& user) {
-    db::StoredProc order(database, transaction);
-    order.setProcedureName(QStringLiteral("OBJEDNAVKA_I"));
-    order.setParam(QStringLiteral("POZN"), QVariant());
-    order.setParam(QStringLiteral("USER_REMOTE_ID"), user.RuId);
-    order.setParam(QStringLiteral("NEEVIDOVAT"), user.Neevidovat ? 1 : 0);
-    order.execProc();
-    return order.param(QStringLiteral("ID")).toInt();
-}
-
 void RecordImport(db::Database& database, db::Transaction& transaction, const QString& token,
                   const QString& checksum, const std::optional<int>& orderId) {
     db::Statement record(database, transaction);
@@ -405,8 +396,10 @@ std::optional<int> ImportOrder(db::Database& database, const accounts::TLoginUse
                 missing << QString::number(row.kodZbo);
                 continue;
             }
-            if (!orderId)
-                orderId = NewOrder(database, transaction, user);
+            if (!orderId) {
+                db::StoredProc order(database, transaction);
+                orderId = InsertOrder(order, user);
+            }
             item.clearParams();
             item.setParam(QStringLiteral("OBJ_ID"), *orderId);
             item.setParam(QStringLiteral("KOD_ZBO"), row.kodZbo);

@@ -27,6 +27,11 @@ constexpr qint32 UnknownOrderSendReply = 350;
 constexpr qint32 UnknownOrderCompleteReply = 351;
 // Room for a mark's text in the order's header.
 constexpr int MarkTextLength = 500;
+// What a second send of an order the supplier probably holds may cause; the
+// messages go on after it.
+const QString SecondOrderWarning =
+    QStringLiteral("\rDalší odeslání může u distributora vytvořit druhou objednávku. Ověřte u "
+                   "distributora, zda objednávku má");
 
 // An integer field that must hold a value: null fails as a conversion would.
 qint32 RequiredInteger(const db::Query& query, int field, const char* name) {
@@ -306,10 +311,8 @@ QString RefusedText(int orderId, const OrderMarks& marks) {
 }
 
 QString ResendQuestionText(int orderId, const OrderMarks& marks) {
-    return LostAnswerText(orderId, marks) +
-           QStringLiteral("\rDalší odeslání může u distributora vytvořit druhou objednávku. "
-                          "Ověřte u distributora, zda objednávku má.\rPřesto objednávku "
-                          "odeslat znovu?");
+    return LostAnswerText(orderId, marks) + SecondOrderWarning +
+           QStringLiteral(".\rPřesto objednávku odeslat znovu?");
 }
 
 QString CancelQuestionText(int orderId, const OrderMarks& marks) {
@@ -445,10 +448,8 @@ void OrderSend(HandlerContext& context, ServerSession& session, protocol::TIMess
             context.LogLine(LostAnswerText(orderId, header.marks), LogKind::Refused);
             context.ReportHandledFailure(
                 QStringLiteral("Objednávka č.%1 nebyla odeslána. ").arg(orderId) +
-                LostAnswerText(orderId, header.marks) +
-                QStringLiteral("\rDalší odeslání může u distributora vytvořit druhou objednávku. "
-                               "Ověřte u distributora, zda objednávku má; odeslat ji znovu lze "
-                               "jen z okna objednávky."));
+                LostAnswerText(orderId, header.marks) + SecondOrderWarning +
+                QStringLiteral("; odeslat ji znovu lze jen z okna objednávky."));
             return;
         }
         if (header.marks.Refused()) {

@@ -19,6 +19,16 @@ int columnIndexOf(const QList<GridColumn>& columns, const QString& fieldName) {
     return -1;
 }
 
+GridColumn ReadOnlyColumn(const char* field, const char* title, int width, const QString& format) {
+    GridColumn c;
+    c.fieldName = QString::fromLatin1(field);
+    c.title = QString::fromUtf8(title);
+    c.width = width;
+    c.displayFormat = format;
+    c.readOnly = true;
+    return c;
+}
+
 int FindColumnIndex(const QList<GridColumn>& columns, const QString& fieldName) {
     return std::max(0, columnIndexOf(columns, fieldName));
 }

@@ -49,6 +49,11 @@ struct GridColumn {
     QString shownTitle() const { return title.isEmpty() ? fieldName : title; }
 };
 
+// A column the grid never edits: the field, its title (UTF-8), the width given
+// for the narrow font (64 when none) and a display format.
+GridColumn ReadOnlyColumn(const char* field, const char* title, int width = 64,
+                          const QString& format = QString());
+
 // The index of the first column whose field name equals the name, ignoring
 // letter case; 0 when none does.
 int FindColumnIndex(const QList<GridColumn>& columns, const QString& fieldName);

@@ -38,17 +38,6 @@ const QColor AnswerLostColour(255, 190, 110);
 const QColor RefusedColour(255, 170, 170);
 const QColor SelectedText(0, 0, 255);
 
-widgets::GridColumn column(const char* field, const char* title, int width = 64,
-                           const QString& format = QString()) {
-    widgets::GridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.displayFormat = format;
-    c.readOnly = true;
-    return c;
-}
-
 QVariant valueAt(const db::Query& query, int row, const char* field) {
     return query.valueAt(row, query.fieldIndexOrThrow(QString::fromLatin1(field)));
 }
@@ -167,10 +156,12 @@ QWidget* TFObjPrehled::buildOrdersPart() {
     layout->setSpacing(2);
 
     m_gridObj = listGrid(part, "RxDBGridObj", &m_data->DS_obj(),
-                         {column("ID", "ID", 45), column("DTM", "Datum", 76, "dd.mm.yy hh:nn"),
-                          column("EL_N", "č. EL", 57), column("EL_N_DLUH", "č. EL dluh", 54),
-                          column("CENA", "Celkem cena", 64, OrderPriceFormat),
-                          column("POZN", "Pozn.", 64)});
+                         {widgets::ReadOnlyColumn("ID", "ID", 45),
+                          widgets::ReadOnlyColumn("DTM", "Datum", 76, "dd.mm.yy hh:nn"),
+                          widgets::ReadOnlyColumn("EL_N", "č. EL", 57),
+                          widgets::ReadOnlyColumn("EL_N_DLUH", "č. EL dluh", 54),
+                          widgets::ReadOnlyColumn("CENA", "Celkem cena", 64, OrderPriceFormat),
+                          widgets::ReadOnlyColumn("POZN", "Pozn.", 64)});
     m_gridObj->setRowLook([](const db::Query& query, int row, widgets::RowLook& look) {
         OrderState order;
         order.present = true;
@@ -236,12 +227,14 @@ QWidget* TFObjPrehled::buildOrdersPart() {
 }
 
 QWidget* TFObjPrehled::buildItemsPart() {
-    m_gridItems = listGrid(
-        this, "RxDBGridObjZbo", &m_data->DS_obj_zbo(),
-        {column("NAZEV", "Položka", 204), column("POCET", "Poč. obj.", 52),
-         column("POCET_OBJ", "Potvrzeno", 51), column("POCET_DLUH", "Poč. dluh.", 52),
-         column("POCET_RABAT", "Poč. rab.", 49), column("CENA", "Cena/ks", 64, ItemPriceFormat),
-         column("CENA_KS", "Cena", 64, ItemPriceFormat)});
+    m_gridItems = listGrid(this, "RxDBGridObjZbo", &m_data->DS_obj_zbo(),
+                           {widgets::ReadOnlyColumn("NAZEV", "Položka", 204),
+                            widgets::ReadOnlyColumn("POCET", "Poč. obj.", 52),
+                            widgets::ReadOnlyColumn("POCET_OBJ", "Potvrzeno", 51),
+                            widgets::ReadOnlyColumn("POCET_DLUH", "Poč. dluh.", 52),
+                            widgets::ReadOnlyColumn("POCET_RABAT", "Poč. rab.", 49),
+                            widgets::ReadOnlyColumn("CENA", "Cena/ks", 64, ItemPriceFormat),
+                            widgets::ReadOnlyColumn("CENA_KS", "Cena", 64, ItemPriceFormat)});
     return m_gridItems;
 }
 

@@ -64,18 +64,6 @@ int intAt(const db::Query& query, int row, const char* field) {
     return query.valueAt(row, query.fieldIndexOrThrow(QString::fromLatin1(field))).toInt();
 }
 
-widgets::GridColumn column(const char* field, const char* title, int width = 0,
-                           const QString& format = QString()) {
-    widgets::GridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    if (width > 0)
-        c.width = width;
-    c.displayFormat = format;
-    c.readOnly = true;
-    return c;
-}
-
 widgets::DBGrid* makeGrid(QWidget* parent, const char* name) {
     auto* grid = new widgets::DBGrid(parent);
     grid->setObjectName(QString::fromLatin1(name));
@@ -353,16 +341,18 @@ void TFObjZbozi::buildOrderPart() {
     m_stateLine->hide();
     itemsLayout->addWidget(m_stateLine);
     m_items = makeGrid(itemsPanel, "DBGridObjZbo");
-    widgets::GridColumn d = column("d", "Evidovat", 45);
+    widgets::GridColumn d = widgets::ReadOnlyColumn("d", "Evidovat", 45);
     d.tick = true;
     d.calculatedKind = db::FieldType::Integer;
     d.calculate = [](const db::Query& query, int row) -> QVariant {
         return intAt(query, row, "EVIDOVAT") == 1 ? 1 : 0;
     };
-    m_items->setColumns({column("NAZEV", "Položka", 289), column("POCET", "Počet", 39),
-                         column("POCET_OBJ", "Potvrzeno", 60), column("POCET_DLUH", "V evidenci"),
-                         d, column("CENA", "Cena/ks", 0, PriceFormat),
-                         column("CENA_KS", "Cena", 0, PriceFormat)});
+    m_items->setColumns({widgets::ReadOnlyColumn("NAZEV", "Položka", 289),
+                         widgets::ReadOnlyColumn("POCET", "Počet", 39),
+                         widgets::ReadOnlyColumn("POCET_OBJ", "Potvrzeno", 60),
+                         widgets::ReadOnlyColumn("POCET_DLUH", "V evidenci"), d,
+                         widgets::ReadOnlyColumn("CENA", "Cena/ks", 64, PriceFormat),
+                         widgets::ReadOnlyColumn("CENA_KS", "Cena", 64, PriceFormat)});
     const int minExpir = m_order->user().MinExpir;
     m_items->setCellLook([minExpir](const db::Query& query, int row, const QString& field,
                                     widgets::RowLook& look) {
@@ -416,9 +406,10 @@ void TFObjZbozi::buildOrderPart() {
     answerLayout->setContentsMargins(0, 0, 0, 0);
     answerLayout->setSpacing(2);
     m_answer = makeGrid(answerPanel, "DBGridOzr");
-    widgets::GridColumn expirace = column("EXPIRACE", "Exspirace", 50, QStringLiteral("dd.mm.yy"));
-    m_answer->setColumns(
-        {column("SARZE", "Šarže", 97), expirace, column("POCET", "Počet", 39)});
+    widgets::GridColumn expirace =
+        widgets::ReadOnlyColumn("EXPIRACE", "Exspirace", 50, QStringLiteral("dd.mm.yy"));
+    m_answer->setColumns({widgets::ReadOnlyColumn("SARZE", "Šarže", 97), expirace,
+                          widgets::ReadOnlyColumn("POCET", "Počet", 39)});
     m_answer->setRowLook([minExpir](const db::Query& query, int row, widgets::RowLook& look) {
         const bool selected = row == query.currentRow();
         if (intAt(query, row, "DLUH") == 1) {
@@ -524,11 +515,12 @@ QWidget* TFObjZbozi::buildHeader(QWidget* parent) {
     row->addLayout(left, 1);
 
     m_sums = makeGrid(header, "DBGridSum");
-    widgets::GridColumn text = column("TEXT", " ", 140);
-    m_sums->setColumns({text, column("S_KATALOG", "Suma katalog", 100, PriceFormat),
-                        column("S_NAKUP", "Suma nákup", 100, PriceFormat),
-                        column("S_KATALOG_DPH", "Suma katalog DPH", 110, PriceFormat),
-                        column("S_NAKUP_DPH", "Suma nákup DPH", 110, PriceFormat)});
+    widgets::GridColumn text = widgets::ReadOnlyColumn("TEXT", " ", 140);
+    m_sums->setColumns(
+        {text, widgets::ReadOnlyColumn("S_KATALOG", "Suma katalog", 100, PriceFormat),
+         widgets::ReadOnlyColumn("S_NAKUP", "Suma nákup", 100, PriceFormat),
+         widgets::ReadOnlyColumn("S_KATALOG_DPH", "Suma katalog DPH", 110, PriceFormat),
+         widgets::ReadOnlyColumn("S_NAKUP_DPH", "Suma nákup DPH", 110, PriceFormat)});
     m_sums->setCellLook(
         [](const db::Query&, int, const QString& field, widgets::RowLook& look) {
             if (field == QLatin1String("TEXT"))

@@ -19,17 +19,6 @@ namespace {
 
 const QString PriceFormat = QStringLiteral("### ### ### ##0.00");
 
-widgets::GridColumn column(const char* field, const char* title, int width = 64,
-                           const QString& format = QString()) {
-    widgets::GridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.displayFormat = format;
-    c.readOnly = true;
-    return c;
-}
-
 } // namespace
 
 Tfobjednavka::Tfobjednavka(const widgets::WindowContext& context, int orderId, QWidget* parent)
@@ -51,7 +40,7 @@ Tfobjednavka::Tfobjednavka(const widgets::WindowContext& context, int orderId, Q
     m_grid = new widgets::DBGrid(this);
     m_grid->setObjectName(QStringLiteral("RxDBGrid1"));
     // The registration flag is shown as a tick only, in a column of its own.
-    widgets::GridColumn evidovat = column("d", "Evidovat", 45);
+    widgets::GridColumn evidovat = widgets::ReadOnlyColumn("d", "Evidovat", 45);
     evidovat.tick = true;
     evidovat.calculatedKind = db::FieldType::Integer;
     evidovat.calculate = [](const db::Query& query, int row) -> QVariant {
@@ -59,10 +48,12 @@ Tfobjednavka::Tfobjednavka(const widgets::WindowContext& context, int orderId, Q
                    ? 1
                    : 0;
     };
-    m_grid->setColumns({column("NAZEV", "Položka", 360), column("POCET", "Počet"),
-                        column("POCET_OBJ", "Potvrzeno"), column("POCET_DLUH", "V evidenci"),
-                        evidovat, column("CENA", "Cena/ks", 64, PriceFormat),
-                        column("CENA_KS", "Cena", 80, PriceFormat)});
+    m_grid->setColumns({widgets::ReadOnlyColumn("NAZEV", "Položka", 360),
+                        widgets::ReadOnlyColumn("POCET", "Počet"),
+                        widgets::ReadOnlyColumn("POCET_OBJ", "Potvrzeno"),
+                        widgets::ReadOnlyColumn("POCET_DLUH", "V evidenci"), evidovat,
+                        widgets::ReadOnlyColumn("CENA", "Cena/ks", 64, PriceFormat),
+                        widgets::ReadOnlyColumn("CENA_KS", "Cena", 80, PriceFormat)});
     m_grid->setRowSelect(true);
     m_grid->setReadOnly(true);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

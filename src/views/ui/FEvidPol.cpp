@@ -39,12 +39,14 @@ TFEvidPol::TFEvidPol(const widgets::WindowContext& context, QWidget* parent)
     m_data = std::make_unique<OrderedItems>(*context.database);
 
     buildToolBar();
-    m_grid = ListGrid(this, "RxDBGrid1", &m_data->DS_evid(),
-                      {ViewColumn("NAZEV", "Položka", 294), ViewColumn("POCET", "Počet", 39),
-                       ViewColumn("EL_N", "č.EL", 53), ViewColumn("SARZE", "Šarže", 65),
-                       ViewColumn("EXPIRACE", "Exspirace", 67, QStringLiteral("dd.mm.yyyy")),
-                       ViewColumn("DATUM_OBJ", "Datum obj.", 94,
-                                  QStringLiteral("dd.mm.yyyy hh:nn"))});
+    m_grid = ListGrid(
+        this, "RxDBGrid1", &m_data->DS_evid(),
+        {widgets::ReadOnlyColumn("NAZEV", "Položka", 294),
+         widgets::ReadOnlyColumn("POCET", "Počet", 39), widgets::ReadOnlyColumn("EL_N", "č.EL", 53),
+         widgets::ReadOnlyColumn("SARZE", "Šarže", 65),
+         widgets::ReadOnlyColumn("EXPIRACE", "Exspirace", 67, QStringLiteral("dd.mm.yyyy")),
+         widgets::ReadOnlyColumn("DATUM_OBJ", "Datum obj.", 94,
+                                 QStringLiteral("dd.mm.yyyy hh:nn"))});
     m_grid->setRowLook([](const db::Query& query, int row, widgets::RowLook& look) {
         const ItemMarks marks =
             MarksOf(query.valueAt(row, query.fieldIndexOrThrow(QStringLiteral("DLUH"))).toInt(),

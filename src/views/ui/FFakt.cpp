@@ -83,15 +83,16 @@ TFFakt::TFFakt(const widgets::WindowContext& context, QWidget* parent)
     };
 
     buildToolBar();
-    m_grid = ListGrid(this, "RxDBGrid1", &m_data->DS_fakt(),
-                      {ViewColumn("DOKLAD", "Doklad", 80),
-                       ViewColumn("DATUM_F", "Datum", 90, QStringLiteral("dd.mm.yyyy")),
-                       ViewColumn("DATUM_SPL", "Datum splatnosti", 90, QStringLiteral("dd.mm.yyyy")),
-                       ViewColumn("SUMA_DPH", "Cena s DPH", 100, MoneyFormat),
-                       ViewColumn("DATUM_ZAPL", "Datum úhrady", 90, QStringLiteral("dd.mm.yyyy")),
-                       ViewColumn("SUMA_UHR", "Uhrazeno", 100, MoneyFormat),
-                       ViewColumn("SUMA_DLUH", "Neuhrazeno", 100, MoneyFormat),
-                       ViewColumn("PSPL", "Po splatnosti", 64)});
+    m_grid = ListGrid(
+        this, "RxDBGrid1", &m_data->DS_fakt(),
+        {widgets::ReadOnlyColumn("DOKLAD", "Doklad", 80),
+         widgets::ReadOnlyColumn("DATUM_F", "Datum", 90, QStringLiteral("dd.mm.yyyy")),
+         widgets::ReadOnlyColumn("DATUM_SPL", "Datum splatnosti", 90, QStringLiteral("dd.mm.yyyy")),
+         widgets::ReadOnlyColumn("SUMA_DPH", "Cena s DPH", 100, MoneyFormat),
+         widgets::ReadOnlyColumn("DATUM_ZAPL", "Datum úhrady", 90, QStringLiteral("dd.mm.yyyy")),
+         widgets::ReadOnlyColumn("SUMA_UHR", "Uhrazeno", 100, MoneyFormat),
+         widgets::ReadOnlyColumn("SUMA_DLUH", "Neuhrazeno", 100, MoneyFormat),
+         widgets::ReadOnlyColumn("PSPL", "Po splatnosti", 64)});
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     // Document numbers run to a dozen characters ("FV2026/00123").
     {

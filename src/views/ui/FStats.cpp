@@ -50,7 +50,7 @@ const QString ChooseTable = QStringLiteral(
 
 // The month name in place of MESIC.
 widgets::GridColumn monthColumn(int width) {
-    widgets::GridColumn c = ViewColumn("MES_T", "Měsíc", width);
+    widgets::GridColumn c = widgets::ReadOnlyColumn("MES_T", "Měsíc", width);
     c.calculatedKind = db::FieldType::Text;
     c.calculate = [](const db::Query& query, int row) -> QVariant {
         return MonthName(query.valueAt(row, query.fieldIndexOrThrow(QStringLiteral("MESIC"))).toInt());
@@ -96,20 +96,22 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
     m_inner->addTab(buildGoodsPage(), QStringLiteral("Zboží"));
     auto* manufacturers = new QSplitter(Qt::Horizontal, m_inner);
     manufacturers->setObjectName(QStringLiteral("SplitterVyrobci"));
-    manufacturers->addWidget(buildListPage(StatQuery::SortVyr, "RxDBGridVyr",
-                                           {ViewColumn("NAZEV", "Výrobce", 314),
-                                            ViewColumn("SUMA_DPH", "Součet s DPH", 91, MoneyFormat)},
-                                           true));
+    manufacturers->addWidget(
+        buildListPage(StatQuery::SortVyr, "RxDBGridVyr",
+                      {widgets::ReadOnlyColumn("NAZEV", "Výrobce", 314),
+                       widgets::ReadOnlyColumn("SUMA_DPH", "Součet s DPH", 91, MoneyFormat)},
+                      true));
     m_manufacturerChart = new ManufacturerChart(manufacturers);
     manufacturers->addWidget(m_manufacturerChart);
     manufacturers->setStretchFactor(1, 1);
     manufacturers->setSizes({470, 400});
     m_inner->addTab(manufacturers, QStringLiteral("Výrobci"));
-    m_inner->addTab(buildListPage(StatQuery::SortCen, "RxDBGridCen",
-                                  {ViewColumn("POPIS", "Ceník", 64),
-                                   ViewColumn("SUMA_DPH", "Součet s DPH", 92, MoneyFormat)},
-                                  false),
-                    QStringLiteral("Ceník"));
+    m_inner->addTab(
+        buildListPage(StatQuery::SortCen, "RxDBGridCen",
+                      {widgets::ReadOnlyColumn("POPIS", "Ceník", 64),
+                       widgets::ReadOnlyColumn("SUMA_DPH", "Součet s DPH", 92, MoneyFormat)},
+                      false),
+        QStringLiteral("Ceník"));
     m_outer->addTab(m_inner, QStringLiteral("Přehled sorimentu"));
 
     auto* layout = new QVBoxLayout(this);
@@ -314,12 +316,13 @@ QWidget* TFStats::buildTurnoverPage() {
     layout->setContentsMargins(2, 2, 2, 2);
     widgets::DBGrid* grid =
         addGrid(page, StatQuery::Obrat, "RxDBGridObrat",
-                {monthColumn(102), ViewColumn("ROK", "Rok", 64),
-                 ViewColumn("POC_DODAVEK", "Poč.dodávek", 70), ViewColumn("POC_FAK", "Poč.faktur", 64),
-                 ViewColumn("SUMA", "Celkem", 100, MoneyFormat),
-                 ViewColumn("SUMA_DPH", "Celkem s DPH", 96, MoneyFormat),
-                 ViewColumn("SUMA_DPH_EL", "Celkem elektronicky", 100, MoneyFormat),
-                 ViewColumn("SUMA_ZAKL", "Celkem v zákl. cenách", 113, MoneyFormat)});
+                {monthColumn(102), widgets::ReadOnlyColumn("ROK", "Rok", 64),
+                 widgets::ReadOnlyColumn("POC_DODAVEK", "Poč.dodávek", 70),
+                 widgets::ReadOnlyColumn("POC_FAK", "Poč.faktur", 64),
+                 widgets::ReadOnlyColumn("SUMA", "Celkem", 100, MoneyFormat),
+                 widgets::ReadOnlyColumn("SUMA_DPH", "Celkem s DPH", 96, MoneyFormat),
+                 widgets::ReadOnlyColumn("SUMA_DPH_EL", "Celkem elektronicky", 100, MoneyFormat),
+                 widgets::ReadOnlyColumn("SUMA_ZAKL", "Celkem v zákl. cenách", 113, MoneyFormat)});
     layout->addWidget(grid, 1);
     layout->addWidget(totalsBar(page, grid, m_obratTotals));
     m_obratTotals[0]->setText(QStringLiteral("Suma celkem:"));
@@ -335,9 +338,9 @@ QWidget* TFStats::buildGeneralPage() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
     widgets::DBGrid* grid = addGrid(page, StatQuery::Sort, "RxDBGridSort",
-                                    {monthColumn(68), ViewColumn("ROK", "Rok", 64),
-                                     ViewColumn("CELK_POL", "Celkem položek", 108),
-                                     ViewColumn("CELK_ZBO", "Celkem zboží", 108)});
+                                    {monthColumn(68), widgets::ReadOnlyColumn("ROK", "Rok", 64),
+                                     widgets::ReadOnlyColumn("CELK_POL", "Celkem položek", 108),
+                                     widgets::ReadOnlyColumn("CELK_ZBO", "Celkem zboží", 108)});
     layout->addWidget(grid, 1);
     layout->addWidget(totalsBar(page, grid, m_sortTotals));
     m_sortTotals[0]->setText(QStringLiteral("Celkem:"));
@@ -345,11 +348,13 @@ QWidget* TFStats::buildGeneralPage() {
 }
 
 QWidget* TFStats::buildGoodsPage() {
-    auto* page = buildListPage(StatQuery::SortZbo, "RxDBGridZbo",
-                               {ViewColumn("NAZEV", "Zboží", 299), ViewColumn("POC_KS", "Poč. kusů", 60),
-                                ViewColumn("POCET_AJ", "Přepoč. na AJ", 71),
-                                ViewColumn("CENA_DPH", "Součet s DPH", 95, MoneyFormat)},
-                               true);
+    auto* page =
+        buildListPage(StatQuery::SortZbo, "RxDBGridZbo",
+                      {widgets::ReadOnlyColumn("NAZEV", "Zboží", 299),
+                       widgets::ReadOnlyColumn("POC_KS", "Poč. kusů", 60),
+                       widgets::ReadOnlyColumn("POCET_AJ", "Přepoč. na AJ", 71),
+                       widgets::ReadOnlyColumn("CENA_DPH", "Součet s DPH", 95, MoneyFormat)},
+                      true);
     auto* top = new QWidget(page);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);

@@ -14,17 +14,6 @@
 
 namespace views {
 
-widgets::GridColumn ViewColumn(const char* field, const char* title, int width,
-                               const QString& format) {
-    widgets::GridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.displayFormat = format;
-    c.readOnly = true;
-    return c;
-}
-
 void WidenToFit(QList<widgets::GridColumn>& columns, const QFontMetrics& metrics) {
     // The widest value of each format, in digits of the same width.
     static const QHash<QString, QString> samples{

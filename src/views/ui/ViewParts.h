@@ -27,9 +27,6 @@ namespace views {
 
 const QString MoneyFormat = QStringLiteral("### ### ### ##0.00");
 
-widgets::GridColumn ViewColumn(const char* field, const char* title, int width,
-                               const QString& format = QString());
-
 // The widths were chosen for a smaller screen font than this platform's: a
 // column is widened so that its title and a value of its display format are
 // not cut (a layout the user saved still wins).
