@@ -61,6 +61,8 @@ QWidget* WindowRegistry::Open(const QString& command) {
                 .toStdString());
     if (e.spec.modal) {
         std::unique_ptr<QWidget> dialog(e.create(m_context));
+        if (!dialog)
+            return nullptr;
         if (!e.spec.caption.isEmpty())
             dialog->setWindowTitle(e.spec.caption);
         dialog->setWindowModality(Qt::ApplicationModal);

@@ -45,6 +45,8 @@ public:
     void Declare(const QString& command, WindowSpec spec);
 
     // The window of a command, of class T, made by the factory when none is open.
+    // A factory that finds nothing to show tells the user why and returns
+    // nullptr: nothing opens.
     template <class T>
         requires std::derived_from<T, QWidget>
     void Register(const QString& command, WindowSpec spec,
@@ -67,8 +69,9 @@ public:
     const WindowSpec* Spec(const QString& command) const;
 
     // Opens (or brings forward) the command's window and returns it; a modal
-    // dialog returns nullptr after it ended. Throws WindowRegistryError for an
-    // unknown command or a window this build does not have.
+    // dialog returns nullptr after it ended, as does a factory that declined.
+    // Throws WindowRegistryError for an unknown command or a window this build
+    // does not have.
     QWidget* Open(const QString& command);
     // Runs the work of a command registered with RegisterWork.
     void RunWork(const QString& command);

@@ -2,6 +2,7 @@
 
 #include "app/FavoritesFileDialogs.h"
 
+#include "accounts/ui/FOnlineServices.h"
 #include "accounts/ui/FUsers.h"
 #include "catalog/ui/FZbozi.h"
 #include "ordering/ui/FObjPrehled.h"
@@ -57,7 +58,13 @@ void RegisterProgramWindows(WindowRegistry& registry) {
     registry.Register<synchro::TDOffAkt>(
         QStringLiteral("ActionOffAkt"), spec("TDOffAkt", "", false, true),
         [](const widgets::WindowContext& context) { return new synchro::TDOffAkt(context); });
-    registry.Declare(QStringLiteral("ActionRunOnlineServices"), spec("TFOnline"));
+    // Reads the account's online address first: without one it tells the user
+    // and opens nothing.
+    registry.Register<accounts::TFOnlineServices>(
+        QStringLiteral("ActionRunOnlineServices"), spec("TFOnlineServices"),
+        [](const widgets::WindowContext& context) {
+            return accounts::TFOnlineServices::Create(context);
+        });
     // Work of features that is not a window.
     registry.Declare(QStringLiteral("ActionHangUpModem"), spec("HangUp"));
     registry.Declare(QStringLiteral("ActionExpFavorites"), spec("ExportFavorites"));

@@ -22,6 +22,8 @@ QMdiSubWindow* findSubWindow(QMdiArea& area, const std::function<bool(const QWid
 QMdiSubWindow* createSubWindow(QMdiArea& area, const QString& caption,
                                const std::function<QWidget*()>& create) {
     QWidget* widget = create();
+    if (!widget)
+        return nullptr;
     if (!caption.isEmpty())
         widget->setWindowTitle(caption);
     QMdiSubWindow* subWindow = area.addSubWindow(widget);
@@ -81,6 +83,8 @@ QWidget* ShowMdiChild(QMdiArea& area, const std::function<bool(const QWidget*)>&
     QMdiSubWindow* subWindow = findSubWindow(area, isOfClass, caption);
     if (!subWindow)
         subWindow = createSubWindow(area, caption, create);
+    if (!subWindow)
+        return nullptr;
     if (restore && subWindow->isMinimized())
         subWindow->showNormal();
     else

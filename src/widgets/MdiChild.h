@@ -15,7 +15,8 @@ namespace widgets {
 // is reused; otherwise `create` makes the widget, it becomes a sub-window that
 // deletes itself when closed and gets the caption when one is given. With
 // `restore` a minimised window is restored to normal. The window is shown and
-// activated. Returns the widget.
+// activated. Returns the widget. A `create` that finds nothing to show (and has
+// told the user why) returns nullptr: no window opens and nullptr is returned.
 // The first open child window (in creation order) that is of the class and, when
 // a caption is given, has exactly that caption; nullptr when there is none.
 QWidget* FindMdiChild(QMdiArea& area, const std::function<bool(const QWidget*)>& isOfClass,

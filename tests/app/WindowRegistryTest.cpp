@@ -70,6 +70,26 @@ TEST_F(WindowRegistryTest, OneWindowPerCommandGivenTheContext) {
     EXPECT_EQ(area.subWindowList().size(), 1);
 }
 
+// A factory that finds nothing to show (it told the user why) opens nothing,
+// as a child window or as a dialog, and is asked again next time.
+TEST_F(WindowRegistryTest, FactoryThatDeclinesOpensNothing) {
+    for (const bool modal : {false, true}) {
+        WindowSpec s = spec("TFOnlineServices");
+        s.modal = modal;
+        int asked = 0;
+        registry.Register<Catalog>(QStringLiteral("ActionRunOnlineServices"), s,
+                                   [&](const auto&) -> Catalog* {
+                                       ++asked;
+                                       return nullptr;
+                                   });
+        EXPECT_EQ(registry.Open(QStringLiteral("ActionRunOnlineServices")), nullptr) << modal;
+        EXPECT_EQ(registry.Open(QStringLiteral("ActionRunOnlineServices")), nullptr) << modal;
+        EXPECT_EQ(asked, 2) << modal;
+        EXPECT_TRUE(area.subWindowList().isEmpty()) << modal;
+        EXPECT_EQ(registry.FindOpen(QStringLiteral("ActionRunOnlineServices")), nullptr);
+    }
+}
+
 TEST_F(WindowRegistryTest, CatalogueIsNotTakenFromTheOrderEntryWindow) {
     WindowSpec entry = spec("TFObjZbozi");
     registry.Register<OrderEntry>(QStringLiteral("OpenObjZbo"), entry, [](const auto&) {
