@@ -16,6 +16,10 @@ work="$(mktemp -d)"
 trap 'demo_stop; rm -rf "$work"' EXIT
 # Settings, window layouts and the key of stored passwords stay in the work folder.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen
+# The online services' browser: Chromium refuses its sandbox to root, and
+# without a display it draws in software.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 
 cmake --build build --target vitrant vitrant-distributor vitrant-screens >/dev/null
 demo_start build/tools/distributor/vitrant-distributor "$work/state" VITRANT-DESK-09

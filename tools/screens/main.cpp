@@ -12,6 +12,7 @@
 // it). An order is created and sent to the server on the way, so use a database
 // of its own. Pictures already in FOLDER are numbered on.
 
+#include "DemoPortal.h"
 #include "ModalCatcher.h"
 #include "ScreenShots.h"
 
@@ -20,11 +21,14 @@
 #include "app/Main.h"
 #include "app/MessageBoxes.h"
 #include "app/QtTranslations.h"
+#include "accounts/ui/FOnlineServices.h"
 #include "sync/ui/FAkt.h"
 #include "catalog/CatalogQuery.h"
 #include "catalog/ui/FZbozi.h"
 #include "catalog/ui/FZboziDetail.h"
 #include "db/Query.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 #include "ordering/OrderEntry.h"
 #include "ordering/ui/FObjPrehled.h"
 #include "ordering/ui/FObjZbozi.h"
@@ -33,12 +37,14 @@
 #include "widgets/DBGrid.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -121,7 +127,8 @@ public:
     // and the order windows get a tour of their own.
     void PlainWindows() {
         const QSet<QString> ownTour = {QStringLiteral("OpenZbozi"), QStringLiteral("OpenObjZbo"),
-                                       QStringLiteral("OpenObjPrehled")};
+                                       QStringLiteral("OpenObjPrehled"),
+                                       QStringLiteral("ActionRunOnlineServices")};
         for (const app::Command& command : app::Commands()) {
             if (command.effect != app::Effect::Window || ownTour.contains(command.name))
                 continue;
@@ -133,6 +140,41 @@ public:
                 saveMain(slug(command.name));
             closeAll();
         }
+    }
+
+    // The online services on a stand-in portal, which the logged-in account's
+    // online address is pointed at.
+    void OnlineServices() {
+        DemoPortal portal;
+        if (portal.BaseUrl().isEmpty()) {
+            std::printf("-- online services: the demo portal could not listen\n");
+            return;
+        }
+        {
+            db::Transaction transaction(m_form.IBDB());
+            db::Statement update(m_form.IBDB(), transaction);
+            update.setSql(QStringLiteral("update USER_REMOTE set ONLINE_URL = :url where ID = :id"));
+            update.setParam(QStringLiteral("url"), portal.BaseUrl());
+            update.setParam(QStringLiteral("id"), m_form.UserInfo().RuId);
+            update.execute();
+            transaction.commit();
+        }
+        auto* online = dynamic_cast<accounts::TFOnlineServices*>(
+            open(QStringLiteral("ActionRunOnlineServices")));
+        if (!online)
+            return;
+        // The page is drawn a little after it has loaded.
+        const QDeadlineTimer deadline(20000);
+        while (!(portal.LoginAnswered() && online->ProgressBar()->isHidden()) &&
+               !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        const QDeadlineTimer drawn(1000);
+        while (!drawn.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        if (!portal.LoginAnswered())
+            std::printf("-- online services: the login page was not asked for\n");
+        saveMain(QStringLiteral("online-services"));
+        closeAll();
     }
 
     void Catalog() {
@@ -360,6 +402,7 @@ int main(int argc, char* argv[]) {
         } else {
             tour.Menus();
             tour.PlainWindows();
+            tour.OnlineServices();
             tour.Catalog();
             tour.Order();
         }
