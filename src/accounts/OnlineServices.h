@@ -32,6 +32,15 @@ inline QString OnlineServicesNotAvailableText() {
     return QStringLiteral("Online služby nejsou k dispozici!");
 }
 
+// Told instead of opening the portal when the embedded browser cannot start
+// here (as root with its sandbox on it would end the program).
+inline QString OnlineServicesAsRootText() {
+    return QStringLiteral(
+        "Online služby nelze otevřít: vestavěný prohlížeč pod uživatelem root nespustí "
+        "izolaci stránek (sandbox).\rSpusťte program jako běžný uživatel, případně na vlastní "
+        "riziko s proměnnou prostředí QTWEBENGINE_DISABLE_SANDBOX=1.");
+}
+
 // The login page request for an online address and the account's login and
 // password. The address is the online address followed by "LoginPage.jsp", as
 // the portal has it; an address typed without a scheme is taken as http, as a

@@ -38,7 +38,7 @@ diff -u "$dir/expected" "$dir/files" || fail "the package's files differ"
 
 dpkg-deb -f "$deb" Depends > "$dir/depends"
 for package in libfbclient2 firebird3.0-server-core libqt6widgets6 libqt6printsupport6 libsodium23 \
-  libzip4 libpugixml1v5 pxlib1; do
+  libzip4 libpugixml1v5 pxlib1 libqt6webenginewidgets6; do
   grep -Eq "(^|, )$package( |,|$)" "$dir/depends" || fail "Depends lacks $package: $(cat "$dir/depends")"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/vitrant/vitrant.ini ||

@@ -1,8 +1,10 @@
 #include "accounts/ui/FOnlineServices.h"
 
 #include "accounts/Session.h"
+#include "platform/EmbeddedBrowser.h"
 #include "util/UserMessages.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -79,6 +81,11 @@ TFOnlineServices* TFOnlineServices::Create(const widgets::WindowContext& context
         ReadOnlineLogin(*context.database, context.user->RuId);
     if (!request) {
         util::userMessages().information(OnlineServicesNotAvailableText());
+        return nullptr;
+    }
+    if (platform::BrowserWouldEndTheProgram(
+            platform::CurrentBrowserStartConditions(QCoreApplication::arguments()))) {
+        util::userMessages().warning(OnlineServicesAsRootText());
         return nullptr;
     }
     return new TFOnlineServices(*request);

@@ -23,7 +23,8 @@ public:
     ~TFOnlineServices() override;
 
     // What the command opens for the logged-in user's account: the window, or
-    // nullptr after telling the user that the account has no online address.
+    // nullptr after telling the user that the account has no online address
+    // or that the browser cannot start here.
     static TFOnlineServices* Create(const widgets::WindowContext& context);
 
     // The size the window opens at in the frame.

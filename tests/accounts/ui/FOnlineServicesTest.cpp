@@ -292,6 +292,27 @@ TEST_F(FOnlineServicesTest, OneWindowBroughtForwardUntilItCloses) {
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Online služby nejsou k dispozici!")});
 }
 
+// As root with the browser's sandbox on, the browser would end the program:
+// the user is told why instead.
+TEST_F(FOnlineServicesTest, RootWithTheBrowserSandboxOnIsToldAndNothingOpens) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root meets the browser's refusal";
+    setOnlineUrl(portal.baseUrl());
+    const QByteArray disabled = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    accounts::TFOnlineServices* w = open();
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", disabled);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    EXPECT_EQ(w, nullptr);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown().front().icon, util::UserMessages::Icon::Warning);
+    EXPECT_TRUE(messages.shown().front().text.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")));
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+    EXPECT_TRUE(portal.requests().isEmpty());
+}
+
 TEST_F(FOnlineServicesTest, AccountWithoutAnAddressIsToldAndNothingOpens) {
     for (const QVariant& url : {QVariant(), QVariant(QString())}) {
         messages.clear();
