@@ -400,6 +400,7 @@ SyncExit RunHeadlessSync(const SyncPlan& plan, const QString& password,
     platform::UnavailableDialUp dialUp;
     synchro::SessionSettings sessionSettings;
     sessionSettings.clientId = synchro::ReadClientId(environment.iniPath);
+    sessionSettings.tls.pinnedCertificateFile = synchro::ReadServerCertificate(environment.iniPath);
     sessionSettings.vault = environment.vault;
     sessionSettings.deadline = deadline;
     synchro::ServerSession session(context, dialUp, sessionSettings);
