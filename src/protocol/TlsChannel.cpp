@@ -88,6 +88,29 @@ QString takeLibraryError() {
     return reason ? QString::fromLatin1(reason) : QStringLiteral("chyba %1").arg(code);
 }
 
+// Why the handshake failed when the certificate was not the reason.
+QString handshakeFailureText() {
+    const unsigned long code = ERR_peek_error();
+    if (code != 0 && ERR_GET_LIB(code) == ERR_LIB_SSL) {
+        switch (ERR_GET_REASON(code)) {
+        case SSL_R_WRONG_VERSION_NUMBER:
+        case SSL_R_PACKET_LENGTH_TOO_LONG:
+        case SSL_R_RECORD_LENGTH_MISMATCH:
+            ERR_clear_error();
+            return QStringLiteral("server šifrované spojení nenabízí");
+        case SSL_R_UNSUPPORTED_PROTOCOL:
+        case SSL_R_NO_PROTOCOLS_AVAILABLE:
+        case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+            ERR_clear_error();
+            return QStringLiteral("server nabízí jen zastaralou verzi TLS");
+        default:
+            break;
+        }
+    }
+    const QString reason = takeLibraryError();
+    return reason.isEmpty() ? QStringLiteral("druhá strana spojení ukončila") : reason;
+}
+
 bool isIpAddress(const QByteArray& host) {
     unsigned char address[16];
     return ::inet_pton(AF_INET, host.constData(), address) == 1 ||
@@ -248,10 +271,8 @@ TlsChannel::Wait TlsChannel::handshake() {
                                .arg(m_host, verifyFailureText(verified, m_host)));
         }
     }
-    const QString reason = takeLibraryError();
     throw TlsError(QStringLiteral("Šifrované spojení (TLS) se nepodařilo navázat: %1.")
-                       .arg(reason.isEmpty() ? QStringLiteral("druhá strana spojení ukončila")
-                                             : reason));
+                       .arg(handshakeFailureText()));
 }
 
 qint64 TlsChannel::read(char* dest, qint64 max, Wait& wait) {

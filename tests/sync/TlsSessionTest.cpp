@@ -94,7 +94,8 @@ TEST_F(TlsSessionTest, AServerThatIsNotTrustedIsRefusedBeforeAnythingIsSent) {
         {"the pinned file is missing", true, folder.path(QStringLiteral("missing.crt")),
          QStringLiteral("nelze přečíst")},
         {"the server speaks plain TCP", false, served.certificateFile,
-         QStringLiteral("Šifrované spojení (TLS) se nepodařilo navázat")},
+         QStringLiteral("Šifrované spojení (TLS) se nepodařilo navázat: server šifrované "
+                        "spojení nenabízí.")},
     };
     dialUp.available = true; // an unreachable server would open the dial-up window
     for (const auto& c : cases) {
@@ -113,6 +114,7 @@ TEST_F(TlsSessionTest, AServerThatIsNotTrustedIsRefusedBeforeAnythingIsSent) {
         try {
             s.ServerLogin();
             ADD_FAILURE() << "logged in";
+            s.ServerLogout();
         } catch (const SessionError& error) {
             EXPECT_TRUE(error.message().startsWith(
                 QStringLiteral("Nelze navázat šifrované spojení se serverem distributora.\r")))
