@@ -40,7 +40,8 @@ void writePem(const QString& path, Write write) {
 
 } // namespace
 
-TestCertificate MakeServerCertificate(const QString& folder, const QString& name) {
+TestCertificate MakeServerCertificate(const QString& folder, const QString& name,
+                                      const char* hosts) {
     std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
     require(key != nullptr, "key");
     std::unique_ptr<X509, void (*)(X509*)> certificate(X509_new(), &X509_free);
@@ -55,7 +56,7 @@ TestCertificate MakeServerCertificate(const QString& folder, const QString& name
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(cert, subject);
-    addExtension(cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    addExtension(cert, NID_subject_alt_name, hosts);
     addExtension(cert, NID_basic_constraints, "critical,CA:FALSE");
     addExtension(cert, NID_ext_key_usage, "serverAuth");
     require(X509_sign(cert, key.get(), EVP_sha256()) > 0, "signature");

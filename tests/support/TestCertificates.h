@@ -14,7 +14,8 @@ struct TestCertificate {
 };
 
 // Writes NAME.crt and NAME.key into folder. Two calls give two unrelated
-// certificates with the same names in them.
-TestCertificate MakeServerCertificate(const QString& folder, const QString& name);
+// certificates. hosts: the subject's alternative names.
+TestCertificate MakeServerCertificate(const QString& folder, const QString& name,
+                                      const char* hosts = "IP:127.0.0.1,DNS:localhost");
 
 } // namespace testsupport

@@ -19,7 +19,9 @@ class TlsSessionTest : public SessionTest {
 protected:
     TlsSessionTest()
         : served(testsupport::MakeServerCertificate(folder.path(QString()), QStringLiteral("server"))),
-          other(testsupport::MakeServerCertificate(folder.path(QString()), QStringLiteral("other"))) {}
+          other(testsupport::MakeServerCertificate(folder.path(QString()), QStringLiteral("other"))),
+          foreign(testsupport::MakeServerCertificate(folder.path(QString()), QStringLiteral("foreign"),
+                                                     "DNS:distributor.example")) {}
 
     void startTlsServer() {
         distributor::Options options = synctest::SimulatorOptions();
@@ -51,6 +53,7 @@ protected:
 
     testsupport::TestCertificate served;
     testsupport::TestCertificate other;
+    testsupport::TestCertificate foreign; // made for another server's name
 };
 
 TEST_F(TlsSessionTest, APinnedCertificateCarriesTheWholeSession) {
@@ -83,17 +86,19 @@ TEST_F(TlsSessionTest, APinnedCertificateCarriesTheWholeSession) {
 TEST_F(TlsSessionTest, AServerThatIsNotTrustedIsRefusedBeforeAnythingIsSent) {
     const struct {
         const char* name;
-        bool tlsServer;
+        const testsupport::TestCertificate* servedWith; // none: plain TCP
         QString pinned; // empty: the system's trust store
         QString reason;
     } cases[] = {
-        {"self-signed, nothing pinned", true, QString(),
+        {"self-signed, nothing pinned", &served, QString(),
          QStringLiteral("certifikát si server podepsal sám a není mezi důvěryhodnými")},
-        {"another certificate pinned", true, other.certificateFile,
+        {"another certificate pinned", &served, other.certificateFile,
          QStringLiteral("Certifikát serveru 127.0.0.1 nelze ověřit")},
-        {"the pinned file is missing", true, folder.path(QStringLiteral("missing.crt")),
+        {"the pinned certificate is another server's", &foreign, foreign.certificateFile,
+         QStringLiteral("certifikát nepatří serveru 127.0.0.1")},
+        {"the pinned file is missing", &served, folder.path(QStringLiteral("missing.crt")),
          QStringLiteral("nelze přečíst")},
-        {"the server speaks plain TCP", false, served.certificateFile,
+        {"the server speaks plain TCP", nullptr, served.certificateFile,
          QStringLiteral("Šifrované spojení (TLS) se nepodařilo navázat: server šifrované "
                         "spojení nenabízí.")},
     };
@@ -101,9 +106,9 @@ TEST_F(TlsSessionTest, AServerThatIsNotTrustedIsRefusedBeforeAnythingIsSent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         distributor::Options options = synctest::SimulatorOptions();
-        if (c.tlsServer) {
-            options.tlsCertificate = served.certificateFile;
-            options.tlsKey = served.keyFile;
+        if (c.servedWith) {
+            options.tlsCertificate = c.servedWith->certificateFile;
+            options.tlsKey = c.servedWith->keyFile;
         }
         if (serverLog)
             std::fclose(serverLog);
