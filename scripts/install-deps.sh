@@ -9,7 +9,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libsodium-dev libssl-dev libzip-dev libpugixml-dev libexpat1-dev
   libkainjow-mustache-dev poppler-utils
-  desktop-file-utils
+  desktop-file-utils ca-certificates
   pxlib-dev
   libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev
