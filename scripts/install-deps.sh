@@ -8,9 +8,9 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
   qt6-webengine-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-  libsodium-dev libzip-dev libpugixml-dev libexpat1-dev
+  libsodium-dev libssl-dev libzip-dev libpugixml-dev libexpat1-dev
   libkainjow-mustache-dev poppler-utils
-  desktop-file-utils
+  desktop-file-utils ca-certificates
   pxlib-dev
   libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev

@@ -17,6 +17,11 @@ RemoteLogin ReadRemoteLogin(db::Transaction& transaction, int accountId,
     out.server = procedure.param(QStringLiteral("REMOTE_SERVER")).toString();
     out.port = procedure.param(QStringLiteral("REMOTE_PORT")).toInt();
     out.onlineUrl = procedure.param(QStringLiteral("ONLINE_URL")).toString();
+    db::Statement flag(transaction.database(), transaction);
+    flag.setSql(QStringLiteral("select SIFROVANI from USER_REMOTE where ID = :id"));
+    flag.setParam(QStringLiteral("id"), accountId);
+    flag.execute();
+    out.tls = !flag.eof() && flag.value(0).toInt() == 1;
     try {
         out.password = vault.decrypt(procedure.param(QStringLiteral("HESLO")).toString());
     } catch (const std::runtime_error& e) {

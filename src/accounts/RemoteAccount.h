@@ -18,6 +18,9 @@ struct RemoteLogin {
     QString server;
     int port = 0;
     QString onlineUrl;
+    // The sessions go over TLS, to a server whose certificate is trusted
+    // (USER_REMOTE.SIFROVANI = 1).
+    bool tls = false;
 };
 
 // Reads the account's login data. The stored password is decrypted with the

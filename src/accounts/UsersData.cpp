@@ -27,10 +27,11 @@ const QString IdRemoteParam = QStringLiteral("ID_REMOTE");
 const db::UpdateSql RemoteSql{
     QStringLiteral("update USER_REMOTE set ID = :ID, LOGIN = :LOGIN, HESLO = :HESLO, "
                    "ONLINE_URL = :ONLINE_URL, REMOTE_PORT = :REMOTE_PORT, "
-                   "REMOTE_SERVER = :REMOTE_SERVER where ID = :OLD_ID"),
+                   "REMOTE_SERVER = :REMOTE_SERVER, SIFROVANI = :SIFROVANI where ID = :OLD_ID"),
     QStringLiteral("insert into USER_REMOTE (ID, LOGIN, HESLO, ONLINE_URL, REMOTE_PORT, "
-                   "REMOTE_SERVER, OP, FIRST_AKT, VYCHOZI) values (:ID, :LOGIN, :HESLO, "
-                   ":ONLINE_URL, :REMOTE_PORT, :REMOTE_SERVER, :OP, :FIRST_AKT, :VYCHOZI)"),
+                   "REMOTE_SERVER, SIFROVANI, OP, FIRST_AKT, VYCHOZI) values (:ID, :LOGIN, "
+                   ":HESLO, :ONLINE_URL, :REMOTE_PORT, :REMOTE_SERVER, :SIFROVANI, :OP, "
+                   ":FIRST_AKT, :VYCHOZI)"),
     QStringLiteral("delete from USER_REMOTE where ID = :OLD_ID"),
 };
 
@@ -203,9 +204,11 @@ int UsersData::nextId(const char* generator) {
 }
 
 void UsersData::newRemoteDefaults(db::RowValues& values) {
-    // The new account talks to the same server as the one it was added from.
+    // The new account talks to the same server as the one it was added from,
+    // encrypted when that one is.
+    values.setValue(QStringLiteral("SIFROVANI"), 0);
     if (m_remoteQuery->currentRow() >= 0) {
-        for (const char* field : {"REMOTE_SERVER", "REMOTE_PORT", "ONLINE_URL"}) {
+        for (const char* field : {"REMOTE_SERVER", "REMOTE_PORT", "ONLINE_URL", "SIFROVANI"}) {
             const QString name = QString::fromLatin1(field);
             values.setValue(name, m_remoteQuery->value(name));
         }

@@ -245,7 +245,8 @@ QString SyncHelpText() {
         "  2  usage error\n"
         "  3  the database cannot be opened\n"
         "  4  the local login was refused\n"
-        "  5  the server cannot be reached (within the time limit)\n"
+        "  5  the server cannot be reached (within the time limit), or a TLS\n"
+        "     account's server has no certificate the program trusts\n"
         "  6  the server refused the account's login\n"
         "  7  a request failed (it and the later ones were not done)\n"
         "  8  the session broke off outside a request (login or logout), or the time\n"
@@ -400,6 +401,7 @@ SyncExit RunHeadlessSync(const SyncPlan& plan, const QString& password,
     platform::UnavailableDialUp dialUp;
     synchro::SessionSettings sessionSettings;
     sessionSettings.clientId = synchro::ReadClientId(environment.iniPath);
+    sessionSettings.tls.pinnedCertificateFile = synchro::ReadServerCertificate(environment.iniPath);
     sessionSettings.vault = environment.vault;
     sessionSettings.deadline = deadline;
     synchro::ServerSession session(context, dialUp, sessionSettings);

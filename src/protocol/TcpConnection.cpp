@@ -60,6 +60,7 @@ int pollRetrying(pollfd* fds, int timeoutMs) {
 TcpConnection::TcpConnection(int connectedSocket) : m_socket(connectedSocket) {}
 
 TcpConnection::~TcpConnection() {
+    m_tls.reset();
     if (m_socket >= 0)
         ::close(m_socket);
 }
@@ -200,13 +201,54 @@ void TcpConnection::connect() {
     if (m_socket < 0)
         throwSocketError(lastError);
     m_input.clear();
+    if (m_tlsSettings) {
+        // Nothing of the session goes out before the server has proved who it is.
+        status(QStringLiteral("Ověřuji certifikát serveru..."));
+        try {
+            m_tls = TlsChannel::client(m_socket, m_host, *m_tlsSettings);
+            finishHandshake();
+        } catch (...) {
+            m_tls.reset();
+            ::close(m_socket);
+            m_socket = -1;
+            throw;
+        }
+    }
     status(QStringLiteral("Připojeno."));
+}
+
+void TcpConnection::startServerTls(const TlsServerContext& context) {
+    requireOpen();
+    m_tls = TlsChannel::server(m_socket, context);
+    finishHandshake();
+}
+
+void TcpConnection::finishHandshake() {
+    for (;;) {
+        const TlsChannel::Wait wait = m_tls->handshake();
+        if (wait == TlsChannel::Wait::None)
+            return;
+        requireBeforeDeadline();
+        waitForTls(wait);
+    }
+}
+
+void TcpConnection::waitForTls(TlsChannel::Wait wait) {
+    waitFor(wait == TlsChannel::Wait::Write ? POLLOUT : POLLIN);
+}
+
+QString TcpConnection::tlsProtocol() const {
+    return m_tls ? m_tls->protocolName() : QString();
 }
 
 void TcpConnection::disconnect() {
     if (m_socket < 0)
         return;
     status(QStringLiteral("Odpojuji..."));
+    if (m_tls) {
+        m_tls->close();
+        m_tls.reset();
+    }
     ::shutdown(m_socket, SHUT_RDWR);
     ::close(m_socket);
     m_socket = -1;
@@ -231,7 +273,7 @@ void TcpConnection::waitFor(short pollEvents) {
 bool TcpConnection::peerClosed() const {
     if (m_socket < 0)
         return true;
-    if (!m_input.isEmpty())
+    if (!m_input.isEmpty() || (m_tls && m_tls->hasPending()))
         return false;
     char byte = 0;
     ssize_t got = 0;
@@ -243,6 +285,16 @@ bool TcpConnection::peerClosed() const {
 
 qint64 TcpConnection::receiveSome(char* dest, qint64 max) {
     requireOpen();
+    while (m_tls) {
+        requireBeforeDeadline();
+        TlsChannel::Wait wait;
+        const qint64 got = m_tls->read(dest, max, wait);
+        if (got > 0)
+            return got;
+        if (got < 0)
+            throw ConnectionClosedError(QStringLiteral("Server ukončil spojení."));
+        waitForTls(wait);
+    }
     for (;;) {
         // Also while the peer keeps sending: a trickle never runs into a wait.
         requireBeforeDeadline();
@@ -309,6 +361,21 @@ qint32 TcpConnection::readInt32() {
 void TcpConnection::sendAll(const char* data, qint64 size) {
     requireOpen();
     qint64 done = 0;
+    if (m_tls) {
+        // Whole TLS records rather than one per small chunk.
+        const qint64 chunkSize = std::max<qint64>(m_sendBufferSize, 16384);
+        while (done < size) {
+            TlsChannel::Wait wait;
+            const qint64 sent = m_tls->write(data + done, qMin<qint64>(size - done, chunkSize), wait);
+            if (sent == 0) {
+                waitForTls(wait);
+                continue;
+            }
+            done += sent;
+            advanceWork(sent);
+        }
+        return;
+    }
     while (done < size) {
         qint64 chunk = qMin<qint64>(size - done, m_sendBufferSize);
         // MSG_MORE lets the kernel join the chunks of one flush into full segments.

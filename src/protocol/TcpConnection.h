@@ -4,6 +4,8 @@
 // The client opens one with connect(); the server side adopts accepted sockets from
 // TcpListener. Both ends read and write the same way.
 
+#include "protocol/TlsChannel.h"
+
 #include <QByteArray>
 #include <QString>
 #include <chrono>
@@ -77,8 +79,20 @@ public:
     void setMaxEntrySize(qint64 bytes) { m_maxEntrySize = bytes; }
     qint64 maxEntrySize() const { return m_maxEntrySize; }
 
-    // Resolves host, connects (no time limit of its own). Throws SocketError.
+    // With settings, connect() goes on to TLS and accepts only a server whose
+    // certificate they trust; none: plain TCP.
+    void setTls(std::optional<TlsClientSettings> settings) { m_tlsSettings = std::move(settings); }
+    bool encrypted() const { return m_tls != nullptr; }
+    // "TLSv1.3" and the like while encrypted; empty otherwise.
+    QString tlsProtocol() const;
+
+    // Resolves host, connects (no time limit of its own). Throws SocketError;
+    // with TLS also TlsError, and then nothing was sent and the connection is
+    // closed.
     void connect();
+    // The server's side: the TLS handshake over an adopted socket, in the
+    // read timeout. Throws TlsError (or a timeout); the connection stays open.
+    void startServerTls(const TlsServerContext& context);
     void disconnect();
     bool connected() const { return m_socket >= 0; }
     // The peer has closed its end (nothing is read; data waiting to be read
@@ -132,8 +146,13 @@ private:
     // The wait in milliseconds cut short at the deadline (-1: no limit).
     int untilDeadline(int timeoutMs) const;
     void status(const QString& text);
+    // Runs the handshake of m_tls to its end.
+    void finishHandshake();
+    void waitForTls(TlsChannel::Wait wait);
 
     int m_socket = -1;
+    std::optional<TlsClientSettings> m_tlsSettings;
+    std::unique_ptr<TlsChannel> m_tls;
     QString m_host;
     int m_port = 8000;
     int m_readTimeoutMs = DefaultReadTimeoutMs;

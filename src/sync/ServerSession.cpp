@@ -10,6 +10,7 @@
 #include "util/PrintableText.h"
 #include "util/ProgramValues.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringDecoder>
@@ -28,6 +29,16 @@ QByteArray ReadClientId(const QString& iniFilePath) {
     if (value.isEmpty())
         return QByteArray(DefaultClientId);
     return value.toLatin1();
+}
+
+QString ReadServerCertificate(const QString& iniFilePath) {
+    if (!QFileInfo::exists(iniFilePath))
+        return QString();
+    QSettings ini(iniFilePath, QSettings::IniFormat);
+    const QString value = ini.value(QStringLiteral("SETUP/ServerCertificate")).toString().trimmed();
+    if (value.isEmpty())
+        return QString();
+    return QFileInfo(QFileInfo(iniFilePath).absoluteDir(), value).absoluteFilePath();
 }
 
 int LoginVersion(const QString& fileVersionText) {
@@ -125,7 +136,16 @@ bool ServerSession::ServerLogin() {
     try {
         m_connection.setHost(account.server);
         m_connection.setPort(account.port);
-        m_connection.connect();
+        m_connection.setTls(account.tls ? std::optional(m_settings.tls) : std::nullopt);
+        try {
+            m_connection.connect();
+        } catch (const protocol::TlsError& error) {
+            m_lastLogin = LoginOutcome::Unreachable;
+            untrusted(error.message(), where);
+        }
+        if (m_connection.encrypted())
+            m_context.LogLine(QStringLiteral("Šifrované spojení (%1), certifikát serveru ověřen.")
+                                  .arg(m_connection.tlsProtocol()));
         loginOverConnection(request, where);
     } catch (const protocol::SocketError& error) {
         m_lastLogin = LoginOutcome::Unreachable;
@@ -185,6 +205,16 @@ void ServerSession::endedByServer(const QString& errorText, const QString& where
                                       "souboru vitrant.ini) a server a port účtu (Program → "
                                       "Uživatelské účty).")
                            .arg(errorText, where));
+}
+
+void ServerSession::untrusted(const QString& tlsText, const QString& where) {
+    m_connection.disconnect();
+    m_context.TransferStatus(QStringLiteral("Nepřipojeno."));
+    throw SessionError(QStringLiteral("Nelze navázat šifrované spojení se serverem distributora.\r"
+                                      "%2: %1\rNic nebylo odesláno. Zkontrolujte certifikát "
+                                      "serveru (ServerCertificate v oddílu SETUP souboru "
+                                      "vitrant.ini) a server účtu (Program → Uživatelské účty).")
+                           .arg(tlsText, where));
 }
 
 bool ServerSession::unreachable(const QString& socketText, const QString& where) {

@@ -36,6 +36,11 @@ inline constexpr int ClientIdLength = 15;
 // or the setting is missing or empty.
 QByteArray ReadClientId(const QString& iniFilePath);
 
+// The ServerCertificate setting of [SETUP]: the PEM file of the certificate a
+// TLS account's server must present, a relative path taken from the INI
+// file's folder; empty when not set (the system's trust store decides).
+QString ReadServerCertificate(const QString& iniFilePath);
+
 // The version the Login Message carries: major * 100 + minor of a file version
 // "a.b.c.d" ("9.0.0.0" -> 900, "8.12.3.4" -> 812).
 int LoginVersion(const QString& fileVersionText);
@@ -75,6 +80,9 @@ struct SessionSettings {
     std::optional<protocol::TcpConnection::Clock::time_point> deadline;
     // Opens the account's stored password.
     platform::SecretVault vault;
+    // What the server's certificate is checked against when the account
+    // requires TLS; a plain account does not use it.
+    protocol::TlsClientSettings tls;
 };
 
 class ServerSession {
@@ -138,6 +146,8 @@ private:
     // The socket error of an unreachable server: the dial-up connections are
     // offered, or the error says what to check. `where` names server and port.
     bool unreachable(const QString& socketText, const QString& where);
+    // The server was not trusted (or spoke no TLS): nothing was sent.
+    [[noreturn]] void untrusted(const QString& tlsText, const QString& where);
     [[noreturn]] void endedByServer(const QString& errorText, const QString& where);
     // Greeting, handshake and Login over the open connection.
     void loginOverConnection(protocol::TIMessage& request, const QString& where);

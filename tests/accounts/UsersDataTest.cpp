@@ -80,6 +80,33 @@ TEST_F(UsersDataTest, AccountPasswordIsStoredEncryptedAndReadsBackForTheSession)
         accounts::ReadRemoteLogin(database->defaultTransaction(), 1, vault);
     EXPECT_EQ(login.password, QStringLiteral("serverové heslo"));
     EXPECT_EQ(login.login, QStringLiteral("vychozi"));
+    EXPECT_FALSE(login.tls);
+}
+
+// The account's requirement of an encrypted connection is written by the
+// edit and read by the session; a new account takes it from the current one.
+TEST_F(UsersDataTest, TheEncryptedConnectionFlagIsStoredAndInherited) {
+    db::DataSource& accountsSource = data->remoteUsers();
+    ASSERT_TRUE(locateRemote(1));
+    EXPECT_EQ(accountsSource.fieldValue(QStringLiteral("SIFROVANI")).toInt(), 0);
+    accountsSource.editRow();
+    accountsSource.setFieldValue(QStringLiteral("SIFROVANI"), 1);
+    accountsSource.post();
+    EXPECT_EQ(Scalar(*database, QStringLiteral("select SIFROVANI from USER_REMOTE where ID = 1")).toInt(), 1);
+    EXPECT_TRUE(accounts::ReadRemoteLogin(database->defaultTransaction(), 1, vault).tls);
+
+    accountsSource.insertRow();
+    accountsSource.setFieldValue(QStringLiteral("LOGIN"), QStringLiteral("druhy"));
+    accountsSource.setFieldValue(QStringLiteral("HESLO"), QStringLiteral("h"));
+    accountsSource.post();
+    const int id = accountsSource.fieldValue(QStringLiteral("ID")).toInt();
+    EXPECT_TRUE(accounts::ReadRemoteLogin(database->defaultTransaction(), id, vault).tls);
+
+    accountsSource.editRow();
+    accountsSource.setFieldValue(QStringLiteral("SIFROVANI"), 0);
+    accountsSource.post();
+    EXPECT_FALSE(accounts::ReadRemoteLogin(database->defaultTransaction(), id, vault).tls);
+    EXPECT_TRUE(accounts::ReadRemoteLogin(database->defaultTransaction(), 1, vault).tls);
 }
 
 // Editing other fields of a row leaves its password field as it was read:

@@ -12,6 +12,7 @@
 #include "protocol/RequestKinds.h"
 #include "protocol/TcpConnection.h"
 #include "support/AppFixtures.h"
+#include "support/TestCertificates.h"
 #include "support/TestDatabase.h"
 #include "sync/Akce.h"
 #include "sync/SessionFixture.h"
@@ -454,6 +455,47 @@ TEST_F(HeadlessRunTest, ARefusedServerLogin) {
     EXPECT_EQ(result.exitCode, int(SyncExit::ServerLogin)) << describe(result);
     EXPECT_TRUE(result.err.contains(QStringLiteral("Došlo k chybě!"))) << describe(result);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from STAT_OBRAT")).toInt(), 0);
+}
+
+// An account that requires TLS syncs with the certificate pinned in the
+// settings, and without it (a self-signed certificate is not in the system's
+// trust store) the run stops before the login, storing nothing.
+TEST_F(HeadlessRunTest, ATlsAccountSyncsOnlyWithAServerItTrusts) {
+    const testsupport::TestCertificate certificate =
+        testsupport::MakeServerCertificate(folder.path(QString()), QStringLiteral("server"));
+    distributor::Options options = synctest::SimulatorOptions();
+    options.tlsCertificate = certificate.certificateFile;
+    options.tlsKey = certificate.keyFile;
+    serverLog = std::tmpfile();
+    server = std::make_unique<distributor::Server>(options, serverLog);
+    server->start();
+    pointAccountAt(server->port(), synctest::Password);
+    {
+        db::Database database;
+        database.open(testsupport::embedded(databaseFile));
+        testsupport::Exec(database, QStringLiteral("update USER_REMOTE set SIFROVANI = 1 where ID = 1"));
+    }
+    const QStringList request = {QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
+                                 QStringLiteral("20")};
+
+    const ProgramRun refused = run(request);
+    EXPECT_EQ(refused.exitCode, int(SyncExit::Unreachable)) << describe(refused);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("Nelze navázat šifrované spojení se serverem "
+                                                    "distributora.")))
+        << describe(refused);
+    EXPECT_FALSE(refused.out.contains(QStringLiteral("Welcome"))) << describe(refused);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from STAT_OBRAT")).toInt(), 0);
+
+    {
+        QSettings settings(folder.path(QStringLiteral("vitrant.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("SETUP/ServerCertificate"), QStringLiteral("server.crt"));
+    }
+    const ProgramRun trusted = run(request);
+    ASSERT_EQ(trusted.exitCode, int(SyncExit::Success)) << describe(trusted);
+    EXPECT_TRUE(trusted.out.contains(QStringLiteral("] Šifrované spojení (TLSv1."))) << describe(trusted);
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from STAT_OBRAT where USER_REMOTE_ID = 1")).toInt(), 0);
+    const QString log = serverLogText();
+    EXPECT_EQ(log.count(QStringLiteral("request 100 ")), 1) << log.toStdString();
 }
 
 // The invoices fail half-way: what came before them is stored, they store

@@ -843,6 +843,14 @@ TEST(DistributorOptionsTest, RejectsInvalidCommandLines) {
         {QStringLiteral("--demo-goods"), QStringLiteral("10"), QStringLiteral("--program-version"),
          QStringLiteral("9.100.0.0")},
         {QStringLiteral("--demo-goods"), QStringLiteral("10"), QStringLiteral("--port")},
+        // A certificate needs its key, and both must be files.
+        {QStringLiteral("--demo-goods"), QStringLiteral("10"), QStringLiteral("--tls-cert"),
+         QStringLiteral(__FILE__)},
+        {QStringLiteral("--demo-goods"), QStringLiteral("10"), QStringLiteral("--tls-key"),
+         QStringLiteral(__FILE__)},
+        {QStringLiteral("--demo-goods"), QStringLiteral("10"), QStringLiteral("--tls-cert"),
+         QStringLiteral("/nonexistent.crt"), QStringLiteral("--tls-key"),
+         QStringLiteral(__FILE__)},
     };
     for (const QStringList& extra : invalid)
         EXPECT_FALSE(ParseOptions(base + extra).error.isEmpty()) << extra.join(' ').toStdString();

@@ -145,6 +145,16 @@ bool validate(const Options& options, QString* error) {
                      .arg(options.programSigningKey);
         return false;
     }
+    if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty()) {
+        *error = QStringLiteral("--tls-cert and --tls-key go together");
+        return false;
+    }
+    for (const QString& file : {options.tlsCertificate, options.tlsKey}) {
+        if (!file.isEmpty() && !QFileInfo(file).isFile()) {
+            *error = QStringLiteral("TLS: %1 is not a file").arg(file);
+            return false;
+        }
+    }
     if (!options.scriptsDir.isEmpty() && !QFileInfo(options.scriptsDir).isDir()) {
         *error = QStringLiteral("--scripts: %1 is not a folder").arg(options.scriptsDir);
         return false;
@@ -221,6 +231,10 @@ ParsedOptions ParseOptions(const QStringList& arguments) {
             options.programSigningKey = value;
         } else if (option == QLatin1String("--scripts")) {
             options.scriptsDir = value;
+        } else if (option == QLatin1String("--tls-cert")) {
+            options.tlsCertificate = value;
+        } else if (option == QLatin1String("--tls-key")) {
+            options.tlsKey = value;
         } else {
             error = QStringLiteral("unknown option %1").arg(option);
             return parsed;
@@ -237,7 +251,7 @@ QString UsageText() {
          (--demo-goods N [--seed S] [--catalog-changes K] | --data DIR [--stock-batches B])
          [--faults SPEC ...] [--program-version a.b.c.d [--program-file FILE
           [--program-signing-key FILE]]]
-         [--scripts DIR]
+         [--scripts DIR] [--tls-cert FILE --tls-key FILE]
 
 A simulator of the distributor's server. It prints "listening ADDRESS:PORT" as the
 first line on standard output and one line per request on standard error.
@@ -271,6 +285,9 @@ first line on standard output and one line per request on standard error.
                         start (the client's ProgramSigningKey setting)
   --scripts DIR         maintenance scripts: one file per script, "<ID>_<info>.sql",
                         handed out in name order (none without this option)
+  --tls-cert FILE       serve every session over TLS with this certificate (PEM,
+                        the server's certificate first, then its chain)
+  --tls-key FILE        the certificate's private key (PEM)
   --faults SPEC         misbehave (repeatable; several faults separated by commas):
       refuse:KIND:CODE:TEXT       answer request KIND with the non-zero CODE and TEXT
       message-for:KIND:CODE:TEXT  reply 0, then a Message CODE/TEXT in place of the data

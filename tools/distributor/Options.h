@@ -41,6 +41,10 @@ struct Options {
     // with; empty: sent unsigned.
     QString programSigningKey;
     QString scriptsDir;     // maintenance scripts handed out at every session
+    // TLS: every session is encrypted with this certificate (chain) and key,
+    // PEM files; both empty: plain TCP.
+    QString tlsCertificate;
+    QString tlsKey;
 };
 
 struct ParsedOptions {

@@ -11,7 +11,10 @@ constexpr int AcceptPollMs = 50;
 
 Server::Server(const Options& options, std::FILE* logStream)
     : m_options(options), m_log(logStream),
-      m_distributor(m_options), m_settings{options.clientId, FaultPlan(options.faults)} {
+      m_distributor(m_options), m_settings{options.clientId, FaultPlan(options.faults), nullptr} {
+    if (!m_options.tlsCertificate.isEmpty())
+        m_settings.tls = std::make_shared<protocol::TlsServerContext>(m_options.tlsCertificate,
+                                                                      m_options.tlsKey);
     m_listener.listen(m_options.bindAddress, m_options.port);
 }
 

@@ -46,9 +46,23 @@ QString Session::login() const {
     return m_account ? m_account->login : QString();
 }
 
+namespace {
+constexpr int TlsHandshakeTimeoutMs = 10000;
+} // namespace
+
 void Session::run() {
     m_log.line(m_number, QString(), QStringLiteral("connected"));
     try {
+        if (m_settings.tls) {
+            // A client that does not start TLS (one of a plain account) is
+            // not waited for long: it waits for the greeting meanwhile.
+            const int readTimeout = m_connection->readTimeout();
+            m_connection->setReadTimeout(TlsHandshakeTimeoutMs);
+            m_connection->startServerTls(*m_settings.tls);
+            m_connection->setReadTimeout(readTimeout);
+            m_log.line(m_number, QString(),
+                       QStringLiteral("encrypted (%1)").arg(m_connection->tlsProtocol()));
+        }
         m_connection->writeLn(QByteArray(Greeting));
         if (!handshake())
             return;

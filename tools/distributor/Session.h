@@ -20,6 +20,8 @@ struct Account;
 struct SessionSettings {
     QByteArray clientId;
     FaultPlan faults;
+    // Set: every session starts with the TLS handshake.
+    std::shared_ptr<const protocol::TlsServerContext> tls;
 };
 
 class Session {

@@ -394,6 +394,12 @@ QWidget* TFUsers::buildRemotePart() {
     edit(settingsForm, "HESLO", "Heslo", FieldKind::Password, settings)->setMaxLength(100);
     edit(settingsForm, "REMOTE_SERVER", "Server", FieldKind::Text, settings)->setMaxLength(100);
     edit(settingsForm, "REMOTE_PORT", "Port", FieldKind::WholeNumber, settings);
+    m_sifrovani = new QCheckBox(QStringLiteral("Šifrované spojení (TLS)"), settings);
+    m_sifrovani->setObjectName(QStringLiteral("DBCheckBoxSifrovani"));
+    m_sifrovani->setToolTip(QStringLiteral(
+        "Spojení se serverem šifrovat a navázat je jen se serverem, jehož certifikát je ověřen"));
+    new FieldCheck(m_sifrovani, source, QStringLiteral("SIFROVANI"));
+    settingsForm->addRow(QString(), m_sifrovani);
     edit(settingsForm, "ONLINE_URL", "Online služby URL:", FieldKind::Text, settings)
         ->setMaxLength(255);
     m_tabs->addTab(settings, QStringLiteral("Nastavení"));

@@ -44,6 +44,8 @@ public:
     QLineEdit* RemoteEdit(const QString& fieldName) const;
     QLineEdit* LocalEdit(const QString& fieldName) const;
     QCheckBox* CheckBoxNeevidovat() const { return m_neevidovat; }
+    // The account's "encrypted connection" flag (SIFROVANI).
+    QCheckBox* CheckBoxSifrovani() const { return m_sifrovani; }
 
     // The data source of the part that has the focus (the accounts when
     // neither has): the toolbar's commands act on it.
@@ -73,6 +75,7 @@ private:
     widgets::DBGrid* m_gridLocal = nullptr;
     QTabWidget* m_tabs = nullptr;
     QCheckBox* m_neevidovat = nullptr;
+    QCheckBox* m_sifrovani = nullptr;
     QHash<QString, QLineEdit*> m_remoteEdits;
     QHash<QString, QLineEdit*> m_localEdits;
     bool m_reopenQueued = false;

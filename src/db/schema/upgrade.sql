@@ -2234,3 +2234,16 @@ commit work;
 ALTER TABLE F_SAVE ADD PORADI INTEGER;
 
 commit work;
+
+/*ver__[90006]*/
+
+/* ======================================================================
+   Encrypted connection to the distributor
+   - USER_REMOTE.SIFROVANI: 1 = the account's sessions go over TLS and
+     only to a server whose certificate the program trusts, 0 = plain
+     TCP as before (every existing account).
+   ====================================================================== */
+
+ALTER TABLE USER_REMOTE ADD SIFROVANI SMALLINT DEFAULT 0 NOT NULL;
+
+commit work;

@@ -124,6 +124,7 @@ void ShowGauge(QProgressBar* gauge, const Gauge& value) {
 SessionSettings TFAkt::ProgramSessionSettings() {
     SessionSettings settings;
     settings.clientId = ReadClientId(util::IniFilePath());
+    settings.tls.pinnedCertificateFile = ReadServerCertificate(util::IniFilePath());
     return settings;
 }
 

@@ -132,6 +132,9 @@ TEST_F(FUsersTest, ShowsTheAccountsAndTheirUsersUnderTheirCaptions) {
     EXPECT_EQ(w.LocalEdit(QStringLiteral("LOGIN"))->text(), QStringLiteral("admin"));
     EXPECT_EQ(w.LocalEdit(QStringLiteral("MIN_EXPIR"))->text(), QStringLiteral("90"));
     EXPECT_EQ(w.CheckBoxNeevidovat()->text(), QStringLiteral("Neevidovat u dodavatele"));
+    EXPECT_EQ(w.CheckBoxSifrovani()->text(), QStringLiteral("Šifrované spojení (TLS)"));
+    EXPECT_TRUE(w.CheckBoxSifrovani()->isEnabled());
+    EXPECT_FALSE(w.CheckBoxSifrovani()->isChecked());
     EXPECT_TRUE(messages.shown().empty());
 }
 
@@ -184,6 +187,7 @@ TEST_F(FUsersTest, TypedNumbersAndTheAccountPasswordArePosted) {
     type(port, QStringLiteral("3030"));
     QLineEdit* heslo = w.RemoteEdit(QStringLiteral("HESLO"));
     type(heslo, QStringLiteral("ucet-1"));
+    w.CheckBoxSifrovani()->click();
     w.RunDataSetCommand(QStringLiteral("DataSetPost"));
 
     QLineEdit* expir = w.LocalEdit(QStringLiteral("MIN_EXPIR"));
@@ -202,6 +206,10 @@ TEST_F(FUsersTest, TypedNumbersAndTheAccountPasswordArePosted) {
     const QString stored =
         Scalar(*database, QStringLiteral("select HESLO from USER_REMOTE where ID = 1")).toString();
     EXPECT_TRUE(platform::SecretVault::isEncrypted(stored)) << stored.toStdString();
+    EXPECT_EQ(Scalar(*database, QStringLiteral("select SIFROVANI from USER_REMOTE where ID = 1"))
+                  .toInt(),
+              1);
+    EXPECT_TRUE(w.CheckBoxSifrovani()->isChecked());
     EXPECT_EQ(
         Scalar(*database, QStringLiteral("select MIN_EXPIR from USER_LOCAL where ID = 1")).toInt(),
         120);
