@@ -10,6 +10,7 @@ PACKAGES=(
   libsodium-dev libzip-dev libpugixml-dev libexpat1-dev
   libkainjow-mustache-dev poppler-utils
   desktop-file-utils
+  dbus dbus-daemon python3-dbusmock
   pxlib-dev
   libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev
