@@ -287,7 +287,7 @@ bool NetworkManagerDialUp::isActive(const QString& handle) {
     return state.isValid() && state.toUInt() != Deactivated;
 }
 
-void NetworkManagerDialUp::hangUp(const QString& handle, int waitMs) {
+void NetworkManagerDialUp::hangUp(QString handle, int waitMs) {
     if (!m_available || handle.isEmpty())
         return;
     m_hangingUp.insert(handle);

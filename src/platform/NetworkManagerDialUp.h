@@ -58,7 +58,8 @@ private:
     QString deviceOf(const Profile& profile);
     bool isActive(const QString& handle);
     void stateChanged(const QString& path, uint state, uint reason);
-    void hangUp(const QString& handle, int waitMs);
+    // By value: the handle may be the own one, which the hang-up clears.
+    void hangUp(QString handle, int waitMs);
 
     QDBusConnection m_bus;
     QString m_editorProgram;
