@@ -54,9 +54,15 @@ std::optional<QString> RasData::StateLine(const platform::DialUpEvent& event) {
     m_lastState = event.state;
     QString prefix;
     switch (event.kind) {
-    case platform::DialUpEvent::Kind::Dial: prefix = QStringLiteral("Dial: "); break;
-    case platform::DialUpEvent::Kind::Status: prefix = QStringLiteral("Status: "); break;
-    case platform::DialUpEvent::Kind::HangUp: prefix = QStringLiteral("Hangup: "); break;
+    case platform::DialUpEvent::Kind::Dial:
+        prefix = QStringLiteral("Dial: ");
+        break;
+    case platform::DialUpEvent::Kind::Status:
+        prefix = QStringLiteral("Status: ");
+        break;
+    case platform::DialUpEvent::Kind::HangUp:
+        prefix = QStringLiteral("Hangup: ");
+        break;
     }
     return prefix + event.text + QStringLiteral(" (") + QString::number(event.state) +
            QLatin1Char(')');

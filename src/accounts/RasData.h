@@ -14,7 +14,8 @@ class UserMessages;
 namespace accounts {
 
 // The question before the active dial-up connections are hung up.
-inline const QString HangUpQuestion = QStringLiteral("Chcete ukončit stávající vytáčená připojení?");
+inline const QString HangUpQuestion =
+    QStringLiteral("Chcete ukončit stávající vytáčená připojení?");
 
 // Hangs up every active dial-up connection, each by its handle, once the user
 // answered Yes to the question; with no active connection nothing is asked.

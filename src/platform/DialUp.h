@@ -101,7 +101,9 @@ public:
         SetStatusText(NotAvailableText());
         return false;
     }
-    static QString NotAvailableText() { return QStringLiteral("Dial-up networking is not available"); }
+    static QString NotAvailableText() {
+        return QStringLiteral("Dial-up networking is not available");
+    }
 };
 
 } // namespace platform

@@ -26,7 +26,13 @@ const QString DeviceIface = QStringLiteral("org.freedesktop.NetworkManager.Devic
 const QString PropertiesIface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // NetworkManager's states of an active connection.
-enum ActiveState : uint { Unknown = 0, Activating = 1, Activated = 2, Deactivating = 3, Deactivated = 4 };
+enum ActiveState : uint {
+    Unknown = 0,
+    Activating = 1,
+    Activated = 2,
+    Deactivating = 3,
+    Deactivated = 4
+};
 
 // The part of a profile that holds the number, the user name and the password.
 QString dialSetting(const QMap<QString, QVariantMap>& settings) {
@@ -34,6 +40,10 @@ QString dialSetting(const QMap<QString, QVariantMap>& settings) {
         if (settings.contains(QLatin1String(name)))
             return QLatin1String(name);
     return {};
+}
+
+QString idOf(const QMap<QString, QVariantMap>& settings) {
+    return settings.value(QStringLiteral("connection")).value(QStringLiteral("id")).toString();
 }
 
 QString typeOf(const QMap<QString, QVariantMap>& settings) {
@@ -108,7 +118,8 @@ QDBusMessage call(QDBusConnection& bus, const QString& path, const QString& ifac
 // A property's value; an invalid variant when it cannot be read.
 QVariant readProperty(QDBusConnection& bus, const QString& path, const QString& iface,
                       const QString& name) {
-    const QDBusMessage reply = call(bus, path, PropertiesIface, QStringLiteral("Get"), {iface, name});
+    const QDBusMessage reply =
+        call(bus, path, PropertiesIface, QStringLiteral("Get"), {iface, name});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -116,7 +127,8 @@ QVariant readProperty(QDBusConnection& bus, const QString& path, const QString& 
 
 } // namespace
 
-std::optional<NetworkManagerDialUp::Settings> NetworkManagerDialUp::settingsOf(const QString& path) {
+std::optional<NetworkManagerDialUp::Settings>
+NetworkManagerDialUp::settingsOf(const QString& path) {
     const QDBusMessage reply = call(m_bus, path, ProfileIface, QStringLiteral("GetSettings"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
@@ -126,7 +138,8 @@ std::optional<NetworkManagerDialUp::Settings> NetworkManagerDialUp::settingsOf(c
 QVariantMap NetworkManagerDialUp::secretsOf(const QString& path, const QString& setting) {
     if (setting.isEmpty())
         return {};
-    const QDBusMessage reply = call(m_bus, path, ProfileIface, QStringLiteral("GetSecrets"), {setting});
+    const QDBusMessage reply =
+        call(m_bus, path, ProfileIface, QStringLiteral("GetSecrets"), {setting});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return qdbus_cast<Settings>(reply.arguments().constFirst()).value(setting);
@@ -136,7 +149,8 @@ QList<NetworkManagerDialUp::Profile> NetworkManagerDialUp::diallingProfiles() {
     QList<Profile> profiles;
     if (!m_available)
         return profiles;
-    const QDBusMessage reply = call(m_bus, SettingsPath, SettingsIface, QStringLiteral("ListConnections"));
+    const QDBusMessage reply =
+        call(m_bus, SettingsPath, SettingsIface, QStringLiteral("ListConnections"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return profiles;
     for (const QDBusObjectPath& path : objectPaths(reply.arguments().constFirst())) {
@@ -147,9 +161,10 @@ QList<NetworkManagerDialUp::Profile> NetworkManagerDialUp::diallingProfiles() {
     return profiles;
 }
 
-std::optional<NetworkManagerDialUp::Profile> NetworkManagerDialUp::findProfile(const QString& name) {
+std::optional<NetworkManagerDialUp::Profile>
+NetworkManagerDialUp::findProfile(const QString& name) {
     for (const Profile& profile : diallingProfiles())
-        if (profile.settings.value(QStringLiteral("connection")).value(QStringLiteral("id")).toString() == name)
+        if (idOf(profile.settings) == name)
             return profile;
     return std::nullopt;
 }
@@ -157,7 +172,7 @@ std::optional<NetworkManagerDialUp::Profile> NetworkManagerDialUp::findProfile(c
 QStringList NetworkManagerDialUp::Entries() {
     QStringList names;
     for (const Profile& profile : diallingProfiles())
-        names << profile.settings.value(QStringLiteral("connection")).value(QStringLiteral("id")).toString();
+        names << idOf(profile.settings);
     return names;
 }
 
@@ -176,10 +191,11 @@ QString NetworkManagerDialUp::deviceOf(const Profile& profile) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     for (const QDBusObjectPath& device : objectPaths(reply.arguments().constFirst())) {
-        const QList<QDBusObjectPath> carried = objectPaths(
-            readProperty(m_bus, device.path(), DeviceIface, QStringLiteral("AvailableConnections")));
+        const QList<QDBusObjectPath> carried = objectPaths(readProperty(
+            m_bus, device.path(), DeviceIface, QStringLiteral("AvailableConnections")));
         if (carried.contains(QDBusObjectPath(profile.path)))
-            return readProperty(m_bus, device.path(), DeviceIface, QStringLiteral("Interface")).toString();
+            return readProperty(m_bus, device.path(), DeviceIface, QStringLiteral("Interface"))
+                .toString();
     }
     return {};
 }
@@ -207,17 +223,15 @@ QList<DialUpConnection> NetworkManagerDialUp::ActiveConnections() {
     QList<DialUpConnection> connections;
     if (!m_available)
         return connections;
-    for (const QDBusObjectPath& active :
-         objectPaths(readProperty(m_bus, ManagerPath, ManagerIface, QStringLiteral("ActiveConnections")))) {
+    for (const QDBusObjectPath& active : objectPaths(
+             readProperty(m_bus, ManagerPath, ManagerIface, QStringLiteral("ActiveConnections")))) {
         const QString profilePath =
             readProperty(m_bus, active.path(), ActiveIface, QStringLiteral("Connection"))
                 .value<QDBusObjectPath>()
                 .path();
         const std::optional<Settings> settings = settingsOf(profilePath);
         if (settings && isDialling(*settings))
-            connections.append(
-                {settings->value(QStringLiteral("connection")).value(QStringLiteral("id")).toString(),
-                 active.path()});
+            connections.append({idOf(*settings), active.path()});
     }
     return connections;
 }
@@ -239,7 +253,8 @@ bool NetworkManagerDialUp::Dial(const QString& entry, const QString& userName,
         QVariantMap secrets = secretsOf(profile->path, setting);
         const QVariantMap dial = profile->settings.value(setting);
         const QString storedPassword =
-            secrets.value(QStringLiteral("password"), dial.value(QStringLiteral("password"))).toString();
+            secrets.value(QStringLiteral("password"), dial.value(QStringLiteral("password")))
+                .toString();
         if (dial.value(QStringLiteral("username")).toString() != userName ||
             storedPassword != password) {
             // The user name and password typed go to NetworkManager's copy of
@@ -251,9 +266,9 @@ bool NetworkManagerDialUp::Dial(const QString& entry, const QString& userName,
                 part.insert(it.key(), it.value());
             part.insert(QStringLiteral("username"), userName);
             part.insert(QStringLiteral("password"), password);
-            const QDBusMessage reply = call(m_bus, profile->path, ProfileIface,
-                                            QStringLiteral("UpdateUnsaved"),
-                                            {QVariant::fromValue(update)});
+            const QDBusMessage reply =
+                call(m_bus, profile->path, ProfileIface, QStringLiteral("UpdateUnsaved"),
+                     {QVariant::fromValue(update)});
             if (reply.type() == QDBusMessage::ErrorMessage) {
                 SetStatusText(errorText(reply));
                 return false;
@@ -279,8 +294,8 @@ bool NetworkManagerDialUp::Dial(const QString& entry, const QString& userName,
 }
 
 bool NetworkManagerDialUp::isActive(const QString& handle) {
-    const QList<QDBusObjectPath> active =
-        objectPaths(readProperty(m_bus, ManagerPath, ManagerIface, QStringLiteral("ActiveConnections")));
+    const QList<QDBusObjectPath> active = objectPaths(
+        readProperty(m_bus, ManagerPath, ManagerIface, QStringLiteral("ActiveConnections")));
     if (!active.contains(QDBusObjectPath(handle)))
         return false;
     const QVariant state = readProperty(m_bus, handle, ActiveIface, QStringLiteral("State"));
@@ -291,9 +306,9 @@ void NetworkManagerDialUp::hangUp(QString handle, int waitMs) {
     if (!m_available || handle.isEmpty())
         return;
     m_hangingUp.insert(handle);
-    const QDBusMessage reply = call(m_bus, ManagerPath, ManagerIface,
-                                    QStringLiteral("DeactivateConnection"),
-                                    {QVariant::fromValue(QDBusObjectPath(handle))});
+    const QDBusMessage reply =
+        call(m_bus, ManagerPath, ManagerIface, QStringLiteral("DeactivateConnection"),
+             {QVariant::fromValue(QDBusObjectPath(handle))});
     if (reply.type() == QDBusMessage::ErrorMessage) {
         SetStatusText(errorText(reply));
         m_hangingUp.remove(handle);
@@ -331,11 +346,13 @@ bool NetworkManagerDialUp::EditEntry(const QString& name, std::function<void()> 
     }
     const QString program = QStandardPaths::findExecutable(m_editorProgram);
     if (program.isEmpty()) {
-        SetStatusText(QStringLiteral("Editor připojení %1 není nainstalován.").arg(m_editorProgram));
+        SetStatusText(
+            QStringLiteral("Editor připojení %1 není nainstalován.").arg(m_editorProgram));
         return false;
     }
-    const QString uuid =
-        profile->settings.value(QStringLiteral("connection")).value(QStringLiteral("uuid")).toString();
+    const QString uuid = profile->settings.value(QStringLiteral("connection"))
+                             .value(QStringLiteral("uuid"))
+                             .toString();
     auto* editor = new QProcess(this);
     connect(editor, &QProcess::finished, this, [editor, closed = std::move(closed)] {
         editor->deleteLater();
@@ -356,11 +373,21 @@ bool NetworkManagerDialUp::EditEntry(const QString& name, std::function<void()> 
 QString NetworkManagerDialUp::StateText(uint state, uint reason) {
     QString text;
     switch (state) {
-    case Activating: text = QStringLiteral("Připojování"); break;
-    case Activated: text = QStringLiteral("Připojeno"); break;
-    case Deactivating: text = QStringLiteral("Odpojování"); break;
-    case Deactivated: text = QStringLiteral("Odpojeno"); break;
-    default: text = QStringLiteral("Neznámý stav"); break;
+    case Activating:
+        text = QStringLiteral("Připojování");
+        break;
+    case Activated:
+        text = QStringLiteral("Připojeno");
+        break;
+    case Deactivating:
+        text = QStringLiteral("Odpojování");
+        break;
+    case Deactivated:
+        text = QStringLiteral("Odpojeno");
+        break;
+    default:
+        text = QStringLiteral("Neznámý stav");
+        break;
     }
     // NetworkManager's reasons of a state change; 0 and 1 say nothing.
     static const char* const reasons[] = {

@@ -64,8 +64,8 @@ private:
     QDBusConnection m_bus;
     QString m_editorProgram;
     bool m_available = false;
-    QString m_own;         // the active connection this service dialled
-    bool m_ownUp = false;  // it has been connected once: later changes are status
+    QString m_own;        // the active connection this service dialled
+    bool m_ownUp = false; // it has been connected once: later changes are status
     QSet<QString> m_hangingUp;
 };
 

@@ -49,7 +49,8 @@ protected:
     NetworkManagerDialUp& service() {
         if (!m_service) {
             m_service = std::make_unique<NetworkManagerDialUp>(mock->Bus());
-            m_service->SetStateListener([this](const DialUpEvent& event) { events.push_back(event); });
+            m_service->SetStateListener(
+                [this](const DialUpEvent& event) { events.push_back(event); });
         }
         return *m_service;
     }
@@ -58,7 +59,8 @@ protected:
     QString addModem() {
         const QString path = mock->AddProfile(
             Profile(QStringLiteral("gsm"), QStringLiteral("Modem Tavelo"),
-                    {{QStringLiteral("connection"), {{QStringLiteral("interface-name"), QStringLiteral("ttyUSB2")}}},
+                    {{QStringLiteral("connection"),
+                      {{QStringLiteral("interface-name"), QStringLiteral("ttyUSB2")}}},
                      {QStringLiteral("gsm"),
                       {{QStringLiteral("number"), QStringLiteral("*99#")},
                        {QStringLiteral("username"), QStringLiteral("novak")},
@@ -82,9 +84,9 @@ protected:
     }
 
     QVariantMap secrets(const QString& path) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.NetworkManager"), path, ProfileIface,
-            QStringLiteral("GetSecrets"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.NetworkManager"), path,
+                                           ProfileIface, QStringLiteral("GetSecrets"));
         call.setArguments({QStringLiteral("gsm")});
         const QDBusMessage reply = mock->Bus().call(call);
         return qdbus_cast<NmSettings>(reply.arguments().value(0)).value(QStringLiteral("gsm"));
@@ -100,8 +102,8 @@ TEST_F(NetworkManagerDialUpTest, WithoutNetworkManagerNothingIsAvailable) {
     NetworkManagerMock emptyBus;
     ASSERT_TRUE(emptyBus.Start(false)) << emptyBus.Error().toStdString();
     // A bus without NetworkManager, and no bus at all.
-    QDBusConnection noBus =
-        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+    QDBusConnection noBus = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
     for (const QDBusConnection& bus : {emptyBus.Bus(), noBus}) {
         NetworkManagerDialUp dialUp(bus);
         EXPECT_FALSE(dialUp.IsAvailable());
@@ -123,13 +125,16 @@ TEST_F(NetworkManagerDialUpTest, EntriesAreTheProfilesThatDialWithTheirDetails) 
                              {{QStringLiteral("pppoe"),
                                {{QStringLiteral("parent"), QStringLiteral("eth0")},
                                 {QStringLiteral("username"), QStringLiteral("ordinace@isp")}}}}));
-    mock->AddProfile(Profile(QStringLiteral("bluetooth"), QStringLiteral("Telefon"),
-                             {{QStringLiteral("bluetooth"), {{QStringLiteral("type"), QStringLiteral("dun")}}},
-                              {QStringLiteral("gsm"), {{QStringLiteral("number"), QStringLiteral("*99***1#")}}}}));
-    mock->AddProfile(Profile(QStringLiteral("bluetooth"), QStringLiteral("Síť telefonu"),
-                             {{QStringLiteral("bluetooth"), {{QStringLiteral("type"), QStringLiteral("panu")}}}}));
-    mock->AddProfile(Profile(QStringLiteral("cdma"), QStringLiteral("CDMA"),
-                             {{QStringLiteral("cdma"), {{QStringLiteral("number"), QStringLiteral("#777")}}}}));
+    mock->AddProfile(Profile(
+        QStringLiteral("bluetooth"), QStringLiteral("Telefon"),
+        {{QStringLiteral("bluetooth"), {{QStringLiteral("type"), QStringLiteral("dun")}}},
+         {QStringLiteral("gsm"), {{QStringLiteral("number"), QStringLiteral("*99***1#")}}}}));
+    mock->AddProfile(Profile(
+        QStringLiteral("bluetooth"), QStringLiteral("Síť telefonu"),
+        {{QStringLiteral("bluetooth"), {{QStringLiteral("type"), QStringLiteral("panu")}}}}));
+    mock->AddProfile(
+        Profile(QStringLiteral("cdma"), QStringLiteral("CDMA"),
+                {{QStringLiteral("cdma"), {{QStringLiteral("number"), QStringLiteral("#777")}}}}));
 
     EXPECT_EQ(service().Entries(),
               (QStringList{QStringLiteral("Modem Tavelo"), QStringLiteral("ADSL"),

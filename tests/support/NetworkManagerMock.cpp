@@ -71,7 +71,8 @@ bool NetworkManagerMock::Start(bool withNetworkManager) {
                   QString::fromUtf8(m_daemon->readAllStandardError());
         return false;
     }
-    m_connectionName = QStringLiteral("nm-mock-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_connectionName =
+        QStringLiteral("nm-mock-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, m_connectionName);
     if (!bus.isConnected()) {
         m_error = bus.lastError().message();
@@ -87,8 +88,9 @@ bool NetworkManagerMock::Start(bool withNetworkManager) {
     m_mock->setProcessEnvironment(environment);
     m_mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_mock->setStandardOutputFile(QProcess::nullDevice());
-    m_mock->start(python(), {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                             QStringLiteral("--template"), QStringLiteral("networkmanager")});
+    m_mock->start(python(),
+                  {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                   QStringLiteral("--template"), QStringLiteral("networkmanager")});
     if (!WaitFor([&] {
             return m_mock->state() == QProcess::NotRunning ||
                    bus.interface()->isServiceRegistered(Service).value();
@@ -156,7 +158,8 @@ QString NetworkManagerMock::Activate(const QString& profilePath) {
 
 QStringList NetworkManagerMock::ActiveConnectionPaths() {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        Service, ManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        Service, ManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
     call.setArguments({ManagerIface, QStringLiteral("ActiveConnections")});
     const QDBusMessage reply = Bus().call(call);
     QStringList paths;

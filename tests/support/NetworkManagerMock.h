@@ -58,7 +58,8 @@ public:
     static bool WaitFor(const std::function<bool()>& condition);
 
 private:
-    QDBusMessage mockCall(const QString& path, const QString& method, const QVariantList& arguments);
+    QDBusMessage mockCall(const QString& path, const QString& method,
+                          const QVariantList& arguments);
 
     std::unique_ptr<QProcess> m_daemon;
     std::unique_ptr<QProcess> m_mock;

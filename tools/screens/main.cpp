@@ -155,7 +155,8 @@ public:
     // and the order windows get a tour of their own.
     void PlainWindows() {
         const QSet<QString> ownTour = {QStringLiteral("OpenZbozi"), QStringLiteral("OpenObjZbo"),
-                                       QStringLiteral("OpenObjPrehled"), QStringLiteral("ActionRAS")};
+                                       QStringLiteral("OpenObjPrehled"),
+                                       QStringLiteral("ActionRAS")};
         for (const app::Command& command : app::Commands()) {
             if (command.effect != app::Effect::Window || ownTour.contains(command.name))
                 continue;

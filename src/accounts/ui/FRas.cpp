@@ -89,7 +89,8 @@ void TfRAS::buildActions() {
             action->setIcon(widgets::CommandIcon(QString::fromLatin1(icon)));
         return action;
     };
-    m_dial = make("ActionConnect", "Připojení", "Připojení vybraného telefonického připojení", "Dial");
+    m_dial =
+        make("ActionConnect", "Připojení", "Připojení vybraného telefonického připojení", "Dial");
     m_hangUp = make("ActionDisconnect", "Odpojení", "Odpojení vybraného telefonického připojení",
                     "HangUp");
     m_settings = make("ActionSettings", "Nastavení", nullptr, "Edit");

@@ -70,23 +70,25 @@ protected:
     void TearDown() override { util::setUserMessages(nullptr); }
 
     QString addModem() {
-        const QString path = mock->AddProfile(Profile(
-            QStringLiteral("gsm"), QStringLiteral("Modem Tavelo"),
-            {{QStringLiteral("connection"), {{QStringLiteral("interface-name"), QStringLiteral("ttyUSB2")}}},
-             {QStringLiteral("gsm"),
-              {{QStringLiteral("number"), QStringLiteral("*99#")},
-               {QStringLiteral("username"), QStringLiteral("novak")},
-               {QStringLiteral("password"), QStringLiteral("Tajné heslo")}}}}));
+        const QString path = mock->AddProfile(
+            Profile(QStringLiteral("gsm"), QStringLiteral("Modem Tavelo"),
+                    {{QStringLiteral("connection"),
+                      {{QStringLiteral("interface-name"), QStringLiteral("ttyUSB2")}}},
+                     {QStringLiteral("gsm"),
+                      {{QStringLiteral("number"), QStringLiteral("*99#")},
+                       {QStringLiteral("username"), QStringLiteral("novak")},
+                       {QStringLiteral("password"), QStringLiteral("Tajné heslo")}}}}));
         mock->AddMethod(path, ProfileIface, QStringLiteral("UpdateUnsaved"),
                         QStringLiteral("a{sa{sv}}"), QString(),
                         QStringLiteral("self.ConnectionUpdate(self, args[0])"));
         return path;
     }
     QString addPppoe() {
-        return mock->AddProfile(Profile(QStringLiteral("pppoe"), QStringLiteral("ADSL"),
-                                        {{QStringLiteral("pppoe"),
-                                          {{QStringLiteral("parent"), QStringLiteral("eth0")},
-                                           {QStringLiteral("username"), QStringLiteral("ordinace@isp")}}}}));
+        return mock->AddProfile(
+            Profile(QStringLiteral("pppoe"), QStringLiteral("ADSL"),
+                    {{QStringLiteral("pppoe"),
+                      {{QStringLiteral("parent"), QStringLiteral("eth0")},
+                       {QStringLiteral("username"), QStringLiteral("ordinace@isp")}}}}));
     }
 
     static inline NetworkManagerMock* mock = nullptr;
@@ -177,10 +179,12 @@ TEST_F(FRasTest, DiallingLogsItsStartAndHowItWent) {
         QStringList lines;
     };
     const Case cases[] = {
-        {"connects", false,
+        {"connects",
+         false,
          {QStringLiteral("Starting to Dial Connection: Modem Tavelo"),
           QStringLiteral("Dial: Připojeno (2)")}},
-        {"fails at once", true,
+        {"fails at once",
+         true,
          {QStringLiteral("Starting to Dial Connection: Modem Tavelo"),
           QStringLiteral("Dialling Failed - No modem found")}},
     };
@@ -213,11 +217,12 @@ TEST_F(FRasTest, DiallingLogsItsStartAndHowItWent) {
 TEST_F(FRasTest, AStateIsLoggedOnlyWhenItsNumberChanges) {
     addModem();
     // A NetworkManager that reports the connection as being set up first.
-    mock->AddMethod(ManagerPath, ManagerIface, QStringLiteral("ActivateConnection"),
-                    QStringLiteral("ooo"), QStringLiteral("o"),
-                    QStringLiteral("ret = self.activate_connection(self, args[0], args[1], args[2])\n"
-                                   "objects[ret].Set('org.freedesktop.NetworkManager.Connection.Active', "
-                                   "'State', dbus.UInt32(1))"));
+    mock->AddMethod(
+        ManagerPath, ManagerIface, QStringLiteral("ActivateConnection"), QStringLiteral("ooo"),
+        QStringLiteral("o"),
+        QStringLiteral("ret = self.activate_connection(self, args[0], args[1], args[2])\n"
+                       "objects[ret].Set('org.freedesktop.NetworkManager.Connection.Active', "
+                       "'State', dbus.UInt32(1))"));
     TfRAS& w = open();
     w.ActionDial()->trigger();
     const QString own = mock->ActiveConnectionPaths().value(0);
@@ -253,7 +258,8 @@ TEST_F(FRasTest, HangUpAllAsksOnlyWithAnActiveConnection) {
     EXPECT_TRUE(accounts::HangUpAll(dialUp, messages, accounts::HangUpQuestion));
     EXPECT_TRUE(mock->ActiveConnectionPaths().isEmpty());
     ASSERT_EQ(messages.shown().size(), 2u);
-    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Chcete ukončit stávající vytáčená připojení?"));
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Chcete ukončit stávající vytáčená připojení?"));
     EXPECT_EQ(messages.shown()[0].icon, util::UserMessages::Icon::Confirmation);
     EXPECT_EQ(messages.shown()[0].buttons, util::UserMessages::Buttons::YesNo);
 }
@@ -309,7 +315,8 @@ protected:
         EXPECT_TRUE(form->UserInfo().Logged);
         form->UpdateActions();
         form->action(QStringLiteral("ActionAktStats"))->trigger();
-        auto* akt = qobject_cast<synchro::TFAkt*>(form->Windows().FindOpen(QStringLiteral("Transfer")));
+        auto* akt =
+            qobject_cast<synchro::TFAkt*>(form->Windows().FindOpen(QStringLiteral("Transfer")));
         if (akt)
             akt->Run();
         return akt;
@@ -355,7 +362,8 @@ TEST_F(DialUpAfterLogoutTest, TheSessionOffersToHangUpTheActiveConnection) {
     messages.queueAnswers({util::UserMessages::Answer::Yes});
     ASSERT_NE(startAndRun(), nullptr);
     EXPECT_TRUE(form->ActionQueue().Texts().isEmpty());
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Chcete ukončit stávající vytáčená připojení?")});
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Chcete ukončit stávající vytáčená připojení?")});
     EXPECT_TRUE(mock->ActiveConnectionPaths().isEmpty());
 }
 
