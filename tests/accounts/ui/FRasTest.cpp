@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusMessage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -103,8 +104,8 @@ QStringList logLines(const TfRAS& window) {
 
 class FRasTest : public MockedNetworkManager {
 protected:
-    TfRAS& open() {
-        service = std::make_unique<NetworkManagerDialUp>(mock->Bus());
+    TfRAS& open(const QString& editor = QStringLiteral("nm-connection-editor")) {
+        service = std::make_unique<NetworkManagerDialUp>(mock->Bus(), editor);
         context.dialUp = service.get();
         window = std::make_unique<TfRAS>(context);
         window->show();
@@ -243,6 +244,29 @@ TEST_F(FRasTest, AStateIsLoggedOnlyWhenItsNumberChanges) {
     window.reset();
     EXPECT_TRUE(service->Dial(QStringLiteral("Modem Tavelo"), QStringLiteral("novak"),
                               QStringLiteral("Tajné heslo")));
+}
+
+TEST_F(FRasTest, AfterTheEntryEditorTheDetailsAreReadAgain) {
+    // An editor that ends at once, and one that is not installed.
+    for (const char* editor : {"true", "no-such-connection-editor"}) {
+        mock->Reset();
+        const QString modem = addModem();
+        TfRAS& w = open(QString::fromLatin1(editor));
+        ASSERT_EQ(w.EditUser()->text(), QStringLiteral("novak"));
+        // Meanwhile the profile changed (in the editor, say).
+        QDBusMessage update = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.NetworkManager"), modem, ProfileIface,
+            QStringLiteral("Update"));
+        update.setArguments({QVariant::fromValue(testsupport::NmSettings{
+            {QStringLiteral("connection"), {{QStringLiteral("id"), QStringLiteral("Modem Tavelo")}}},
+            {QStringLiteral("gsm"), {{QStringLiteral("username"), QStringLiteral("jana")}}}})});
+        ASSERT_EQ(mock->Bus().call(update).type(), QDBusMessage::ReplyMessage);
+        w.ActionSettings()->trigger();
+        EXPECT_TRUE(NetworkManagerMock::WaitFor(
+            [&] { return w.EditUser()->text() == QStringLiteral("jana"); }))
+            << editor;
+        window.reset();
+    }
 }
 
 TEST_F(FRasTest, HangUpAllAsksOnlyWithAnActiveConnection) {
