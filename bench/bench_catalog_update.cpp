@@ -99,13 +99,7 @@ long long databaseFigure(db::Database& database, unsigned char item) {
     return length <= int(sizeof buffer) - 3 ? number(buffer + 3, length) : -1;
 }
 
-class NoDialUp : public platform::DialUpService {
-public:
-    bool IsAvailable() const override { return false; }
-    QStringList Entries() override { return {}; }
-    QStringList ActiveConnections() override { return {}; }
-    void HangUpAll() override {}
-};
+using NoDialUp = platform::UnavailableDialUp;
 
 // A window's context as the handler sees it: events are processed at every
 // progress step and transfer step; the longest time between two such moments is

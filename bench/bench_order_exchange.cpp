@@ -93,13 +93,7 @@ const QString Password = QStringLiteral("heslo");
     std::exit(1);
 }
 
-class NoDialUp : public platform::DialUpService {
-public:
-    bool IsAvailable() const override { return false; }
-    QStringList Entries() override { return {}; }
-    QStringList ActiveConnections() override { return {}; }
-    void HangUpAll() override {}
-};
+using NoDialUp = platform::UnavailableDialUp;
 
 class QuietContext : public synchro::RecordingHandlerContext {
 public:

@@ -11,6 +11,7 @@ PACKAGES=(
   libsodium-dev libssl-dev libzip-dev libpugixml-dev libexpat1-dev
   libkainjow-mustache-dev poppler-utils
   desktop-file-utils ca-certificates
+  dbus dbus-daemon python3-dbusmock
   pxlib-dev
   libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev

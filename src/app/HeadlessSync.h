@@ -119,6 +119,7 @@ public:
     void ClearLog() override {}
     // No dial-up service is offered to a run nobody watches.
     void OpenDialUp() override {}
+    void HangUpDialUp() override {}
 
     // One line about a handler that has run: its action caption and its count.
     void ProgressLine(bool succeeded);

@@ -2,7 +2,9 @@
 
 #include "app/FavoritesFileDialogs.h"
 
+#include "accounts/RasData.h"
 #include "accounts/ui/FOnlineServices.h"
+#include "accounts/ui/FRas.h"
 #include "accounts/ui/FUsers.h"
 #include "catalog/ui/FZbozi.h"
 #include "ordering/ui/FObjPrehled.h"
@@ -12,6 +14,9 @@
 #include "views/ui/FEvidPol.h"
 #include "views/ui/FFakt.h"
 #include "views/ui/FStats.h"
+
+#include "platform/DialUp.h"
+#include "util/UserMessages.h"
 
 namespace app {
 
@@ -54,7 +59,9 @@ void RegisterProgramWindows(WindowRegistry& registry) {
     registry.Register<views::TFEvidPol>(
         QStringLiteral("OpenEvidPol"), spec("TFEvidPol"),
         [](const widgets::WindowContext& context) { return new views::TFEvidPol(context); });
-    registry.Declare(QStringLiteral("ActionRAS"), spec("TfRAS"));
+    registry.Register<accounts::TfRAS>(
+        QStringLiteral("ActionRAS"), spec("TfRAS"),
+        [](const widgets::WindowContext& context) { return new accounts::TfRAS(context); });
     registry.Register<synchro::TDOffAkt>(
         QStringLiteral("ActionOffAkt"), spec("TDOffAkt", "", false, true),
         [](const widgets::WindowContext& context) { return new synchro::TDOffAkt(context); });
@@ -67,6 +74,12 @@ void RegisterProgramWindows(WindowRegistry& registry) {
         });
     // Work of features that is not a window.
     registry.Declare(QStringLiteral("ActionHangUpModem"), spec("HangUp"));
+    registry.RegisterWork(QStringLiteral("ActionHangUpModem"),
+                          [](const widgets::WindowContext& context) {
+                              if (context.dialUp)
+                                  accounts::HangUpAll(*context.dialUp, util::userMessages(),
+                                                      accounts::HangUpQuestion);
+                          });
     registry.Declare(QStringLiteral("ActionExpFavorites"), spec("ExportFavorites"));
     registry.RegisterWork(QStringLiteral("ActionExpFavorites"),
                           [](const widgets::WindowContext& context) {

@@ -8,6 +8,7 @@
 #include "db/SchemaUpgrade.h"
 #include "db/Transaction.h"
 #include "db/TransactionScope.h"
+#include "platform/NetworkManagerDialUp.h"
 #include "platform/Secrets.h"
 #include "platform/TerminationSignals.h"
 #include "util/ProgramValues.h"
@@ -21,6 +22,7 @@
 #include "widgets/DBGrid.h"
 
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -291,6 +293,10 @@ int runProgram(int argc, char* argv[]) {
 
     // 4. The main window; its creation opens the database.
     app::StartOptions options = app::StartOptions::FromProgram(QCoreApplication::arguments().mid(1));
+    // The machine's dial-up connections are NetworkManager's; where it does not
+    // run, both dial-up commands stay disabled.
+    platform::NetworkManagerDialUp dialUp(QDBusConnection::systemBus());
+    options.dialUp = &dialUp;
     options.splashStatus = [&splash](const QString& text) {
         if (splash)
             splash->SetStatus(text);

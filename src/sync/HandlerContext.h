@@ -96,6 +96,9 @@ public:
     // Offers the user the dial-up connections when the server cannot be reached and
     // no dial-up connection is active.
     virtual void OpenDialUp() = 0;
+    // After the session logged out (when it was asked to): offers to hang up
+    // the active dial-up connections.
+    virtual void HangUpDialUp() = 0;
 
     // The account's own data (name, address, points) were stored: the program's
     // session state moves on (a first run is finished, an account that was never
@@ -171,6 +174,7 @@ public:
     void ClearLog() override;
     void TransferStatus(const QString& text) override { statuses << text; }
     void OpenDialUp() override { ++dialUpOpened; }
+    void HangUpDialUp() override { ++dialUpHangUps; }
     void UserUpdateStored() override { ++userUpdatesStored; }
     OrderEntryLink* OrderWindow() override { return orderWindow; }
     // Runs whenever the session waits for the server, as a window would
@@ -190,6 +194,7 @@ public:
     std::vector<Line> lines;
     int logCleared = 0;
     int dialUpOpened = 0;
+    int dialUpHangUps = 0;
     int userUpdatesStored = 0;
     OrderEntryLink* orderWindow = nullptr; // a stand-in order window, when a test sets one
     QStringList captions; // every action caption, in order

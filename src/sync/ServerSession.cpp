@@ -245,13 +245,13 @@ void ServerSession::ServerLogout() {
     } catch (...) {
         m_connection.disconnect();
         if (m_hangUpOnLogout)
-            m_dialUp.HangUpAll();
+            m_context.HangUpDialUp();
         throw;
     }
     m_connection.disconnect();
     m_context.LogLine(QStringLiteral("Exit"), LogKind::Normal, LogStyle::Bold);
     if (m_hangUpOnLogout)
-        m_dialUp.HangUpAll();
+        m_context.HangUpDialUp();
 }
 
 TXMLMessage ServerSession::SendRequest(TIMessage& message, const XmlDocumentPtr& document) {

@@ -98,8 +98,9 @@ public:
     // dial-up connections. Every other failure is thrown; a refused login closes
     // the connection first.
     bool ServerLogin();
-    // Sends the Exit Message and disconnects; hangs up dial-up connections when
-    // HangUpOnLogout. Nothing happens when the connection is not open.
+    // Sends the Exit Message and disconnects; when HangUpOnLogout, the context
+    // offers to hang up the dial-up connections. Nothing happens when the
+    // connection is not open.
     void ServerLogout();
 
     // Sends the message (and the document after it when given) and returns the

@@ -249,6 +249,24 @@ void drawTelephone(QPainter& p) {
     p.drawRoundedRect(QRectF(16.5, 7.5, 6, 3.5), 1.2, 1.2);
 }
 
+// The telephone with a green disc (dial) or a red one with a cross (hang up)
+// at its lower right.
+void drawDial(QPainter& p) {
+    drawTelephone(p);
+    disc(p, QPointF(18, 18), 5, Green, Green.darker(150));
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(15.5, 18), QPointF(20.5, 18));
+    p.drawLine(QPointF(18, 15.5), QPointF(18, 20.5));
+}
+
+void drawHangUp(QPainter& p) {
+    drawTelephone(p);
+    disc(p, QPointF(18, 18), 5, Red, Red.darker(150));
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 16), QPointF(20, 20));
+    p.drawLine(QPointF(20, 16), QPointF(16, 20));
+}
+
 void databaseCylinder(QPainter& p, const QRectF& r) {
     const double cap = r.height() * 0.22;
     QLinearGradient body(r.left(), 0, r.right(), 0);
@@ -728,6 +746,8 @@ const QHash<QString, Drawing>& commandDrawings() {
         {QStringLiteral("actexit"), drawExit},
         {QStringLiteral("transfer"), drawTransfer},
         {QStringLiteral("actionras"), drawTelephone},
+        {QStringLiteral("dial"), drawDial},
+        {QStringLiteral("hangup"), drawHangUp},
         {QStringLiteral("actionaktall"), drawUpdateAll},
         {QStringLiteral("closechild"), drawCloseChild},
         {QStringLiteral("openobjzbo"), drawNewOrder},

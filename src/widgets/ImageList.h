@@ -31,7 +31,7 @@ QIcon SmallImage(int index);
 // commands Filter, FilterDefinition, QuickFilter, Search, Favorites,
 // AddFavorite, RemoveFavorite, Detail, Photo, Discount, OwnPrices, Print,
 // Clipboard, Columns, CancelOrder, SendOrder, CompleteOrder, Import, Export,
-// ZoomIn, ZoomOut, FitWidth, FitPage, UserList; "Application" is the program's own
+// ZoomIn, ZoomOut, FitWidth, FitPage, UserList, Dial, HangUp; "Application" is the program's own
 // picture (a tooth). Unknown names give a neutral picture.
 QIcon CommandIcon(const QString& commandName);
 

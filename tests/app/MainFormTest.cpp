@@ -659,8 +659,16 @@ public:
     explicit FakeDialUp(QStringList entries) : m_entries(std::move(entries)) {}
     bool IsAvailable() const override { return true; }
     QStringList Entries() override { return m_entries; }
-    QStringList ActiveConnections() override { return {}; }
-    void HangUpAll() override {}
+    platform::DialUpEntry EntryDetails(const QString& name) override {
+        platform::DialUpEntry entry;
+        entry.name = name;
+        return entry;
+    }
+    QList<platform::DialUpConnection> ActiveConnections() override { return {}; }
+    bool Dial(const QString&, const QString&, const QString&) override { return false; }
+    void HangUpOwn() override {}
+    void HangUp(const QString&) override {}
+    bool EditEntry(const QString&, std::function<void()>) override { return false; }
 
 private:
     QStringList m_entries;

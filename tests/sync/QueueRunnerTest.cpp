@@ -122,7 +122,7 @@ TEST_F(QueueRunnerTest, AnUnreachableServerWithDialUpOffersItWithoutAnErrorBox) 
     EXPECT_EQ(queue.Count(), 1);
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_EQ(context.ActionCaption(), QStringLiteral("Nedokončeno, požadavky zůstaly ve frontě."));
-    EXPECT_EQ(dialUp.hangUps, 0);
+    EXPECT_EQ(context.dialUpHangUps, 0);
 }
 
 TEST_F(QueueRunnerTest, AnUnreachableServerWithoutDialUpIsAnError) {

@@ -135,7 +135,7 @@ TEST_F(SessionTest, LoginLogsTheSessionOpeningAndTheReplyParametersInTheirColour
     EXPECT_FALSE(s.Connected());
     ASSERT_NE(context.find(QStringLiteral("Exit")), nullptr);
     EXPECT_EQ(context.find(QStringLiteral("Exit"))->style, LogStyle::Bold);
-    EXPECT_EQ(dialUp.hangUps, 1);
+    EXPECT_EQ(context.dialUpHangUps, 1);
 
     // The server saw the digest of the right password, the login version and the Exit.
     const QString log = stopServerAndReadLog();
@@ -149,7 +149,7 @@ TEST_F(SessionTest, LogoutOfAClosedSessionDoesNothing) {
     s.ServerLogout();
     EXPECT_TRUE(context.lines.empty());
     EXPECT_TRUE(context.captions.isEmpty());
-    EXPECT_EQ(dialUp.hangUps, 0);
+    EXPECT_EQ(context.dialUpHangUps, 0);
 }
 
 TEST_F(SessionTest, LogoutWithoutHangUpKeepsTheDialUpConnection) {
@@ -159,7 +159,7 @@ TEST_F(SessionTest, LogoutWithoutHangUpKeepsTheDialUpConnection) {
     s.SetHangUpOnLogout(false);
     s.ServerLogout();
     EXPECT_FALSE(s.Connected());
-    EXPECT_EQ(dialUp.hangUps, 0);
+    EXPECT_EQ(context.dialUpHangUps, 0);
 }
 
 TEST_F(SessionTest, RefusedLoginClosesTheConnectionAndRaisesTheServersText) {
@@ -235,7 +235,7 @@ TEST_P(UnreachableServerTest, OffersDialUpOrRaisesTheConnectionError) {
     setAccount(synctest::ClosedPort(), synctest::Login, synctest::Password);
     dialUp.available = GetParam().dialUpAvailable;
     if (GetParam().dialUpActive)
-        dialUp.active = {QStringLiteral("Modem")};
+        dialUp.active = {{QStringLiteral("Modem"), QStringLiteral("/ppp0")}};
     ServerSession& s = makeSession();
     if (GetParam().offersDialUp) {
         EXPECT_FALSE(s.ServerLogin());

@@ -33,14 +33,22 @@ class FakeDialUp : public platform::DialUpService {
 public:
     bool IsAvailable() const override { return available; }
     QStringList Entries() override { return {QStringLiteral("Modem")}; }
-    QStringList ActiveConnections() override {
+    platform::DialUpEntry EntryDetails(const QString& name) override {
+        platform::DialUpEntry entry;
+        entry.name = name;
+        return entry;
+    }
+    QList<platform::DialUpConnection> ActiveConnections() override {
         ++refreshed;
         return active;
     }
-    void HangUpAll() override { ++hangUps; }
+    bool Dial(const QString&, const QString&, const QString&) override { return false; }
+    void HangUpOwn() override {}
+    void HangUp(const QString&) override { ++hangUps; }
+    bool EditEntry(const QString&, std::function<void()>) override { return false; }
 
     bool available = false;
-    QStringList active;
+    QList<platform::DialUpConnection> active;
     int refreshed = 0;
     int hangUps = 0;
 };

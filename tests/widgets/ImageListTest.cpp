@@ -44,7 +44,7 @@ TEST(CommandIconTest, EveryToolBarCommandHasAPictureOfItsOwn) {
         "Print",       "Clipboard",  "Columns",        "CancelOrder",
         "SendOrder",   "CompleteOrder", "Import",      "Export",
         "ZoomIn",      "ZoomOut",    "FitWidth",       "FitPage",
-        "UserList"};
+        "UserList",    "Dial",       "HangUp"};
     const QImage neutral = picture(widgets::CommandIcon(QStringLiteral("NoSuchCommand")), 24);
     ASSERT_FALSE(neutral.isNull());
 

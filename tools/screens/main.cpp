@@ -16,6 +16,7 @@
 #include "ModalCatcher.h"
 #include "ScreenShots.h"
 
+#include "accounts/ui/FRas.h"
 #include "app/CommandTable.h"
 #include "app/LoginPanel.h"
 #include "app/Main.h"
@@ -32,10 +33,12 @@
 #include "ordering/OrderEntry.h"
 #include "ordering/ui/FObjPrehled.h"
 #include "ordering/ui/FObjZbozi.h"
+#include "platform/DialUp.h"
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -67,6 +70,37 @@ QString slug(QString text) {
         out.chop(1);
     return out;
 }
+
+// The dial-up connections the pictures show: two entries of a machine with
+// a modem; dialling connects at once. (The machine that takes the pictures
+// may have no dial-up networking at all.)
+class SampleDialUp : public platform::DialUpService {
+public:
+    bool IsAvailable() const override { return true; }
+    QStringList Entries() override {
+        return {QStringLiteral("Modem Tavelo"), QStringLiteral("ADSL ordinace")};
+    }
+    platform::DialUpEntry EntryDetails(const QString& name) override {
+        if (name == QLatin1String("Modem Tavelo"))
+            return {name, QStringLiteral("ttyUSB2"), QStringLiteral("modem (GSM)"),
+                    QStringLiteral("*99#"), QStringLiteral("novak"), QStringLiteral("heslo")};
+        return {name, QStringLiteral("eth0"), QStringLiteral("PPPoE"), QString(),
+                QStringLiteral("ordinace@isp"), QString()};
+    }
+    QList<platform::DialUpConnection> ActiveConnections() override { return m_active; }
+    bool Dial(const QString& entry, const QString&, const QString&) override {
+        ReportState({platform::DialUpEvent::Kind::Dial, 1, QStringLiteral("Připojování")});
+        ReportState({platform::DialUpEvent::Kind::Dial, 2, QStringLiteral("Připojeno")});
+        m_active = {{entry, QStringLiteral("1")}};
+        return true;
+    }
+    void HangUpOwn() override { m_active.clear(); }
+    void HangUp(const QString&) override { m_active.clear(); }
+    bool EditEntry(const QString&, std::function<void()>) override { return false; }
+
+private:
+    QList<platform::DialUpConnection> m_active;
+};
 
 class Tour {
 public:
@@ -128,7 +162,8 @@ public:
     void PlainWindows() {
         const QSet<QString> ownTour = {QStringLiteral("OpenZbozi"), QStringLiteral("OpenObjZbo"),
                                        QStringLiteral("OpenObjPrehled"),
-                                       QStringLiteral("ActionRunOnlineServices")};
+                                       QStringLiteral("ActionRunOnlineServices"),
+                                       QStringLiteral("ActionRAS")};
         for (const app::Command& command : app::Commands()) {
             if (command.effect != app::Effect::Window || ownTour.contains(command.name))
                 continue;
@@ -174,6 +209,19 @@ public:
         if (!portal.LoginAnswered())
             std::printf("-- online services: the login page was not asked for\n");
         saveMain(QStringLiteral("online-services"));
+        closeAll();
+    }
+
+    // The dial-up window as it opens and after dialling, and the question
+    // of the hang-up command.
+    void DialUp() {
+        auto* window = dynamic_cast<accounts::TfRAS*>(open(QStringLiteral("ActionRAS")));
+        if (!window)
+            return;
+        saveMain(QStringLiteral("dial-up"));
+        window->ActionDial()->trigger();
+        saveMain(QStringLiteral("dial-up-dialled"));
+        modal(QStringLiteral("ActionHangUpModem"), QStringLiteral("hang-up-question"));
         closeAll();
     }
 
@@ -385,6 +433,8 @@ int main(int argc, char* argv[]) {
     int result = 0;
     {
         app::StartOptions options = app::StartOptions::FromProgram({database});
+        SampleDialUp dialUp;
+        options.dialUp = &dialUp;
         app::TMainForm form(options);
         if (!form.IBDB().isOpen()) {
             std::fprintf(stderr, "the database %s cannot be opened\n", qPrintable(database));
@@ -403,6 +453,7 @@ int main(int argc, char* argv[]) {
             tour.Menus();
             tour.PlainWindows();
             tour.OnlineServices();
+            tour.DialUp();
             tour.Catalog();
             tour.Order();
         }

@@ -432,6 +432,11 @@ void TFAkt::OpenDialUp() {
         m_context.runCommand(QStringLiteral("ActionRAS"));
 }
 
+void TFAkt::HangUpDialUp() {
+    if (m_context.runCommand)
+        m_context.runCommand(QStringLiteral("ActionHangUpModem"));
+}
+
 OrderEntryLink* TFAkt::OrderWindow() {
     if (!m_context.findWindow)
         return nullptr;

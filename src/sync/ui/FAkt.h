@@ -64,6 +64,7 @@ public:
     void ClearLog() override;
     void TransferStatus(const QString& text) override;
     void OpenDialUp() override;
+    void HangUpDialUp() override;
     void UserUpdateStored() override;
     OrderEntryLink* OrderWindow() override;
     void OpenWithDesktop(const QString& path) override;

@@ -259,7 +259,8 @@ TEST_F(FAktTest, ARunWorksOffTheQueueAndShowsTheSessionInTheLog) {
     EXPECT_FALSE(w.Running());
     EXPECT_FALSE(w.ActionRun()->isEnabled());
     EXPECT_EQ(w.LabelAkce()->text(), QStringLiteral("Hotovo."));
-    EXPECT_EQ(dialUp.hangUps, 1);
+    // After the logout the program's hang-up command offers to end the dial-up.
+    EXPECT_EQ(commands, QStringList{QStringLiteral("ActionHangUpModem")});
     EXPECT_GT(testsupport::Scalar(*database,
                                   QStringLiteral("select count(*) from STAT_OBRAT where USER_REMOTE_ID = 1"))
                   .toInt(),
@@ -341,15 +342,13 @@ TEST_F(FAktTest, MessagesOfARunShowTheNormalCursor) {
         }
         QList<int> cursors;
     } cursorMessages;
-    struct CursorDialUp : synctest::FakeDialUp {
-        void HangUpAll() override {
+    int cursorAtLogout = -2;
+    windowContext.runCommand = [&](const QString& command) {
+        if (command == QStringLiteral("ActionHangUpModem"))
             cursorAtLogout = currentCursor();
-            FakeDialUp::HangUpAll();
-        }
-        int cursorAtLogout = -2;
-    } cursorDialUp;
+        return true;
+    };
     util::setUserMessages(&cursorMessages);
-    windowContext.dialUp = &cursorDialUp;
 
     distributor::Options options = synctest::SimulatorOptions();
     QString error;
@@ -366,7 +365,7 @@ TEST_F(FAktTest, MessagesOfARunShowTheNormalCursor) {
 
     ASSERT_EQ(cursorMessages.shown().size(), 2u) << cursorMessages.texts().join('|').toStdString();
     EXPECT_EQ(cursorMessages.cursors, (QList<int>{Qt::ArrowCursor, Qt::ArrowCursor}));
-    EXPECT_EQ(cursorDialUp.cursorAtLogout, int(Qt::WaitCursor));
+    EXPECT_EQ(cursorAtLogout, int(Qt::WaitCursor));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     util::setUserMessages(&messages);
 }
@@ -394,7 +393,8 @@ TEST_F(FAktTest, AnUnreachableServerOffersTheDialUpConnections) {
     EXPECT_EQ(lines[1].colour, White);
     EXPECT_TRUE(lines[1].bold);
     EXPECT_EQ(w.LabelAkce()->text(), QStringLiteral("Nedokončeno, požadavky zůstaly ve frontě."));
-    EXPECT_EQ(dialUp.hangUps, 0); // never connected: nothing to hang up
+    // Never connected: nothing to hang up.
+    EXPECT_FALSE(commands.contains(QStringLiteral("ActionHangUpModem")));
 }
 
 TEST_F(FAktTest, DuringARunTheWindowCannotBeClosedNorTheQueueChanged) {
