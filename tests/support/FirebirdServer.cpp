@@ -196,8 +196,11 @@ bool FirebirdServer::startOn(int port, QString* failure) {
 void FirebirdServer::stop() {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.terminate(); // SIGTERM: the server shuts its databases down
-    if (!m_process.waitForFinished(30000)) {
+    // SIGTERM: the server shuts its databases down. After databases of several
+    // tests came and went it may not come to an end; the scratch files need
+    // no orderly end, the machine needs the process gone.
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
