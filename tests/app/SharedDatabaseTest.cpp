@@ -6,6 +6,7 @@
 #include "accounts/Session.h"
 #include "catalog/CatalogQuery.h"
 #include "db/DataSource.h"
+#include "db/NewDatabase.h"
 #include "db/RowWriter.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -18,6 +19,7 @@
 #include "support/FirebirdServer.h"
 #include "support/TestDatabase.h"
 #include "sync/SessionFixture.h"
+#include "util/UserMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,20 @@ TEST(ServerDatabaseName, TellsAServersNameFromAFile) {
     };
     for (const auto& [name, onServer] : cases)
         EXPECT_EQ(db::IsServerName(name), onServer) << name.toStdString();
+}
+
+// A new database named for a server is the server's business: nothing of its
+// name is made into a folder of this machine, also when the server is away.
+TEST(ServerDatabaseName, ANewDatabaseForAServerMakesNoLocalFolder) {
+    const QString name =
+        QStringLiteral("127.0.0.1/%1:/var/lib/firebird/3.0/data/nova.fdb").arg(synctest::ClosedPort());
+    db::NewDatabaseOptions options;
+    options.connection.databaseName = name;
+    options.localLogin = QStringLiteral("admin");
+    options.localPassword = Password;
+    util::RecordingUserMessages messages;
+    EXPECT_THROW(db::CreateLocalDatabase(options, messages), db::DbError);
+    EXPECT_FALSE(QDir::current().exists(QStringLiteral("127.0.0.1")));
 }
 
 // The server for the whole test program: started once, stopped at its end.
