@@ -86,16 +86,18 @@ void CreateLocalDatabase(const NewDatabaseOptions& options, util::UserMessages& 
         database.forceClose();
     } catch (...) {
         // A half-made database is no use to anyone.
-        if (onServer && database.isOpen()) {
+        if (onServer) {
+            // A failed schema upgrade has closed the connection already.
             try {
+                if (!database.isOpen())
+                    database.open(options.connection);
                 database.drop();
             } catch (const DbError&) {
                 database.forceClose();
             }
         } else {
             database.forceClose();
-            if (!onServer)
-                QFile::remove(file);
+            QFile::remove(file);
         }
         throw;
     }
