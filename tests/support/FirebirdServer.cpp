@@ -200,7 +200,7 @@ void FirebirdServer::stop() {
     // tests came and went it may not come to an end; the scratch files need
     // no orderly end, the machine needs the process gone.
     m_process.terminate();
-    if (!m_process.waitForFinished(3000)) {
+    if (!m_process.waitForFinished(1500)) {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
