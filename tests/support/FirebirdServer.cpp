@@ -77,6 +77,10 @@ QString madeUpPassword() {
 QProcessEnvironment ownEnvironment(const QString& root) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FIREBIRD"), root);
+    // Lock files of its own: the machine's lock folder may belong to another
+    // user (a system server's). The tests never open its databases in-process
+    // while it runs.
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), root + QStringLiteral("/lock"));
     env.remove(QStringLiteral("ISC_USER"));
     env.remove(QStringLiteral("ISC_PASSWORD"));
     return env;
