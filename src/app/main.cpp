@@ -118,7 +118,11 @@ int createDatabase(const QCommandLineParser& args, const QSettings& ini) {
                 if (!db::IsServerName(options.connection.databaseName))
                     QFile::remove(options.connection.databaseName);
                 else if (database.isOpen())
-                    database.drop();
+                    try {
+                        database.drop();
+                    } catch (const db::DbError&) {
+                        database.forceClose(); // the first failure is the one to tell
+                    }
                 throw;
             }
         }
