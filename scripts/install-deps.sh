@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
   qt6-webengine-dev
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libsodium-dev libssl-dev libzip-dev libpugixml-dev libexpat1-dev
   libkainjow-mustache-dev poppler-utils
   desktop-file-utils ca-certificates

@@ -109,15 +109,22 @@ int createDatabase(const QCommandLineParser& args, const QSettings& ini) {
     try {
         db::CreateLocalDatabase(options, util::userMessages());
         if (!accountLogin.isEmpty()) {
+            db::Database database;
             try {
-                db::Database database;
                 database.open(options.connection);
                 db::Transaction transaction(database);
                 db::TransactionScope scope(transaction);
                 accounts::StoreRemoteLogin(transaction, 1, accountLogin, accountPassword);
             } catch (const db::DbError&) {
                 // A database without the account asked for is not the one wanted.
-                QFile::remove(options.connection.databaseName);
+                if (!db::IsServerName(options.connection.databaseName))
+                    QFile::remove(options.connection.databaseName);
+                else if (database.isOpen())
+                    try {
+                        database.drop();
+                    } catch (const db::DbError&) {
+                        database.forceClose(); // the first failure is the one to tell
+                    }
                 throw;
             }
         }

@@ -314,7 +314,18 @@ void DataSource::post() {
     }
     const bool inserting = m_state == EditState::Insert;
     // Until the write and its commit succeeded nothing of the edit changes.
-    write(inserting ? RowAction::Insert : RowAction::Modify, m_oldValues, m_newValues);
+    try {
+        write(inserting ? RowAction::Insert : RowAction::Modify, m_oldValues, m_newValues);
+    } catch (const RowChanged& changed) {
+        // Another workstation changed the row since it was read: the edit stays,
+        // and what the database holds now becomes its old values, so that
+        // posting it again writes it over that change knowingly.
+        const RowValues& current = changed.current();
+        for (int i = 0; i < current.size(); ++i)
+            if (m_oldValues.contains(current.fieldNames().at(i)))
+                m_oldValues.setValue(current.fieldNames().at(i), current.value(i));
+        throw;
+    }
     commitAfterWrite();
 
     QVariant key;

@@ -4,9 +4,19 @@
 #include "SqlObject.h"
 #include "Transaction.h"
 
+#include <QRegularExpression>
 #include <vector>
 
 namespace db {
+
+bool IsServerName(const QString& databaseName) {
+    // A host (with an optional "/port") before the first colon; a path of
+    // this machine starts with "/" or has no colon at all.
+    static const QRegularExpression server(
+        QStringLiteral(R"(^(inet[46]?://|xnet://|wnet://|[^/:\\]+(/[^/:]*)?:))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return server.match(databaseName).hasMatch();
+}
 
 Database::Database() : m_defaultTransaction(std::make_unique<Transaction>(*this)) {}
 
@@ -72,6 +82,16 @@ Firebird::IAttachment* Database::attachment() const {
     if (!m_attachment)
         throw DbError(QStringLiteral("Database is not connected."), 0, 335544324L /* bad_db_handle */);
     return m_attachment;
+}
+
+void Database::drop() {
+    Firebird::IAttachment* attachment = this->attachment();
+    for (SqlObject* object : std::vector<SqlObject*>(m_sqlObjects.begin(), m_sqlObjects.end()))
+        object->unprepare();
+    for (Transaction* tr : std::vector<Transaction*>(m_transactions.begin(), m_transactions.end()))
+        tr->drop();
+    fb::call([&](fb::Status* st) { attachment->dropDatabase(st); });
+    m_attachment = nullptr; // dropDatabase released it
 }
 
 void Database::forceClose() {

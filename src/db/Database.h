@@ -39,6 +39,10 @@ struct ConnectParams {
     int cachePages = DefaultCachePages;
 };
 
+// A name that a Firebird server opens ("host:path", "host/port:path",
+// "inet://host/path"), as against a file this process opens in-process.
+bool IsServerName(const QString& databaseName);
+
 // One attachment to a Firebird database. Owns a default transaction (read
 // committed, rec_version, nowait) and keeps track of the transactions and SQL
 // objects bound to it, so that a forced close can drop them all. It must outlive
@@ -54,6 +58,8 @@ public:
     // Creates a new database file (dialect 1, default character set WIN1250) and
     // leaves this connection attached to it.
     void create(const ConnectParams& params, int pageSize = 8192);
+    // Deletes the attached database (a server's or a file) and detaches.
+    void drop();
     // Rolls back every active transaction, frees every prepared statement and
     // detaches. Never throws.
     void forceClose();

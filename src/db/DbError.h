@@ -9,6 +9,12 @@ namespace db {
 // database's own message (as its client library formats it), the codes are its own.
 class DbError : public std::runtime_error {
 public:
+    // The user's side of a lock conflict, put before the database's message.
+    static QString lockConflictText() {
+        return QStringLiteral("Záznam právě mění jiná stanice (konflikt zámků v databázi), změna "
+                              "nebyla uložena. Zkuste to znovu za chvíli.");
+    }
+
     explicit DbError(const QString& message, int sqlCode = 0, long gdsCode = 0)
         : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode),
           m_gdsCode(gdsCode) {}
@@ -33,6 +39,14 @@ public:
         default:
             return false;
         }
+    }
+
+    // Another connection holds a change of the same row that it has not
+    // committed yet (transactions here never wait for it).
+    bool isLockConflict() const {
+        return m_gdsCode == 335544336L    // deadlock
+               || m_gdsCode == 335544345L // lock_conflict
+               || m_gdsCode == 335544451L; // update_conflict
     }
 
 private:

@@ -42,7 +42,11 @@ DbError toDbError(Firebird::IStatus* st) {
     if (errors && errors[0] == isc_arg_gds)
         gds = static_cast<long>(errors[1]);
     const int sqlCode = gds ? isc_sqlcode(errors) : 0;
-    return DbError(text, sqlCode, gds);
+    const DbError error(text, sqlCode, gds);
+    // A row another workstation is changing: said in the user's words first.
+    if (error.isLockConflict())
+        return DbError(DbError::lockConflictText() + QLatin1Char('\r') + text, sqlCode, gds);
+    return error;
 }
 
 void rethrow(const Firebird::FbException& e) {

@@ -64,11 +64,17 @@ void CreateLocalDatabase(const NewDatabaseOptions& options, util::UserMessages& 
     // A user without a password can never log in.
     if (options.localPassword.isEmpty())
         throw DbError(QStringLiteral("The local user's password must not be empty."));
-    const QFileInfo info(file);
-    if (info.exists())
-        throw DbError(QStringLiteral("The file %1 already exists; it is left as it is.").arg(file));
-    if (!QDir().mkpath(info.absolutePath()))
-        throw DbError(QStringLiteral("Cannot create the folder %1.").arg(info.absolutePath()));
+    // A server's database lies on the server: its folder is the server's
+    // business, and the server itself refuses a file that exists.
+    const bool onServer = IsServerName(file);
+    if (!onServer) {
+        const QFileInfo info(file);
+        if (info.exists())
+            throw DbError(
+                QStringLiteral("The file %1 already exists; it is left as it is.").arg(file));
+        if (!QDir().mkpath(info.absolutePath()))
+            throw DbError(QStringLiteral("Cannot create the folder %1.").arg(info.absolutePath()));
+    }
 
     Database database;
     database.create(options.connection);
@@ -79,8 +85,20 @@ void CreateLocalDatabase(const NewDatabaseOptions& options, util::UserMessages& 
         seed(database, options);
         database.forceClose();
     } catch (...) {
-        database.forceClose();
-        QFile::remove(file);
+        // A half-made database is no use to anyone.
+        if (onServer) {
+            // A failed schema upgrade has closed the connection already.
+            try {
+                if (!database.isOpen())
+                    database.open(options.connection);
+                database.drop();
+            } catch (const DbError&) {
+                database.forceClose();
+            }
+        } else {
+            database.forceClose();
+            QFile::remove(file);
+        }
         throw;
     }
 }

@@ -38,20 +38,42 @@ void writeRowWithSql(Transaction& transaction, const UpdateSql& sql, RowAction a
                                                         : sql.deleteSql;
     if (text.trimmed().isEmpty())
         throw DbError(QStringLiteral("The dataset has no statement for this change."));
+    static const QString OldPrefix = QStringLiteral("OLD_");
+    const auto bind = [&](Statement& statement) {
+        for (const QString& name : statement.paramNames()) {
+            if (name.startsWith(OldPrefix) && oldValues.contains(name.mid(OldPrefix.size())))
+                statement.setParam(name, oldValues.value(name.mid(OldPrefix.size())));
+            else if (newValues.contains(name))
+                statement.setParam(name, newValues.value(name));
+            else
+                throw DbError(
+                    QStringLiteral("The parameter %1 names no field of the dataset.").arg(name));
+        }
+    };
     Statement statement(transaction.database(), transaction);
     statement.setSql(text);
     statement.prepare();
-    static const QString OldPrefix = QStringLiteral("OLD_");
-    for (const QString& name : statement.paramNames()) {
-        if (name.startsWith(OldPrefix) && oldValues.contains(name.mid(OldPrefix.size())))
-            statement.setParam(name, oldValues.value(name.mid(OldPrefix.size())));
-        else if (newValues.contains(name))
-            statement.setParam(name, newValues.value(name));
-        else
-            throw DbError(
-                QStringLiteral("The parameter %1 names no field of the dataset.").arg(name));
-    }
+    bind(statement);
     statement.execute();
+    if (action != RowAction::Modify || sql.refreshSql.trimmed().isEmpty() ||
+        statement.rowsChanged() > 0)
+        return;
+
+    Statement refresh(transaction.database(), transaction);
+    refresh.setSql(sql.refreshSql);
+    refresh.prepare();
+    bind(refresh);
+    refresh.execute();
+    RowValues current;
+    if (!refresh.eof()) {
+        QStringList names;
+        for (int i = 0; i < refresh.fieldCount(); ++i)
+            names << refresh.fieldDesc(i).name;
+        current = RowValues(names);
+        for (int i = 0; i < current.size(); ++i)
+            current.setValue(i, refresh.value(i));
+    }
+    throw RowChanged(current);
 }
 
 } // namespace db

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DbError.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -50,6 +52,32 @@ struct UpdateSql {
     QString modifySql;
     QString insertSql;
     QString deleteSql;
+    // Where rows are shared with other connections (workstations): the row as
+    // the database holds it now, found by ":OLD_" parameters. With it, a
+    // modify statement that compares the old values and so changes no row is
+    // refused with RowChanged instead of writing over the other's change.
+    QString refreshSql = {};
+};
+
+// A modify found its row changed (or deleted) by another connection since it
+// was read. Carries the row's present values (none when it is gone).
+class RowChanged : public DbError {
+public:
+    explicit RowChanged(RowValues current)
+        : DbError(current.size() > 0 ? changedText() : goneText()), m_current(std::move(current)) {}
+    const RowValues& current() const { return m_current; }
+
+    static QString changedText() {
+        return QStringLiteral("Záznam mezitím změnila jiná stanice, změna nebyla uložena a "
+                              "zůstává v okně. Uložením ji zapíšete místo změny druhé stanice, "
+                              "zrušením ponecháte změnu druhé stanice.");
+    }
+    static QString goneText() {
+        return QStringLiteral("Záznam mezitím smazala jiná stanice, změna nebyla uložena.");
+    }
+
+private:
+    RowValues m_current;
 };
 
 // Runs the statement of the action in the transaction with the row's values as

@@ -673,4 +673,34 @@ void SqlObject::writeBlob(const QByteArray& data, unsigned char* quadBytes) {
     writeRaw(quadBytes, id);
 }
 
+qint64 SqlObject::rowsChanged() {
+    if (!m_statement)
+        return 0;
+    // isc_info_sql_records: a list of counters by kind of change.
+    const unsigned char items[] = {isc_info_sql_records, isc_info_end};
+    unsigned char buffer[64] = {};
+    fb::call([&](fb::Status* st) {
+        m_statement->getInfo(st, sizeof items, items, sizeof buffer, buffer);
+    });
+    qint64 changed = 0;
+    if (buffer[0] != isc_info_sql_records)
+        return 0;
+    const unsigned char* p = buffer + 3; // item, two bytes of length
+    const unsigned char* end = buffer + sizeof buffer;
+    while (p < end && *p != isc_info_end) {
+        const unsigned char kind = *p++;
+        if (p + 2 > end)
+            break;
+        const int length = isc_portable_integer(p, 2);
+        p += 2;
+        if (p + length > end)
+            break;
+        const qint64 count = isc_portable_integer(p, short(length));
+        p += length;
+        if (kind == isc_info_req_update_count || kind == isc_info_req_delete_count)
+            changed += count;
+    }
+    return changed;
+}
+
 } // namespace db

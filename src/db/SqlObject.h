@@ -92,6 +92,8 @@ public:
     // Firebird statement type (isc_info_sql_stmt_*) of the prepared text.
     unsigned statementType() const { return m_statementType; }
     bool isSelect() const;
+    // Rows the last executed UPDATE or DELETE changed.
+    qint64 rowsChanged();
 
 protected:
     virtual QString currentSqlText() const = 0;

@@ -132,9 +132,15 @@ OrderEntry::OrderEntry(db::Database& database, const accounts::TLoginUserInfo& u
     m_objSource.setPostCommit(db::PostCommit::CommitRetaining);
 
     m_objZboSource.setKeyField(Id);
+    // Several workstations may have the same order open: an item is written
+    // only as it was read, so that one station's change is never overwritten
+    // unseen by another's (which is refused and stays in its window).
     m_objZboSource.setUpdateSql(
-        {QStringLiteral("update OBJ_ZBO set EVIDOVAT=:EVIDOVAT, POCET=:POCET where ID=:OLD_ID"),
-         QString(), QStringLiteral("delete from OBJ_ZBO where ID=:OLD_ID")});
+        {QStringLiteral("update OBJ_ZBO set EVIDOVAT=:EVIDOVAT, POCET=:POCET where ID=:OLD_ID "
+                        "and EVIDOVAT is not distinct from :OLD_EVIDOVAT "
+                        "and POCET is not distinct from :OLD_POCET"),
+         QString(), QStringLiteral("delete from OBJ_ZBO where ID=:OLD_ID"),
+         QStringLiteral("select EVIDOVAT, POCET from OBJ_ZBO where ID=:OLD_ID")});
     m_objZboSource.setPostCommit(db::PostCommit::CommitRetaining);
 
     m_ozrSource.setKeyField(QStringLiteral("SARZE"));
