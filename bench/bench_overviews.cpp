@@ -8,7 +8,8 @@
 //   evidpol-open   "Nevydané položky" made, shown and painted.
 // Each step ends when the window has been painted with its new state.
 // Beside each step, its floor: the statements the step leaves open, with
-// their texts as the window holds them after the step, prepared, executed and
+// the texts the window runs for them after the step (the statistics run an
+// index-friendly equivalent of the text they hold), prepared, executed and
 // as many rows fetched as the window has read, through the bare Firebird
 // client on the same attachment (for the statistics also the chart's query of
 // every month of the account; for the invoices also their totals).
@@ -263,10 +264,12 @@ enum Step { StatsOpen, StatsPeriod, StatsMaker, FaktOpen, EvidPolOpen, StepCount
 const std::array<const char*, StepCount> StepNames = {"stats-open", "stats-period", "stats-maker",
                                                       "fakt-open", "evidpol-open"};
 
-// A statement the floor runs: its text and the rows to fetch.
+// A statement the floor runs: its text and the rows to fetch; and the text
+// the window holds for it, where it runs another.
 struct FloorStatement {
     QString sql;
     int rows = 0;
+    QString held;
 };
 
 const QString ChartSql = QStringLiteral("SELECT ROK, MESIC, SUMA_DPH from STAT_OBRAT\n"
@@ -353,7 +356,10 @@ public:
     std::vector<FloorStatement> floor(Step which) const {
         std::vector<FloorStatement> statements;
         const auto add = [&](const db::Query& q) {
-            statements.push_back({q.sqlText(), q.fetchedCount()});
+            const QString held = q.sqlText();
+            const QString executed = q.executedText();
+            statements.push_back(
+                {executed, q.fetchedCount(), executed == held ? QString() : held});
         };
         switch (which) {
         case StatsOpen:
@@ -456,13 +462,20 @@ int main(int argc, char** argv) {
             runFloor(floors[s]);
         }
     }
-    // Where the floor's time goes: each statement alone, with the rows read.
+    // Where the floor's time goes: each statement alone, with the rows read;
+    // in brackets the held text's time for the same rows where the window runs
+    // another text for it.
     for (int s = 0; s < StepCount; ++s) {
         std::printf("%s: %zu statements, rows read and ms:", StepNames[s], floors[s].size());
         for (const FloorStatement& f : floors[s]) {
             timer.start();
             const int rows = bare.run(f.sql, f.rows);
             std::printf(" %d/%.1f", rows, timer.nsecsElapsed() / 1e6);
+            if (!f.held.isEmpty()) {
+                timer.start();
+                bare.run(f.held, f.rows);
+                std::printf(" (held %.1f)", timer.nsecsElapsed() / 1e6);
+            }
         }
         std::printf("\n");
     }
