@@ -1,5 +1,5 @@
 // The overview windows over five years of an account's statistics, offscreen,
-// step by step:
+// as child windows of a frame as the program opens them, step by step:
 //   stats-open     "Statistiky" made, shown and painted (the turnover page
 //                  with its chart), the current year as the period;
 //   stats-period   the period widened by a year (the first year lowered);
@@ -45,6 +45,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -60,6 +62,7 @@ namespace {
 constexpr double RatioGoal = 1.5;
 constexpr double StepGoalMs = 300;
 constexpr QSize WindowSize(1200, 800);
+constexpr QSize FrameSize(1300, 900);
 constexpr int RuId = 101;
 constexpr int LuId = 101;
 constexpr int Makers = 40;
@@ -287,6 +290,8 @@ public:
     WindowRun(db::Database& database, const accounts::TLoginUserInfo& user) {
         m_context.database = &database;
         m_context.user = &user;
+        m_area.resize(FrameSize);
+        m_area.show();
     }
     ~WindowRun() { close(); }
 
@@ -294,9 +299,7 @@ public:
         switch (which) {
         case StatsOpen:
             m_stats = std::make_unique<views::TFStats>(m_context);
-            m_stats->resize(WindowSize);
-            m_stats->show();
-            paint(*m_stats);
+            place(*m_stats);
             break;
         case StatsPeriod:
             m_stats->YearFrom()->setValue(m_stats->YearFrom()->value() - 1);
@@ -311,15 +314,11 @@ public:
         }
         case FaktOpen:
             m_fakt = std::make_unique<views::TFFakt>(m_context);
-            m_fakt->resize(WindowSize);
-            m_fakt->show();
-            paint(*m_fakt);
+            place(*m_fakt);
             break;
         case EvidPolOpen:
             m_evid = std::make_unique<views::TFEvidPol>(m_context);
-            m_evid->resize(WindowSize);
-            m_evid->show();
-            paint(*m_evid);
+            place(*m_evid);
             break;
         default:
             break;
@@ -388,8 +387,13 @@ public:
 
     void close() {
         for (QWidget* w : std::initializer_list<QWidget*>{m_stats.get(), m_fakt.get(), m_evid.get()})
-            if (w)
+            if (w) {
+                auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
                 w->close();
+                // The window leaves its frame; the unique pointer frees it.
+                m_area.removeSubWindow(w);
+                delete sub;
+            }
         m_stats.reset();
         m_fakt.reset();
         m_evid.reset();
@@ -397,6 +401,16 @@ public:
     }
 
 private:
+    // Shown in the frame as the program shows a window it opens, and painted.
+    void place(QWidget& window) {
+        QMdiSubWindow* sub = m_area.addSubWindow(&window);
+        sub->resize(WindowSize);
+        sub->show();
+        m_area.setActiveSubWindow(sub);
+        paint(window);
+    }
+
+    QMdiArea m_area;
     widgets::WindowContext m_context;
     std::unique_ptr<views::TFStats> m_stats;
     std::unique_ptr<views::TFFakt> m_fakt;
