@@ -83,9 +83,10 @@ TFEvidPol::TFEvidPol(const widgets::WindowContext& context, QWidget* parent)
         QSettings settings(QStringLiteral("VITRANT"), QStringLiteral("DESKTOP"));
         RestoreSettings(settings);
     }
-    util::RunGuarded([&] { m_data->open(m_context.user->RuId); });
+    m_openedUnseen = util::RunGuarded([&] { m_data->open(m_context.user->RuId); });
     UpdateActions();
-    // The activation that follows the opening finds the items just read.
+    // The activation that follows the opening finds the items just read (a
+    // failed opening is tried again by it).
     widgets::CallOnActivation(*this, [this] {
         if (!std::exchange(m_openedUnseen, false))
             Refresh();

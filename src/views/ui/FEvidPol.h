@@ -59,7 +59,7 @@ private:
     widgets::DBGrid* m_grid = nullptr;
     QHash<QString, QAction*> m_actions;
     bool m_closing = false;
-    bool m_openedUnseen = true; // read by the opening, not yet activated
+    bool m_openedUnseen = false; // read by the opening, not yet activated
 };
 
 } // namespace views
