@@ -1,5 +1,5 @@
 // The overview windows over five years of an account's statistics, offscreen,
-// step by step:
+// as child windows of a frame as the program opens them, step by step:
 //   stats-open     "Statistiky" made, shown and painted (the turnover page
 //                  with its chart), the current year as the period;
 //   stats-period   the period widened by a year (the first year lowered);
@@ -8,7 +8,8 @@
 //   evidpol-open   "Nevydané položky" made, shown and painted.
 // Each step ends when the window has been painted with its new state.
 // Beside each step, its floor: the statements the step leaves open, with
-// their texts as the window holds them after the step, prepared, executed and
+// the texts the window runs for them after the step (the statistics run an
+// index-friendly equivalent of the text they hold), prepared, executed and
 // as many rows fetched as the window has read, through the bare Firebird
 // client on the same attachment (for the statistics also the chart's query of
 // every month of the account; for the invoices also their totals).
@@ -44,6 +45,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -59,6 +62,7 @@ namespace {
 constexpr double RatioGoal = 1.5;
 constexpr double StepGoalMs = 300;
 constexpr QSize WindowSize(1200, 800);
+constexpr QSize FrameSize(1300, 900);
 constexpr int RuId = 101;
 constexpr int LuId = 101;
 constexpr int Makers = 40;
@@ -263,10 +267,12 @@ enum Step { StatsOpen, StatsPeriod, StatsMaker, FaktOpen, EvidPolOpen, StepCount
 const std::array<const char*, StepCount> StepNames = {"stats-open", "stats-period", "stats-maker",
                                                       "fakt-open", "evidpol-open"};
 
-// A statement the floor runs: its text and the rows to fetch.
+// A statement the floor runs: its text and the rows to fetch; and the text
+// the window holds for it, where it runs another.
 struct FloorStatement {
     QString sql;
     int rows = 0;
+    QString held;
 };
 
 const QString ChartSql = QStringLiteral("SELECT ROK, MESIC, SUMA_DPH from STAT_OBRAT\n"
@@ -284,6 +290,8 @@ public:
     WindowRun(db::Database& database, const accounts::TLoginUserInfo& user) {
         m_context.database = &database;
         m_context.user = &user;
+        m_area.resize(FrameSize);
+        m_area.show();
     }
     ~WindowRun() { close(); }
 
@@ -291,9 +299,7 @@ public:
         switch (which) {
         case StatsOpen:
             m_stats = std::make_unique<views::TFStats>(m_context);
-            m_stats->resize(WindowSize);
-            m_stats->show();
-            paint(*m_stats);
+            place(*m_stats);
             break;
         case StatsPeriod:
             m_stats->YearFrom()->setValue(m_stats->YearFrom()->value() - 1);
@@ -308,15 +314,11 @@ public:
         }
         case FaktOpen:
             m_fakt = std::make_unique<views::TFFakt>(m_context);
-            m_fakt->resize(WindowSize);
-            m_fakt->show();
-            paint(*m_fakt);
+            place(*m_fakt);
             break;
         case EvidPolOpen:
             m_evid = std::make_unique<views::TFEvidPol>(m_context);
-            m_evid->resize(WindowSize);
-            m_evid->show();
-            paint(*m_evid);
+            place(*m_evid);
             break;
         default:
             break;
@@ -353,7 +355,10 @@ public:
     std::vector<FloorStatement> floor(Step which) const {
         std::vector<FloorStatement> statements;
         const auto add = [&](const db::Query& q) {
-            statements.push_back({q.sqlText(), q.fetchedCount()});
+            const QString held = q.sqlText();
+            const QString executed = q.executedText();
+            statements.push_back(
+                {executed, q.fetchedCount(), executed == held ? QString() : held});
         };
         switch (which) {
         case StatsOpen:
@@ -382,8 +387,13 @@ public:
 
     void close() {
         for (QWidget* w : std::initializer_list<QWidget*>{m_stats.get(), m_fakt.get(), m_evid.get()})
-            if (w)
+            if (w) {
+                auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
                 w->close();
+                // The window leaves its frame; the unique pointer frees it.
+                m_area.removeSubWindow(w);
+                delete sub;
+            }
         m_stats.reset();
         m_fakt.reset();
         m_evid.reset();
@@ -391,6 +401,16 @@ public:
     }
 
 private:
+    // Shown in the frame as the program shows a window it opens, and painted.
+    void place(QWidget& window) {
+        QMdiSubWindow* sub = m_area.addSubWindow(&window);
+        sub->resize(WindowSize);
+        sub->show();
+        m_area.setActiveSubWindow(sub);
+        paint(window);
+    }
+
+    QMdiArea m_area;
     widgets::WindowContext m_context;
     std::unique_ptr<views::TFStats> m_stats;
     std::unique_ptr<views::TFFakt> m_fakt;
@@ -456,13 +476,20 @@ int main(int argc, char** argv) {
             runFloor(floors[s]);
         }
     }
-    // Where the floor's time goes: each statement alone, with the rows read.
+    // Where the floor's time goes: each statement alone, with the rows read;
+    // in brackets the held text's time for the same rows where the window runs
+    // another text for it.
     for (int s = 0; s < StepCount; ++s) {
         std::printf("%s: %zu statements, rows read and ms:", StepNames[s], floors[s].size());
         for (const FloorStatement& f : floors[s]) {
             timer.start();
             const int rows = bare.run(f.sql, f.rows);
             std::printf(" %d/%.1f", rows, timer.nsecsElapsed() / 1e6);
+            if (!f.held.isEmpty()) {
+                timer.start();
+                bare.run(f.held, f.rows);
+                std::printf(" (held %.1f)", timer.nsecsElapsed() / 1e6);
+            }
         }
         std::printf("\n");
     }

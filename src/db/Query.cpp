@@ -84,6 +84,13 @@ void Query::open() {
     openText(m_executedText ? m_executedText(m_sql) : QString());
 }
 
+QString Query::executedText() const {
+    if (!m_openText.isEmpty())
+        return m_openText;
+    const QString mapped = m_executedText ? m_executedText(m_sql) : QString();
+    return mapped.isEmpty() ? sqlText() : mapped;
+}
+
 void Query::openText(const QString& text) {
     ChangeScope scope(*this);
     close();

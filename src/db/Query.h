@@ -62,6 +62,9 @@ public:
     // text stays what the query shows and what sql() edits.
     using ExecutedText = std::function<QString(const QStringList& sql)>;
     void setExecutedText(ExecutedText map) { m_executedText = std::move(map); }
+    // The text an open runs now: the open window's or the executed form of the
+    // held text, else the held text.
+    QString executedText() const;
 
     void open();
     void close();

@@ -339,6 +339,17 @@ void SqlObject::prepare() {
     m_preparedText = text;
 }
 
+QString SqlObject::plan() {
+    if (!m_statement || currentSqlText() != m_preparedText)
+        prepare();
+    QString text;
+    fb::call([&](fb::Status* st) {
+        const char* plan = m_statement->getPlan(st, false);
+        text = plan ? fb::fromWire(QByteArray(plan)).trimmed() : QString();
+    });
+    return text;
+}
+
 void SqlObject::unprepare() noexcept {
     closeResultSet();
     if (m_inMeta) {

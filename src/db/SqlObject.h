@@ -72,6 +72,8 @@ public:
 
     void prepare();
     void unprepare() noexcept;
+    // The database's plan of the text as it is prepared (prepares it when needed).
+    QString plan();
     bool isPrepared() const { return m_statement != nullptr; }
 
     // Parameters, by name (case-insensitive, without ":") or by position.

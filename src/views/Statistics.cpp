@@ -1,6 +1,7 @@
 #include "views/Statistics.h"
 
 #include "util/SqlText.h"
+#include "views/StatisticsExecution.h"
 
 #include <QHash>
 #include <algorithm>
@@ -134,6 +135,9 @@ Statistics::Statistics(db::Database& database)
     for (int i = 0; i < StatQueryCount; ++i) {
         m_queries[size_t(i)] = std::make_unique<db::Query>(database, *m_transaction);
         m_queries[size_t(i)]->setSql(StatisticsSql(StatQuery(i)));
+        m_queries[size_t(i)]->setExecutedText([which = StatQuery(i)](const QStringList& sql) {
+            return StatisticsExecutedText(which, sql);
+        });
         m_sources[size_t(i)] = std::make_unique<db::DataSource>(m_queries[size_t(i)].get());
     }
     // The lists are kept on their row by their first column.

@@ -44,7 +44,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &m_window) {
             if (event->type() == QEvent::WindowActivate)
-                m_activated();
+                activate();
+            else if (event->type() == QEvent::WindowDeactivate)
+                m_active = false;
             else if (event->type() == QEvent::ParentChange)
                 hookSubWindow();
         }
@@ -52,17 +54,32 @@ protected:
     }
 
 private:
+    void activate() {
+        if (m_active)
+            return;
+        m_active = true;
+        m_activated();
+    }
+
     void hookSubWindow() {
         auto* sub = qobject_cast<QMdiSubWindow*>(m_window.parentWidget());
         if (!sub || m_hooked)
             return;
-        connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { m_activated(); });
+        connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { activate(); });
+        // Another child window activated: this one is inactive, though its
+        // frame (and so the window itself) may stay the active window.
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates, Qt::WindowStates now) {
+                    if (!(now & Qt::WindowActive))
+                        m_active = false;
+                });
         m_hooked = true;
     }
 
     QWidget& m_window;
     std::function<void()> m_activated;
     bool m_hooked = false;
+    bool m_active = false;
 };
 
 } // namespace

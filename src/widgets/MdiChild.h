@@ -46,7 +46,9 @@ T* ShowMdiChild(QMdiArea& area, const QString& caption = QString(), bool restore
 
 // Calls `activated` whenever `window` becomes the active window: on its own
 // activation and, as a child window of the frame, when its sub-window is about
-// to be activated (which a child window does not hear of by itself).
+// to be activated (which a child window does not hear of by itself). Once per
+// activation: the two ways of hearing of one (and a window shown while its
+// frame gets activated) call it once, until the window has been inactive.
 void CallOnActivation(QWidget& window, std::function<void()> activated);
 
 } // namespace widgets

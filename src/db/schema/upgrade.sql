@@ -2247,3 +2247,18 @@ commit work;
 ALTER TABLE USER_REMOTE ADD SIFROVANI SMALLINT DEFAULT 0 NOT NULL;
 
 commit work;
+
+/*ver__[90007]*/
+
+/* ======================================================================
+   Statistics of a goods over a period by index
+   - IX_STAT_SORT_ZBO_ZBO_UR (KOD_ZBO, USER_REMOTE_ID, ROK, MESIC): the
+     statistics window sums the rows of each listed goods as its list is
+     read; the index gives exactly the goods' rows of the account's years.
+     It replaces IX_STAT_SORT_ZBO_KOD_ZBO, whose one column it begins with.
+   ====================================================================== */
+
+DROP INDEX IX_STAT_SORT_ZBO_KOD_ZBO;
+CREATE INDEX IX_STAT_SORT_ZBO_ZBO_UR ON STAT_SORT_ZBO (KOD_ZBO, USER_REMOTE_ID, ROK, MESIC);
+
+commit work;

@@ -13,11 +13,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace views {
 
@@ -79,9 +83,14 @@ TFEvidPol::TFEvidPol(const widgets::WindowContext& context, QWidget* parent)
         QSettings settings(QStringLiteral("VITRANT"), QStringLiteral("DESKTOP"));
         RestoreSettings(settings);
     }
-    util::RunGuarded([&] { m_data->open(m_context.user->RuId); });
+    m_openedUnseen = util::RunGuarded([&] { m_data->open(m_context.user->RuId); });
     UpdateActions();
-    widgets::CallOnActivation(*this, [this] { Refresh(); });
+    // The activation that follows the opening finds the items just read (a
+    // failed opening is tried again by it).
+    widgets::CallOnActivation(*this, [this] {
+        if (!std::exchange(m_openedUnseen, false))
+            Refresh();
+    });
 }
 
 TFEvidPol::~TFEvidPol() {
@@ -89,6 +98,17 @@ TFEvidPol::~TFEvidPol() {
     delete m_grid;
     m_grid = nullptr;
     m_data->close();
+}
+
+QSize TFEvidPol::sizeHint() const {
+    int columns = 0;
+    for (int i = 0; i < m_grid->horizontalHeader()->count(); ++i)
+        if (!m_grid->isColumnHidden(i))
+            columns += m_grid->columnWidth(i);
+    // The grid's frame and the room of its vertical scroll bar.
+    const int width = columns + 2 * m_grid->frameWidth() +
+                      m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    return QSize(std::max(720, width), 400);
 }
 
 void TFEvidPol::buildToolBar() {

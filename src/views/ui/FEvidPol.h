@@ -28,8 +28,9 @@ public:
     ~TFEvidPol() override;
 
     // The size the window opens at: a frame that places it (an MDI area) takes
-    // the size from here, not from an earlier resize().
-    QSize sizeHint() const override { return QSize(720, 400); }
+    // the size from here, not from an earlier resize(). Wide enough for every
+    // column of the list as wide as the font made it.
+    QSize sizeHint() const override;
 
     OrderedItems& data() { return *m_data; }
     QToolBar* ToolBar() const { return m_toolBar; }
@@ -58,6 +59,7 @@ private:
     widgets::DBGrid* m_grid = nullptr;
     QHash<QString, QAction*> m_actions;
     bool m_closing = false;
+    bool m_openedUnseen = false; // read by the opening, not yet activated
 };
 
 } // namespace views

@@ -224,6 +224,8 @@ TEST_F(FAktTest, ListMirrorsTheQueueWithItsIconsAndIsRebuiltOnActivation) {
     // Queued by another window while this one is open: shown when it is activated.
     queueRequest(Request::Discounts, QStringLiteral("Akt. rabatů"));
     EXPECT_EQ(w.ListViewAkce()->topLevelItemCount(), 4);
+    QEvent deactivate(QEvent::WindowDeactivate); // another window was active meanwhile
+    QApplication::sendEvent(&w, &deactivate);
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&w, &activate);
     EXPECT_EQ(rowTexts(w.ListViewAkce()), queue.Texts());

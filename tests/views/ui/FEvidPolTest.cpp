@@ -164,4 +164,46 @@ TEST_F(FEvidPolTest, ReadsTheItemsAgainWhenItBecomesTheActiveWindow) {
                                             QStringLiteral("Dlaha 1 ks")}));
 }
 
+// Counts how often a query is read.
+class ReadCounter : public db::QueryListener {
+public:
+    void queryChanged(db::Query&, db::QueryChange change) override {
+        if (change == db::QueryChange::Opened)
+            ++reads;
+    }
+    int reads = 0;
+};
+
+TEST_F(FEvidPolTest, ReadsTheItemsOnceWhenOpenedAndAgainOnEachLaterActivation) {
+    addItem(1, 101, 0, 0);
+    widgets::WindowContext context;
+    context.database = database.get();
+    context.user = &user;
+    context.changes = &changes;
+    auto* w = new TFEvidPol(context);
+    ReadCounter counter;
+    w->data().IBQ_evid().addListener(&counter);
+    // Placed and activated as the main window opens a window.
+    QMdiSubWindow* sub = area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    area->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.reads, 0) << "the items read by the opening are not read again at once";
+
+    auto* other = area->addSubWindow(new QWidget);
+    other->show();
+    area->setActiveSubWindow(other);
+    QApplication::processEvents();
+    area->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.reads, 1);
+    area->setActiveSubWindow(other);
+    QApplication::processEvents();
+    area->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.reads, 2);
+    w->data().IBQ_evid().removeListener(&counter);
+}
+
 } // namespace

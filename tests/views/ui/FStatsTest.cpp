@@ -6,6 +6,7 @@
 
 #include "reports/PictureReport.h"
 #include "reports/ReportError.h"
+#include "views/ui/FEvidPol.h"
 #include "views/ui/StatsCharts.h"
 #include "views/ui/ViewsFixture.h"
 
@@ -16,6 +17,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QImage>
@@ -266,16 +268,39 @@ TEST_F(FStatsTest, TiskGrafuReportsTheShownChartAtPrintResolution) {
 }
 
 // The overviews open in the MDI area at their own size, not squeezed to
-// what their layouts would need (a grid of two rows).
+// what their layouts would need (a grid of two rows); "Nevydané položky"
+// shows every column of its list whole, also with the wider columns of a
+// larger font.
 TEST_F(FStatsTest, TheOverviewsOpenAtTheirOwnSize) {
-    area->resize(1200, 800);
-    const std::pair<const char*, QSize> windows[] = {
-        {"OpenStats", QSize(900, 520)}, {"OpenFaktury", QSize(860, 460)}, {"OpenEvidPol", QSize(720, 400)}};
-    for (const auto& [command, size] : windows) {
-        SCOPED_TRACE(command);
-        QWidget* w = openWindow<QWidget>(command);
+    area->resize(1400, 800);
+    const struct {
+        const char* command;
+        QSize size;
+        double fontScale;
+    } windows[] = {{"OpenStats", QSize(900, 520), 1.0},
+                   {"OpenFaktury", QSize(860, 460), 1.0},
+                   {"OpenEvidPol", QSize(720, 400), 1.0},
+                   {"OpenEvidPol", QSize(0, 400), 1.5}};
+    for (const auto& window : windows) {
+        SCOPED_TRACE(std::string(window.command) + " at " + std::to_string(window.fontScale));
+        closeWindows();
+        QSettings(QStringLiteral("VITRANT"), QStringLiteral("DESKTOP")).clear(); // no kept widths
+        widgets::SetGridWidthScale(window.fontScale);
+        QWidget* w = openWindow<QWidget>(window.command);
+        widgets::SetGridWidthScale(1.0);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->size(), size);
+        if (window.size.width() > 0)
+            EXPECT_EQ(w->size(), window.size);
+        else
+            EXPECT_EQ(w->height(), window.size.height());
+        if (auto* evid = qobject_cast<views::TFEvidPol*>(w)) {
+            widgets::DBGrid* grid = evid->RxDBGrid1();
+            int columns = 0;
+            for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
+                columns += grid->columnWidth(i);
+            EXPECT_GE(grid->viewport()->width(), columns);
+            EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        }
     }
 }
 
