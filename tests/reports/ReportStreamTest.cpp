@@ -1,0 +1,98 @@
+#include "ReportFixture.h"
+
+#include "reports/OrderReport.h"
+#include "reports/PriceList.h"
+#include "reports/ReportStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace reports;
+
+namespace {
+
+// The pages of a PDF as pdftotext reads them, without empty lines and the
+// footer's time of printing (it differs between two runs).
+QStringList pdfPages(const QString& pdf) {
+    QString text = QString::fromUtf8(
+        reporttest::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    text.remove(QRegularExpression(QStringLiteral("Vytištěno \\S+ \\S*")));
+    text.remove(QRegularExpression(QStringLiteral("\\n[ \\t]*(?=\\n)")));
+    QStringList pages = text.split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+} // namespace
+
+class ReportStreamTest : public reporttest::CatalogFixture {
+protected:
+    void SetUp() override {
+        CatalogFixture::SetUp();
+        // Two makers; the second one's goods run over several pages.
+        for (int i = 0; i < 12; ++i)
+            addGoods(500 + i, QStringLiteral("Alfa %1").arg(i, 2, 10, QLatin1Char('0')), 20, 5 + i,
+                     21);
+        for (int i = 0; i < 170; ++i)
+            addGoods(1000 + i, QStringLiteral("Položka %1").arg(i, 3, 10, QLatin1Char('0')), 10,
+                     10 + i, i % 2 ? 21 : 12);
+    }
+
+    Report priceList() const {
+        PriceListParams p;
+        p.podm = PriceListCondition(reporttest::CatalogSql(m_ruId));
+        p.volne = 1;
+        p.prir = 1.2;
+        p.datumAkt = QDateTime(QDate(2026, 11, 30), QTime(0, 0));
+        p.ruId = m_ruId;
+        return PriceListReport(p);
+    }
+
+    // The report run page by page into a spool, in blocks of `blockRows` rows.
+    std::shared_ptr<PageSpool> stream(const Report& report, int blockRows,
+                                      const std::atomic<bool>& cancel) {
+        auto spool = std::make_shared<PageSpool>(report.title(),
+                                                 report.reportTemplate().landscape);
+        ReportStream run(report, spool);
+        run.setBlockRows(blockRows);
+        m_finished = run.run(*m_db, cancel);
+        return spool;
+    }
+
+    bool m_finished = false;
+};
+
+TEST_F(ReportStreamTest, GivesThePagesOfTheWholeLayout) {
+    const Report report = priceList();
+    const QString whole = folder(QStringLiteral("whole.pdf"));
+    report.run(*m_db).exportPdf(whole);
+    const QStringList expected = pdfPages(whole);
+    ASSERT_GE(expected.size(), 4);
+
+    // One document for all rows, and documents of a few rows cut inside tables.
+    for (int blockRows : {1000, 7}) {
+        SCOPED_TRACE(blockRows);
+        const std::atomic<bool> cancel{false};
+        const auto spool = stream(report, blockRows, cancel);
+        ASSERT_TRUE(m_finished);
+        EXPECT_EQ(spool->rows(), 182);
+        const QString pdf = folder(QStringLiteral("stream%1.pdf").arg(blockRows));
+        ASSERT_TRUE(WritePdf(*spool, pdf, cancel));
+        const QStringList pages = pdfPages(pdf);
+        ASSERT_EQ(pages.size(), expected.size());
+        EXPECT_EQ(pages.front().toStdString(), expected.front().toStdString());
+        EXPECT_EQ(pages.back().toStdString(), expected.back().toStdString());
+    }
+}
+
+TEST_F(ReportStreamTest, DISABLED_Pictures) {
+    const Report report = priceList();
+    const std::atomic<bool> cancel{false};
+    const auto spool = stream(report, 7, cancel);
+    for (int p = 1; p <= 2; ++p)
+        WriteSpoolImage(*spool, QStringLiteral("/tmp/pl/stream%1.png").arg(p), p, 75);
+    report.run(*m_db).exportImage(QStringLiteral("/tmp/pl/whole1.png"), 1, 75);
+    report.run(*m_db).exportImage(QStringLiteral("/tmp/pl/whole2.png"), 2, 75);
+}
