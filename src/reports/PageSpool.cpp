@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QPicture>
 #include <QTextDocument>
 #include <QTextFrame>
 
@@ -90,9 +91,33 @@ int PageSpool::addChunk(const QString& html, bool continuesTable) {
     return int(m_chunks.size()) - 1;
 }
 
-void PageSpool::addPage(std::vector<PageSlice> slices) {
+void PageSpool::addPage(std::vector<PageSlice> slices, const QByteArray& body) {
     QMutexLocker lock(&m_mutex);
-    m_pages.push_back(std::move(slices));
+    Page page;
+    page.slices = std::move(slices);
+    page.offset = m_chunkFile.size();
+    page.length = body.size();
+    appendTo(m_chunkFile, body);
+    m_pages.push_back(std::move(page));
+}
+
+QByteArray PageSpool::readBack(qint64 offset, qint64 length) const {
+    m_chunkFile.flush();
+    if (!m_chunkFile.seek(offset))
+        throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
+    QByteArray bytes = m_chunkFile.read(length);
+    m_chunkFile.seek(m_chunkFile.size());
+    if (bytes.size() != length)
+        throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
+    return bytes;
+}
+
+QByteArray PageSpool::pageBody(int page) const {
+    QMutexLocker lock(&m_mutex);
+    if (page < 1 || page > int(m_pages.size()))
+        throw ReportError(QStringLiteral("The report %1 has no page %2.").arg(m_title).arg(page));
+    const Page& p = m_pages[size_t(page - 1)];
+    return readBack(p.offset, p.length);
 }
 
 void PageSpool::appendHtml(const QString& html) {
@@ -131,7 +156,7 @@ std::vector<PageSlice> PageSpool::page(int page) const {
     QMutexLocker lock(&m_mutex);
     if (page < 1 || page > int(m_pages.size()))
         throw ReportError(QStringLiteral("The report %1 has no page %2.").arg(m_title).arg(page));
-    return m_pages[size_t(page - 1)];
+    return m_pages[size_t(page - 1)].slices;
 }
 
 int PageSpool::chunkCount() const {
@@ -142,14 +167,7 @@ int PageSpool::chunkCount() const {
 QString PageSpool::chunkHtml(int chunk) const {
     QMutexLocker lock(&m_mutex);
     const ChunkPlace& place = m_chunks.at(size_t(chunk));
-    m_chunkFile.flush();
-    if (!m_chunkFile.seek(place.offset))
-        throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
-    const QByteArray packed = m_chunkFile.read(place.length);
-    m_chunkFile.seek(m_chunkFile.size());
-    if (packed.size() != place.length)
-        throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
-    return QString::fromUtf8(qUncompress(packed));
+    return QString::fromUtf8(qUncompress(readBack(place.offset, place.length)));
 }
 
 bool PageSpool::chunkContinuesTable(int chunk) const {
@@ -196,6 +214,28 @@ const QTextDocument& PagePainter::chunk(int number) {
     return *m_cache.back().second;
 }
 
+void PagePainter::keep(int chunk, std::unique_ptr<QTextDocument> document) {
+    if (m_cache.size() >= CachedChunks)
+        m_cache.pop_front();
+    m_cache.emplace_back(chunk, std::move(document));
+}
+
+void PagePainter::paintBody(QPainter& painter, const std::vector<PageSlice>& slices) {
+    const qreal width = m_spool.bodyRect().width();
+    for (const PageSlice& slice : slices) {
+        const QTextDocument& document = chunk(slice.chunk);
+        painter.save();
+        painter.translate(0, slice.y - slice.top);
+        const QRectF band(0, slice.top, width, slice.bottom - slice.top);
+        painter.setClipRect(band, Qt::IntersectClip);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = band;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+}
+
 void PagePainter::paint(QPainter& painter, int page) {
     // The painter is scaled from LayoutDpi to its device's resolution; a font
     // in points would be scaled twice.
@@ -205,18 +245,22 @@ void PagePainter::paint(QPainter& painter, int page) {
     PaintPageEdges(painter, edgeFont, m_spool.headerRect(), m_spool.footerRect(), m_spool.headerText(page),
                    m_spool.footerText(page));
     const QRectF body = m_spool.bodyRect();
-    for (const PageSlice& slice : m_spool.page(page)) {
-        const QTextDocument& document = chunk(slice.chunk);
-        painter.save();
-        painter.translate(body.left(), body.top() + slice.y - slice.top);
-        const QRectF band(0, slice.top, body.width(), slice.bottom - slice.top);
-        painter.setClipRect(band, Qt::IntersectClip);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = band;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        document.documentLayout()->draw(&painter, context);
-        painter.restore();
+    const QByteArray data = m_spool.pageBody(page);
+    painter.save();
+    painter.translate(body.topLeft());
+    if (data.isEmpty()) {
+        paintBody(painter, m_spool.page(page));
+    } else {
+        QPicture picture;
+        picture.setData(data.constData(), uint(data.size()));
+        // Playing scales by the device's resolution over the picture's own;
+        // the painter is scaled already.
+        if (const QPaintDevice* device = painter.device())
+            painter.scale(qreal(picture.logicalDpiX()) / device->logicalDpiX(),
+                          qreal(picture.logicalDpiY()) / device->logicalDpiY());
+        painter.drawPicture(0, 0, picture);
     }
+    painter.restore();
 }
 
 QImage PagePainter::image(int page, int dpi) {

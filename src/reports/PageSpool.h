@@ -61,7 +61,9 @@ public:
     // A body document; `continuesTable`: it starts with the head of a table
     // that the previous one began. Returns its number for PageSlice::chunk.
     int addChunk(const QString& html, bool continuesTable);
-    void addPage(std::vector<PageSlice> slices);
+    // A page: its slices and the picture of its body (QPicture data, drawn in
+    // LayoutDpi pixels from the body's top left corner).
+    void addPage(std::vector<PageSlice> slices, const QByteArray& body);
     void appendHtml(const QString& html); // the body as one HTML text, for the export
     void appendCsv(const QString& text);  // the first query's rows as CSV lines
     void finish(qint64 rows);
@@ -71,6 +73,7 @@ public:
     bool finished() const;
     qint64 rows() const;
     std::vector<PageSlice> page(int page) const; // 1-based
+    QByteArray pageBody(int page) const;
     int chunkCount() const;
     QString chunkHtml(int chunk) const;
     bool chunkContinuesTable(int chunk) const;
@@ -82,6 +85,7 @@ public:
 
 private:
     static void appendTo(QTemporaryFile& file, const QByteArray& bytes);
+    QByteArray readBack(qint64 offset, qint64 length) const;
     static QByteArray readAll(QTemporaryFile& file);
     QString edgeText(const QString& tmpl, int page) const;
 
@@ -101,7 +105,12 @@ private:
         bool continuesTable = false;
     };
     std::vector<ChunkPlace> m_chunks;
-    std::vector<std::vector<PageSlice>> m_pages;
+    struct Page {
+        std::vector<PageSlice> slices;
+        qint64 offset = 0; // of the body's picture in m_chunkFile
+        qint64 length = 0;
+    };
+    std::vector<Page> m_pages;
     mutable QTemporaryFile m_htmlFile;
     mutable QTemporaryFile m_csvFile;
     bool m_finished = false;
@@ -116,8 +125,14 @@ public:
     ~PagePainter();
 
     // Draws a page (1-based) in LayoutDpi pixels with the printable area's top
-    // left corner at the painter's origin.
+    // left corner at the painter's origin: its header and footer, and its body
+    // from the picture kept of it.
     void paint(QPainter& painter, int page);
+    // The body of a page drawn from its slices of the body documents, with
+    // the body's top left corner at the painter's origin.
+    void paintBody(QPainter& painter, const std::vector<PageSlice>& slices);
+    // A body document just laid out, for the pages that show it.
+    void keep(int chunk, std::unique_ptr<QTextDocument> document);
     // The page as a picture of the whole sheet.
     QImage image(int page, int dpi);
     // The body's text: paragraphs as lines, table cells separated by tabulators.

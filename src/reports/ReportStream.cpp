@@ -13,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextDocument>
@@ -210,7 +211,12 @@ void collectBreaks(const QTextDocument& document, std::vector<Break>& breaks,
 class Paginator {
 public:
     Paginator(PageSpool& spool, std::function<void(int pages)> pageDone)
-        : m_spool(spool), m_height(spool.bodyRect().height()), m_pageDone(std::move(pageDone)) {}
+        : m_spool(spool), m_height(spool.bodyRect().height()), m_pageDone(std::move(pageDone)),
+          m_painter(spool) {}
+
+    // The painter that draws the finished pages' pictures; it keeps the body
+    // documents they show.
+    PagePainter& painter() { return m_painter; }
 
     // `last`: the body's last document; any other was cut from the body.
     void place(int chunk, const QTextDocument& document, bool continuesTable, bool last) {
@@ -277,7 +283,13 @@ private:
     }
 
     void newPage() {
-        m_spool.addPage(std::move(m_slices));
+        // The body as a picture: drawing it again (preview, PDF) needs no layout.
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            m_painter.paintBody(painter, m_slices);
+        }
+        m_spool.addPage(std::move(m_slices), QByteArray(picture.data(), int(picture.size())));
         m_slices.clear();
         m_y = 0;
         if (m_pageDone)
@@ -287,6 +299,7 @@ private:
     PageSpool& m_spool;
     qreal m_height;
     std::function<void(int)> m_pageDone;
+    PagePainter m_painter;
     std::vector<PageSlice> m_slices;
     qreal m_y = 0;
 };
@@ -328,8 +341,10 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
     const qreal width = m_spool->bodyRect().width();
     Chunker chunker(m_blockRows, [&](const QString& html, bool continuesTable, bool last) {
         const int chunk = m_spool->addChunk(html, continuesTable);
-        const std::unique_ptr<QTextDocument> document = LayOutChunk(html, width);
-        paginator.place(chunk, *document, continuesTable, last);
+        std::unique_ptr<QTextDocument> document = LayOutChunk(html, width);
+        const QTextDocument& laidOut = *document;
+        paginator.painter().keep(chunk, std::move(document));
+        paginator.place(chunk, laidOut, continuesTable, last);
         if (m_progress)
             m_progress(m_spool->pageCount(), rows);
     });
