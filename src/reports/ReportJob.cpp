@@ -1,9 +1,11 @@
 #include "ReportJob.h"
 
+#include "ReportError.h"
 #include "ReportStream.h"
 #include "util/ErrorBoundary.h"
 
 #include <QMetaObject>
+#include <QPainter>
 #include <QPointer>
 
 namespace reports {
@@ -83,6 +85,19 @@ ReportJob* StartPdfExport(std::shared_ptr<const PageSpool> spool, const QString&
     job->start([spool, path](ReportJob& self, const std::atomic<bool>& cancel) {
         return WritePdf(*spool, path, cancel,
                         [&](int page, int) { self.tellProgress(page, page); });
+    });
+    return job;
+}
+
+ReportJob* StartPrint(std::shared_ptr<const PageSpool> spool, QPagedPaintDevice* device,
+                      QObject* parent) {
+    auto* job = new ReportJob(parent);
+    job->start([spool, device](ReportJob& self, const std::atomic<bool>& cancel) {
+        QPainter painter(device);
+        if (!painter.isActive())
+            throw ReportError(QStringLiteral("The report %1 cannot be printed.").arg(spool->title()));
+        return PrintPages(*spool, *device, painter, cancel,
+                          [&](int page, int) { self.tellProgress(page, page); });
     });
     return job;
 }

@@ -9,6 +9,7 @@
 #include "db/Database.h"
 
 #include <QObject>
+#include <QPagedPaintDevice>
 #include <QString>
 #include <QThread>
 
@@ -58,8 +59,13 @@ ReportJob* StartReportRun(Report report, const db::ConnectParams& params,
                           std::shared_ptr<PageSpool> spool, QObject* parent,
                           int blockRows = 0, std::function<void(int)> workerHook = {});
 
-// Writes the spool's pages to a PDF file; progress: pages written and the count.
+// Writes the spool's pages to a PDF file; progress: pages written.
 ReportJob* StartPdfExport(std::shared_ptr<const PageSpool> spool, const QString& path,
                           QObject* parent);
+
+// Draws the spool's pages on a paged device (a printer set up by its dialog),
+// which must outlive the job; progress: pages drawn.
+ReportJob* StartPrint(std::shared_ptr<const PageSpool> spool, QPagedPaintDevice* device,
+                      QObject* parent);
 
 } // namespace reports

@@ -503,6 +503,27 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
     return true;
 }
 
+bool PrintPages(const PageSpool& spool, QPagedPaintDevice& device, QPainter& painter,
+                const std::atomic<bool>& cancel,
+                const std::function<void(int page, int pages)>& progress) {
+    const int pages = spool.pageCount();
+    const qreal scale = qreal(device.logicalDpiX()) / LayoutDpi;
+    PagePainter pagePainter(spool);
+    for (int page = 1; page <= pages; ++page) {
+        if (cancel.load())
+            return false;
+        if (page > 1)
+            device.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        pagePainter.paint(painter, page);
+        painter.restore();
+        if (progress)
+            progress(page, pages);
+    }
+    return true;
+}
+
 bool WritePdf(const PageSpool& spool, const QString& path, const std::atomic<bool>& cancel,
               const std::function<void(int page, int pages)>& progress) {
     // Written beside its place and renamed into it at the end: a file of that
@@ -511,7 +532,6 @@ bool WritePdf(const PageSpool& spool, const QString& path, const std::atomic<boo
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(
             QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
-    const int pages = spool.pageCount();
     {
         QPdfWriter writer(&file);
         writer.setPageLayout(spool.pageLayout());
@@ -521,18 +541,10 @@ bool WritePdf(const PageSpool& spool, const QString& path, const std::atomic<boo
         QPainter painter(&writer);
         if (!painter.isActive())
             throw ReportError(QStringLiteral("The file %1 cannot be written.").arg(path));
-        PagePainter pagePainter(spool);
-        for (int page = 1; page <= pages; ++page) {
-            if (cancel.load()) {
-                painter.end();
-                file.cancelWriting();
-                return false;
-            }
-            if (page > 1)
-                writer.newPage();
-            pagePainter.paint(painter, page);
-            if (progress)
-                progress(page, pages);
+        if (!PrintPages(spool, writer, painter, cancel, progress)) {
+            painter.end();
+            file.cancelWriting();
+            return false;
         }
     }
     if (!file.commit())

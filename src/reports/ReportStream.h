@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 
+class QPagedPaintDevice;
+class QPainter;
+
 namespace db {
 class Database;
 }
@@ -43,6 +46,12 @@ private:
     int m_blockRows = DefaultBlockRows;
     std::function<void(int, qint64)> m_progress;
 };
+
+// The spool's pages drawn on a paged device (a printer) whose painter is
+// active, page by page; false when stopped at `cancel`.
+bool PrintPages(const PageSpool& spool, QPagedPaintDevice& device, QPainter& painter,
+                const std::atomic<bool>& cancel,
+                const std::function<void(int page, int pages)>& progress = {});
 
 // The spool's pages written to a PDF file page by page. The file appears only
 // when every page is written: a run cancelled (returns false) or failed leaves

@@ -96,3 +96,34 @@ TEST_F(ReportStreamTest, DISABLED_Pictures) {
     report.run(*m_db).exportImage(QStringLiteral("/tmp/pl/whole1.png"), 1, 75);
     report.run(*m_db).exportImage(QStringLiteral("/tmp/pl/whole2.png"), 2, 75);
 }
+
+TEST_F(ReportStreamTest, StornoStopsTheRunAndThePdfWithoutAFinishedLookingFile) {
+    const Report report = priceList();
+    std::atomic<bool> cancel{false};
+    auto spool = std::make_shared<PageSpool>(report.title(), false);
+    ReportStream run(report, spool);
+    run.setBlockRows(10);
+    run.setProgress([&](int pages, qint64) {
+        if (pages >= 1)
+            cancel = true;
+    });
+    EXPECT_FALSE(run.run(*m_db, cancel));
+    EXPECT_FALSE(spool->finished());
+    EXPECT_LT(spool->rows(), 182);
+
+    cancel = false;
+    const auto whole = stream(report, 50, cancel);
+    ASSERT_TRUE(m_finished);
+    const QString pdf = folder(QStringLiteral("out/cenik.pdf"));
+    ASSERT_TRUE(QDir().mkpath(folder(QStringLiteral("out"))));
+    int written = 0;
+    EXPECT_FALSE(WritePdf(*whole, pdf, cancel, [&](int page, int) {
+        written = page;
+        if (page == 2)
+            cancel = true;
+    }));
+    EXPECT_EQ(written, 2);
+    // Neither the file nor a part of it stays behind.
+    EXPECT_EQ(QDir(folder(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
+}
