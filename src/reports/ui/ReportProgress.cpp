@@ -50,7 +50,16 @@ QString ReportProgress::rowsText() const {
     return m_rows->text();
 }
 
+void ReportProgress::finish() {
+    m_finished = true;
+    close();
+}
+
 void ReportProgress::reject() {
+    if (m_finished) {
+        QDialog::reject();
+        return;
+    }
     m_cancel->setEnabled(false);
     emit cancelRequested();
 }

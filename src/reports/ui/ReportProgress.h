@@ -22,6 +22,8 @@ public:
     QString pagesText() const;
     QString rowsText() const;
     QPushButton* cancelButton() const { return m_cancel; }
+    // The work ended: the dialog closes (closing it otherwise asks to stop).
+    void finish();
 
 signals:
     void cancelRequested();
@@ -34,6 +36,7 @@ private:
     QLabel* m_rows = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_countsRows = true;
+    bool m_finished = false;
 };
 
 } // namespace reports

@@ -265,7 +265,7 @@ ReportJob* SpoolPreview::runWithProgress(ReportJob* job, const QString& task) {
             [progress](int pages, qint64) { progress->setProgress(pages, -1); });
     connect(progress, &ReportProgress::cancelRequested, job, &ReportJob::cancel);
     auto done = [this, job, progress] {
-        progress->close();
+        progress->finish();
         job->deleteLater();
         m_output = nullptr;
         updateActions();
@@ -394,7 +394,7 @@ ReportRunWindows StartReportPreview(QMdiArea* area, QWidget* dialogParent, Repor
     QPointer<ReportProgress> guard(progress);
     QObject::connect(preview, &QObject::destroyed, progress, [guard] {
         if (guard)
-            guard->close();
+            guard->finish();
     });
     QObject::connect(progress, &ReportProgress::cancelRequested, windows.job, &ReportJob::cancel);
     QObject::connect(windows.job, &ReportJob::progress, preview,
@@ -409,20 +409,20 @@ ReportRunWindows StartReportPreview(QMdiArea* area, QWidget* dialogParent, Repor
                      });
     QObject::connect(windows.job, &ReportJob::finished, preview, [preview, guard, area] {
         if (guard)
-            guard->close();
+            guard->finish();
         preview->pagesChanged();
         if (!preview->isVisible())
             showPreview(area, preview);
     });
     QObject::connect(windows.job, &ReportJob::cancelled, preview, [preview, guard] {
         if (guard)
-            guard->close();
+            guard->finish();
         closePreview(preview);
     });
     QObject::connect(windows.job, &ReportJob::failed, preview,
                      [preview, guard](const QString& message) {
                          if (guard)
-                             guard->close();
+                             guard->finish();
                          closePreview(preview);
                          util::userMessages().error(message);
                      });
