@@ -1,8 +1,8 @@
 #include "ordering/ui/OrderViews.h"
 
+#include "db/Database.h"
 #include "ordering/ui/Fobjednavka.h"
 #include "reports/OrderReport.h"
-#include "db/Database.h"
 #include "reports/ui/SpoolPreview.h"
 #include "util/ErrorBoundary.h"
 #include "widgets/WindowContext.h"
