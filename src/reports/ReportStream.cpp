@@ -148,9 +148,10 @@ struct TableHead {
     qreal footRoom = 0;
 };
 
+// The top of a table row: that of its first cell that starts in it (cells
+// of a row start together; one cell is enough and far cheaper than all).
 qreal rowTop(const QAbstractTextDocumentLayout& layout, QTextTable& table, int row) {
     const QTextTableFormat format = table.format();
-    qreal top = std::numeric_limits<qreal>::max();
     for (int c = 0; c < table.columns(); ++c) {
         const QTextTableCell cell = table.cellAt(row, c);
         if (!cell.isValid() || cell.row() != row)
@@ -160,11 +161,10 @@ qreal rowTop(const QAbstractTextDocumentLayout& layout, QTextTable& table, int r
         const qreal padding = cellFormat.hasProperty(QTextFormat::TableCellTopPadding)
                                   ? cellFormat.topPadding()
                                   : format.cellPadding();
-        top = std::min(top, layout.blockBoundingRect(block).top() - padding -
-                                block.blockFormat().topMargin() - format.border() -
-                                format.cellSpacing());
+        return layout.blockBoundingRect(block).top() - padding - block.blockFormat().topMargin() -
+               format.border() - format.cellSpacing();
     }
-    return top;
+    return std::numeric_limits<qreal>::max();
 }
 
 void collectBreaks(const QTextDocument& document, std::vector<Break>& breaks,
