@@ -8,7 +8,9 @@
 // S s" (from the start of the run to the first page in the spool, the moment
 // the preview can show it; goal: at most 1 s); "peak memory M MB" for 20 000
 // and for all goods (the growth of the peak resident memory of a process of
-// its own that makes the price list; goal: flat, within 20 %); "longest event
+// its own that makes the price list; goal: flat, within 20 %; beside it the
+// same for the floor, whose reading includes the database engine's in-process
+// sort of the whole list); "longest event
 // gap G ms" (the longest time the starting thread's event loop went without
 // turning while the run and the PDF went on their thread; goal: at most 200 ms).
 //
@@ -237,8 +239,10 @@ double kilobytes(const char* name) {
 }
 
 // In a process of its own: the growth of the peak resident memory while the
-// price list of `goods` goods is made and written.
-int memoryChild(const QString& path, int goods) {
+// price list of `goods` goods is made and written (or, for `floor`, while the
+// floor reads and draws the same rows: what the reading itself takes, the
+// database engine's sort of the list included).
+int memoryChild(const QString& path, int goods, bool floorSide) {
     db::Database database;
     db::ConnectParams params;
     params.databaseName = path;
@@ -252,7 +256,11 @@ int memoryChild(const QString& path, int goods) {
         clear.write("5");
     clear.close();
     const double before = kilobytes("VmRSS:");
-    program(database, report, dir.filePath(QStringLiteral("p.pdf")));
+    int pages = 0;
+    if (floorSide)
+        floorRun(database, report, dir.filePath(QStringLiteral("f.pdf")), &pages);
+    else
+        program(database, report, dir.filePath(QStringLiteral("p.pdf")));
     std::printf("%.1f\n", (kilobytes("VmHWM:") - before) / 1024.0);
     return 0;
 }
@@ -264,8 +272,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const bench::RoundOptions options = bench::takeRoundOptions(argc, argv, 5);
     QGuiApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
-        return memoryChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--memory") == 0)
+        return memoryChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), argc == 5);
     if (argc == 4 && std::strcmp(argv[1], "--make") == 0) {
         makeCatalog(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
         return 0;
@@ -289,13 +297,20 @@ int main(int argc, char** argv) {
     const int smaller = std::min(goods, options.quick ? 2000 : 20000);
     double peaks[2] = {0, 0};
     const int sizes[2] = {smaller, goods};
-    for (int i = 0; i < 2; ++i) {
+    auto peakOf = [&](int size, bool floorSide) {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--memory"), path, QString::number(sizes[i])});
+        QStringList arguments = {QStringLiteral("--memory"), path, QString::number(size)};
+        if (floorSide)
+            arguments << QStringLiteral("floor");
+        child.start(QCoreApplication::applicationFilePath(), arguments);
         child.waitForFinished(-1);
-        peaks[i] = child.readAllStandardOutput().trimmed().toDouble();
-        std::printf("peak memory %.1f MB (%d goods)\n", peaks[i], sizes[i]);
+        return child.readAllStandardOutput().trimmed().toDouble();
+    };
+    for (int i = 0; i < 2; ++i) {
+        peaks[i] = peakOf(sizes[i], false);
+        const double floorPeak = peakOf(sizes[i], true);
+        std::printf("peak memory %.1f MB (%d goods; the floor's reading alone %.1f MB)\n",
+                    peaks[i], sizes[i], floorPeak);
         std::fflush(stdout);
     }
     const double spread = peaks[0] > 0 ? peaks[1] / peaks[0] : 0;
