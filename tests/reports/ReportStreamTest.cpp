@@ -87,16 +87,6 @@ TEST_F(ReportStreamTest, GivesThePagesOfTheWholeLayout) {
     }
 }
 
-TEST_F(ReportStreamTest, DISABLED_Pictures) {
-    const Report report = priceList();
-    const std::atomic<bool> cancel{false};
-    const auto spool = stream(report, 7, cancel);
-    for (int p = 1; p <= 2; ++p)
-        WriteSpoolImage(*spool, QStringLiteral("/tmp/pl/stream%1.png").arg(p), p, 75);
-    report.run(*m_db).exportImage(QStringLiteral("/tmp/pl/whole1.png"), 1, 75);
-    report.run(*m_db).exportImage(QStringLiteral("/tmp/pl/whole2.png"), 2, 75);
-}
-
 TEST_F(ReportStreamTest, StornoStopsTheRunAndThePdfWithoutAFinishedLookingFile) {
     const Report report = priceList();
     std::atomic<bool> cancel{false};
