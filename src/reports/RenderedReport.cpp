@@ -31,25 +31,23 @@ constexpr qreal BodyPointSize = 9.0;
 constexpr qreal EdgePointSize = 8.0;
 
 QFont bodyFont() {
-    QFont font;
-    font.setPointSizeF(BodyPointSize);
-    return font;
+    return ReportBodyFont();
 }
 
 QFont edgeFont() {
-    QFont font;
-    font.setPointSizeF(EdgePointSize);
-    return font;
+    return ReportEdgeFont();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+} // namespace
+
+void WriteReportFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw ReportError(
             QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
 }
 
-QString csvField(const QString& text) {
+QString CsvField(const QString& text) {
     if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
         !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
@@ -58,13 +56,13 @@ QString csvField(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// The text of a frame: paragraphs as lines, table rows as lines with the cells
-// separated by tabulators.
-void appendFrameText(QTextFrame* frame, QString& out) {
+void AppendFrameText(QTextFrame* frame, QString& out, bool skipFirstTableHead) {
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
         if (QTextFrame* child = it.currentFrame()) {
             if (auto* table = qobject_cast<QTextTable*>(child)) {
-                for (int r = 0; r < table->rows(); ++r) {
+                const int from = skipFirstTableHead ? table->format().headerRowCount() : 0;
+                skipFirstTableHead = false;
+                for (int r = from; r < table->rows(); ++r) {
                     QStringList cells;
                     for (int c = 0; c < table->columns(); ++c) {
                         const QTextTableCell cell = table->cellAt(r, c);
@@ -84,9 +82,9 @@ void appendFrameText(QTextFrame* frame, QString& out) {
                     out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
                 }
             } else {
-                appendFrameText(child, out);
+                AppendFrameText(child, out);
             }
-        } else {
+        } else if (!skipFirstTableHead) {
             const QTextBlock block = it.currentBlock();
             if (block.isValid())
                 out += block.text().replace(QChar::Nbsp, QLatin1Char(' ')) + QLatin1Char('\n');
@@ -94,7 +92,37 @@ void appendFrameText(QTextFrame* frame, QString& out) {
     }
 }
 
-} // namespace
+QFont ReportBodyFont() {
+    QFont font;
+    font.setPointSizeF(BodyPointSize);
+    return font;
+}
+
+QFont ReportEdgeFont() {
+    QFont font;
+    font.setPointSizeF(EdgePointSize);
+    return font;
+}
+
+QPageLayout ReportPageLayout(bool landscape) {
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
+}
+
+void PaintPageEdges(QPainter& painter, const QFont& font, const QRectF& header,
+                    const QRectF& footer, const QString& headerText, const QString& footerText) {
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(header, Qt::AlignLeft | Qt::AlignTop, headerText);
+    const qreal rule = header.bottom() - header.height() * 0.25;
+    painter.drawLine(QPointF(header.left(), rule), QPointF(header.right(), rule));
+    const qreal footerRule = footer.top() + footer.height() * 0.25;
+    painter.drawLine(QPointF(footer.left(), footerRule), QPointF(footer.right(), footerRule));
+    painter.drawText(footer, Qt::AlignHCenter | Qt::AlignBottom, footerText);
+    painter.restore();
+}
 
 struct RenderedReport::Layout {
     std::unique_ptr<QTextDocument> document; // laid out for the device
@@ -121,16 +149,15 @@ RenderedReport::RenderedReport(RenderedReport&&) noexcept = default;
 RenderedReport& RenderedReport::operator=(RenderedReport&&) noexcept = default;
 
 QPageLayout RenderedReport::pageLayout() const {
-    return QPageLayout(QPageSize(QPageSize::A4),
-                       m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
+    return ReportPageLayout(m_landscape);
 }
 
-QString RenderedReport::pageText(const QString& tmpl, int page, int pages) const {
+QString PageEdgeText(const RenderedReport::PageTexts& texts, const QString& tmpl, int page,
+                     const QString& pages) {
     mstch::data data(mstch::data::type::object);
-    for (const auto& [name, value] : m_pageTexts.values)
+    for (const auto& [name, value] : texts.values)
         data.set(name.toStdString(), value.toStdString());
-    for (const auto& [name, rows] : m_pageTexts.firstRows) {
+    for (const auto& [name, rows] : texts.firstRows) {
         mstch::data list(mstch::data::type::list);
         for (const auto& row : rows) {
             mstch::data object(mstch::data::type::object);
@@ -141,11 +168,15 @@ QString RenderedReport::pageText(const QString& tmpl, int page, int pages) const
         data.set(name.toStdString(), list);
     }
     data.set("page", std::to_string(page));
-    data.set("pages", std::to_string(pages));
+    data.set("pages", pages.toStdString());
     mstch::mustache text(tmpl.toStdString());
     // Drawn as plain text: nothing to escape.
     text.set_custom_escape([](const std::string& s) { return s; });
     return QString::fromStdString(text.render(data));
+}
+
+QString RenderedReport::pageText(const QString& tmpl, int page, int pages) const {
+    return PageEdgeText(m_pageTexts, tmpl, page, QString::number(pages));
 }
 
 QString RenderedReport::headerText(int page, int pages) const {
@@ -175,18 +206,9 @@ RenderedReport::Layout RenderedReport::layoutFor(QPaintDevice& device, QSizeF ar
 }
 
 void RenderedReport::paintPage(QPainter& painter, const Layout& layout, int page) const {
+    PaintPageEdges(painter, layout.edgeFont, layout.header, layout.footer, headerText(page, layout.pages),
+                   footerText(page, layout.pages));
     painter.save();
-    painter.setFont(layout.edgeFont);
-    painter.setPen(Qt::black);
-    const QString header = headerText(page, layout.pages);
-    painter.drawText(layout.header, Qt::AlignLeft | Qt::AlignTop, header);
-    const qreal rule = layout.header.bottom() - layout.header.height() * 0.25;
-    painter.drawLine(QPointF(layout.header.left(), rule), QPointF(layout.header.right(), rule));
-    const qreal footerRule = layout.footer.top() + layout.footer.height() * 0.25;
-    painter.drawLine(QPointF(layout.footer.left(), footerRule),
-                     QPointF(layout.footer.right(), footerRule));
-    painter.drawText(layout.footer, Qt::AlignHCenter | Qt::AlignBottom,
-                     footerText(page, layout.pages));
 
     // The part of the body that falls on this page.
     const qreal height = layout.body.height();
@@ -237,17 +259,17 @@ void RenderedReport::exportPdf(const QString& path) const {
 }
 
 void RenderedReport::exportHtml(const QString& path) const {
-    writeFile(path, m_document->toHtml().toUtf8());
+    WriteReportFile(path, m_document->toHtml().toUtf8());
 }
 
 QString RenderedReport::plainText() const {
     QString text;
-    appendFrameText(m_document->rootFrame(), text);
+    AppendFrameText(m_document->rootFrame(), text);
     return text;
 }
 
 void RenderedReport::exportText(const QString& path) const {
-    writeFile(path, plainText().toUtf8());
+    WriteReportFile(path, plainText().toUtf8());
 }
 
 QString RenderedReport::csvText() const {
@@ -257,19 +279,19 @@ QString RenderedReport::csvText() const {
     QString out;
     QStringList cells;
     for (const QString& field : q.fields)
-        cells.append(csvField(field));
+        cells.append(CsvField(field));
     out += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     for (const auto& row : q.rows) {
         cells.clear();
         for (const QVariant& value : row)
-            cells.append(csvField(CsvText(value)));
+            cells.append(CsvField(CsvText(value)));
         out += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     }
     return out;
 }
 
 void RenderedReport::exportCsv(const QString& path) const {
-    writeFile(path, QByteArray("\xEF\xBB\xBF") + csvText().toUtf8());
+    WriteReportFile(path, QByteArray("\xEF\xBB\xBF") + csvText().toUtf8());
 }
 
 QImage RenderedReport::pageImage(int page, int dpi) const {

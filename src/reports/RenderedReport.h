@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPageLayout>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -8,11 +9,13 @@
 #include <memory>
 #include <vector>
 
+class QFont;
 class QImage;
 class QPagedPaintDevice;
 class QPainter;
 class QPaintDevice;
 class QTextDocument;
+class QTextFrame;
 
 namespace reports {
 
@@ -47,6 +50,8 @@ public:
     const QString& title() const { return m_title; }
     const QString& html() const { return m_html; }
     const std::vector<QueryRows>& queries() const { return m_queries; }
+    const PageTexts& pageTexts() const { return m_pageTexts; }
+    bool landscape() const { return m_landscape; }
     // A4, 15 mm margins, in the template's orientation.
     QPageLayout pageLayout() const;
 
@@ -90,5 +95,24 @@ private:
     std::vector<QueryRows> m_queries;
     std::unique_ptr<QTextDocument> m_document; // the body without a paint device
 };
+
+// What every report page shares: the fonts of the body and of the header and
+// footer, A4 with 15 mm margins, the header and footer drawn with their rules.
+QFont ReportBodyFont();
+QFont ReportEdgeFont();
+QPageLayout ReportPageLayout(bool landscape);
+void PaintPageEdges(QPainter& painter, const QFont& font, const QRectF& header,
+                    const QRectF& footer, const QString& headerText, const QString& footerText);
+// Writes a whole file or nothing; ReportError when it cannot be written.
+void WriteReportFile(const QString& path, const QByteArray& bytes);
+// A CSV value, quoted when it holds ";", a quote or a line break.
+QString CsvField(const QString& text);
+// The text of a frame: paragraphs as lines, table rows as lines with the cells
+// separated by tabulators. `skipFirstTableHead`: what comes before the first
+// table and that table's header rows are left out.
+void AppendFrameText(QTextFrame* frame, QString& out, bool skipFirstTableHead = false);
+// A header or footer text of a page; `pages` is the page count as shown.
+QString PageEdgeText(const RenderedReport::PageTexts& texts, const QString& tmpl, int page,
+                     const QString& pages);
 
 } // namespace reports

@@ -11,8 +11,6 @@
 
 #include <QDateTime>
 
-#include <kainjow/mustache.hpp>
-
 namespace reports {
 
 namespace mstch = kainjow::mustache;
@@ -23,22 +21,20 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-// A field as the body sees it: a text, or false for null (so that a section
-// over it is skipped and a missing value never shows the enclosing group's).
-mstch::data fieldData(const QVariant& value) {
+} // namespace
+
+mstch::data FieldData(const QVariant& value) {
     if (value.isNull() || !value.isValid() || value.typeId() == QMetaType::QByteArray)
         return mstch::data(mstch::data::type::bool_false);
     return mstch::data(utf8(DisplayText(value)));
 }
 
-mstch::data rowData(const QueryRows& query, const std::vector<QVariant>& row) {
+mstch::data RowData(const QStringList& fields, const std::vector<QVariant>& row) {
     mstch::data object(mstch::data::type::object);
-    for (int f = 0; f < query.fields.size(); ++f)
-        object.set(utf8(query.fields.at(f)), fieldData(row.at(f)));
+    for (int f = 0; f < fields.size(); ++f)
+        object.set(utf8(fields.at(f)), FieldData(row.at(f)));
     return object;
 }
-
-} // namespace
 
 Report::Report(ReportTemplate reportTemplate)
     : m_template(std::move(reportTemplate)), m_title(m_template.title) {}
@@ -116,58 +112,59 @@ QString Report::queryText(const TemplateQuery& query) const {
     });
 }
 
-RenderedReport Report::run(db::Database& database) const {
-    std::vector<QueryRows> results;
-    {
-        db::Transaction transaction(database, db::TransactionKind::ReadOnlyCommitted);
-        db::TransactionScope scope(transaction);
-        for (const TemplateQuery& tq : m_template.queries) {
-            db::Query query(database, transaction);
-            query.setSql(queryText(tq));
-            try {
-                query.prepare();
-                for (const QString& param : query.paramNames()) {
-                    const TemplateVariable* v = m_template.variable(param);
-                    if (!v || v->kind == VariableKind::Fragment)
-                        throw ReportError(
-                            QStringLiteral("Query %1 of the report %2 uses :%3, which is not a "
-                                           "value variable of the report.")
-                                .arg(tq.name, m_template.source, param.toLower()));
-                    if (!hasValue(param))
-                        throw ReportError(QStringLiteral("Query %1 of the report %2 needs the "
-                                                         "variable %3, which has not been set.")
-                                              .arg(tq.name, m_template.source, v->name));
-                    query.setParam(param, value(param));
-                }
-                query.open();
-                query.fetchAll();
-            } catch (const db::DbError& e) {
-                throw db::DbError(QStringLiteral("Report %1, query %2: %3")
-                                      .arg(m_template.source, tq.name, e.message()),
-                                  e.sqlCode(), e.gdsCode());
-            }
-            QueryRows rows;
-            rows.name = tq.name;
-            rows.fields = query.fieldNames();
-            rows.rows.reserve(query.fetchedCount());
-            for (int r = 0; r < query.fetchedCount(); ++r) {
-                std::vector<QVariant> row;
-                row.reserve(rows.fields.size());
-                for (int f = 0; f < rows.fields.size(); ++f)
-                    row.push_back(query.valueAt(r, f));
-                rows.rows.push_back(std::move(row));
-            }
-            results.push_back(std::move(rows));
-        }
+void Report::bind(db::SqlObject& object, const TemplateQuery& tq) const {
+    object.prepare();
+    for (const QString& param : object.paramNames()) {
+        const TemplateVariable* v = m_template.variable(param);
+        if (!v || v->kind == VariableKind::Fragment)
+            throw ReportError(QStringLiteral("Query %1 of the report %2 uses :%3, which is not a "
+                                             "value variable of the report.")
+                                  .arg(tq.name, m_template.source, param.toLower()));
+        if (!hasValue(param))
+            throw ReportError(QStringLiteral("Query %1 of the report %2 needs the "
+                                             "variable %3, which has not been set.")
+                                  .arg(tq.name, m_template.source, v->name));
+        object.setParam(param, value(param));
     }
+}
 
-    // What the body sees.
+db::DbError Report::queryError(const TemplateQuery& tq, const db::DbError& e) const {
+    return db::DbError(
+        QStringLiteral("Report %1, query %2: %3").arg(m_template.source, tq.name, e.message()),
+        e.sqlCode(), e.gdsCode());
+}
+
+QueryRows Report::read(db::Database& database, db::Transaction& transaction,
+                       const TemplateQuery& tq) const {
+    db::Query query(database, transaction);
+    query.setSql(queryText(tq));
+    try {
+        bind(query, tq);
+        query.open();
+        query.fetchAll();
+    } catch (const db::DbError& e) {
+        throw queryError(tq, e);
+    }
+    QueryRows rows;
+    rows.name = tq.name;
+    rows.fields = query.fieldNames();
+    rows.rows.reserve(query.fetchedCount());
+    for (int r = 0; r < query.fetchedCount(); ++r) {
+        std::vector<QVariant> row;
+        row.reserve(rows.fields.size());
+        for (int f = 0; f < rows.fields.size(); ++f)
+            row.push_back(query.valueAt(r, f));
+        rows.rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+mstch::data Report::baseData(RenderedReport::PageTexts& pageTexts) const {
     mstch::data data(mstch::data::type::object);
-    RenderedReport::PageTexts pageTexts;
     pageTexts.headerTemplate = m_template.header;
     pageTexts.footerTemplate = m_template.footer;
     auto setValue = [&](const QString& name, const QVariant& v) {
-        data.set(utf8(name), fieldData(v));
+        data.set(utf8(name), FieldData(v));
         if (!v.isNull() && v.isValid())
             pageTexts.values[name] = DisplayText(v);
     };
@@ -179,57 +176,84 @@ RenderedReport Report::run(db::Database& database) const {
     data.set("money", mstch::lambda2{[](const std::string& text, const mstch::renderer& render) {
                  return utf8(MoneyText(QString::fromStdString(render(text))));
              }});
+    return data;
+}
 
-    for (std::size_t qi = 0; qi < results.size(); ++qi) {
-        const QueryRows& q = results[qi];
-        const TemplateQuery& tq = m_template.queries[qi];
-        mstch::data list(mstch::data::type::list);
-        for (const auto& row : q.rows)
-            list.push_back(rowData(q, row));
-        data.set(utf8(q.name), list);
+void Report::addQueryData(mstch::data& data, const QueryRows& q, const TemplateQuery& tq,
+                          RenderedReport::PageTexts& pageTexts) const {
+    mstch::data list(mstch::data::type::list);
+    for (const auto& row : q.rows)
+        list.push_back(RowData(q.fields, row));
+    data.set(utf8(q.name), list);
 
-        auto& firstRows = pageTexts.firstRows[q.name];
-        if (!q.rows.empty()) {
-            std::map<QString, QString> first;
-            for (int f = 0; f < q.fields.size(); ++f)
-                first[q.fields.at(f)] = DisplayText(q.rows.front().at(f));
-            firstRows.push_back(std::move(first));
-        }
-
-        if (!tq.groupField.isEmpty()) {
-            const int groupIndex = q.fields.indexOf(tq.groupField);
-            if (groupIndex < 0)
-                throw ReportError(QStringLiteral("Query %1 of the report %2 is grouped by %3, "
-                                                 "which is not one of its fields.")
-                                      .arg(tq.name, m_template.source, tq.groupField));
-            mstch::data groups(mstch::data::type::list);
-            std::size_t start = 0;
-            while (start < q.rows.size()) {
-                std::size_t end = start + 1;
-                while (end < q.rows.size() && q.rows[end][groupIndex] == q.rows[start][groupIndex])
-                    ++end;
-                mstch::data group = rowData(q, q.rows[start]);
-                mstch::data members(mstch::data::type::list);
-                for (std::size_t r = start; r < end; ++r)
-                    members.push_back(rowData(q, q.rows[r]));
-                group.set("rows", members);
-                group.set("count", std::to_string(end - start));
-                groups.push_back(group);
-                start = end;
-            }
-            data.set(utf8(q.name + QStringLiteral("_groups")), groups);
-        }
+    auto& firstRows = pageTexts.firstRows[q.name];
+    if (!q.rows.empty()) {
+        std::map<QString, QString> first;
+        for (int f = 0; f < q.fields.size(); ++f)
+            first[q.fields.at(f)] = DisplayText(q.rows.front().at(f));
+        firstRows.push_back(std::move(first));
     }
 
-    mstch::mustache body(utf8(m_template.body));
-    const std::string html = body.render(data);
-    if (!body.is_valid())
+    if (tq.groupField.isEmpty())
+        return;
+    const int groupIndex = groupFieldIndex(tq, q.fields);
+    mstch::data groups(mstch::data::type::list);
+    std::size_t start = 0;
+    while (start < q.rows.size()) {
+        std::size_t end = start + 1;
+        while (end < q.rows.size() && q.rows[end][groupIndex] == q.rows[start][groupIndex])
+            ++end;
+        mstch::data group = RowData(q.fields, q.rows[start]);
+        mstch::data members(mstch::data::type::list);
+        for (std::size_t r = start; r < end; ++r)
+            members.push_back(RowData(q.fields, q.rows[r]));
+        group.set("rows", members);
+        group.set("count", std::to_string(end - start));
+        groups.push_back(group);
+        start = end;
+    }
+    data.set(utf8(q.name + QStringLiteral("_groups")), groups);
+}
+
+int Report::groupFieldIndex(const TemplateQuery& tq, const QStringList& fields) const {
+    const int groupIndex = fields.indexOf(tq.groupField);
+    if (groupIndex < 0)
+        throw ReportError(QStringLiteral("Query %1 of the report %2 is grouped by %3, "
+                                         "which is not one of its fields.")
+                              .arg(tq.name, m_template.source, tq.groupField));
+    return groupIndex;
+}
+
+QString Report::renderText(const QString& text, mstch::basic_context<std::string>& context) const {
+    mstch::mustache part(utf8(text));
+    const std::string out = part.render(context);
+    if (!part.is_valid())
         throw ReportError(QStringLiteral("%1, line %2: the body cannot be rendered: %3")
                               .arg(m_template.source)
                               .arg(m_template.bodyLine)
-                              .arg(QString::fromStdString(body.error_message())));
-    return RenderedReport(m_title, QString::fromStdString(html), std::move(pageTexts),
-                          m_template.landscape, std::move(results));
+                              .arg(QString::fromStdString(part.error_message())));
+    return QString::fromStdString(out);
+}
+
+RenderedReport Report::run(db::Database& database) const {
+    std::vector<QueryRows> results;
+    {
+        db::Transaction transaction(database, db::TransactionKind::ReadOnlyCommitted);
+        db::TransactionScope scope(transaction);
+        for (const TemplateQuery& tq : m_template.queries)
+            results.push_back(read(database, transaction, tq));
+    }
+
+    // What the body sees.
+    RenderedReport::PageTexts pageTexts;
+    mstch::data data = baseData(pageTexts);
+    for (std::size_t qi = 0; qi < results.size(); ++qi)
+        addQueryData(data, results[qi], m_template.queries[qi], pageTexts);
+
+    mstch::context<std::string> context(&data);
+    const QString html = renderText(m_template.body, context);
+    return RenderedReport(m_title, html, std::move(pageTexts), m_template.landscape,
+                          std::move(results));
 }
 
 } // namespace reports

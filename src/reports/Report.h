@@ -4,14 +4,26 @@
 #include "ReportTemplate.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
+#include <kainjow/mustache.hpp>
+
 namespace db {
 class Database;
-}
+class DbError;
+class SqlObject;
+class Transaction;
+} // namespace db
 
 namespace reports {
+
+// A field as the body sees it: a text, or false for null (so that a section
+// over it is skipped and a missing value never shows the enclosing group's).
+kainjow::mustache::data FieldData(const QVariant& value);
+// A row as the body sees it: its fields by name.
+kainjow::mustache::data RowData(const QStringList& fields, const std::vector<QVariant>& row);
 
 // A report ready to run: its template, the values of its variables and its
 // title. Running it reads the template's queries in one read-only transaction,
@@ -47,6 +59,24 @@ public:
     // query's name; a variable that a query needs and that has no value is a
     // ReportError.
     RenderedReport run(db::Database& database) const;
+
+    // The pieces of a run, for the page-by-page run (ReportStream).
+    // Prepares the statement of a query and binds its variables.
+    void bind(db::SqlObject& object, const TemplateQuery& query) const;
+    // A database error of a query, with the report's and the query's name.
+    db::DbError queryError(const TemplateQuery& query, const db::DbError& error) const;
+    QueryRows read(db::Database& database, db::Transaction& transaction,
+                   const TemplateQuery& query) const;
+    // The values every part of the body sees (title, printed, the value
+    // variables, money); fills the page texts' templates and values.
+    kainjow::mustache::data baseData(RenderedReport::PageTexts& pageTexts) const;
+    // A query's rows as the body sees them: the list, and its groups when grouped.
+    void addQueryData(kainjow::mustache::data& data, const QueryRows& rows,
+                      const TemplateQuery& query, RenderedReport::PageTexts& pageTexts) const;
+    int groupFieldIndex(const TemplateQuery& query, const QStringList& fields) const;
+    // A piece of the body rendered over the context; ReportError when it does not parse.
+    QString renderText(const QString& text,
+                       kainjow::mustache::basic_context<std::string>& context) const;
 
 private:
     const TemplateVariable& declared(const QString& name) const;

@@ -5,10 +5,12 @@
 
 #include "reports/OrderReport.h"
 #include "reports/Report.h"
+#include "reports/ReportStream.h"
 #include "util/ProgramValues.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <array>
 #include <map>
 
@@ -182,3 +184,45 @@ TEST_F(OrderReportTest, CustomersOwnTemplateReplacesTheShippedOne) {
 }
 
 } // namespace
+
+// The order print made page by page: in one body document it reads as the
+// whole layout does; in documents of two rows (cut inside the items' table,
+// whose columns then follow each document's own rows) it holds the same
+// words.
+TEST_F(OrderReportTest, PageByPageGivesTheWholeLayoutsText) {
+    const Report report = OrderReport(m_orderId);
+    const QString whole = folder(QStringLiteral("whole.pdf"));
+    report.run(*m_db).exportPdf(whole);
+    const auto text = [](const QString& file, bool layout) {
+        QStringList args = {file, QStringLiteral("-")};
+        if (layout)
+            args.prepend(QStringLiteral("-layout"));
+        QString t = QString::fromUtf8(reporttest::RunTool(QStringLiteral("pdftotext"), args));
+        t.remove(QRegularExpression(QStringLiteral("Vytištěno \\S+ \\S*")));
+        t.remove(QRegularExpression(QStringLiteral("\\n[ \\t]*(?=\\n)")));
+        return t;
+    };
+    for (const int blockRows : {1000, 2}) {
+        SCOPED_TRACE(blockRows);
+        auto spool = std::make_shared<PageSpool>(report.title(), false);
+        ReportStream stream(report, spool);
+        stream.setBlockRows(blockRows);
+        const std::atomic<bool> cancel{false};
+        ASSERT_TRUE(stream.run(*m_db, cancel));
+        const QString pdf = folder(QStringLiteral("stream%1.pdf").arg(blockRows));
+        ASSERT_TRUE(WritePdf(*spool, pdf, cancel));
+        if (blockRows == 1000) {
+            EXPECT_EQ(text(pdf, true).toStdString(), text(whole, true).toStdString());
+        } else {
+            const auto words = [&](const QString& file) {
+                QStringList list = text(file, false).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                           Qt::SkipEmptyParts);
+                list.sort();
+                return list.join(QLatin1Char(' ')).toStdString();
+            };
+            EXPECT_EQ(words(pdf), words(whole));
+        }
+        if (const QByteArray dir = qgetenv("VITRANT_PICTURES"); !dir.isEmpty())
+            WriteSpoolImage(*spool, QString::fromLocal8Bit(dir) + QStringLiteral("/order%1.png").arg(blockRows), 1, 90);
+    }
+}

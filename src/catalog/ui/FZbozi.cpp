@@ -1,11 +1,12 @@
 #include "catalog/ui/FZbozi.h"
 
 #include "catalog/ui/FZboziDetail.h"
+#include "db/Database.h"
 #include "db/StoredProc.h"
 #include "db/TransactionScope.h"
 #include "protocol/RequestKinds.h"
 #include "reports/PriceList.h"
-#include "reports/ui/ReportPreview.h"
+#include "reports/ui/SpoolPreview.h"
 #include "sync/LastUpdateDate.h"
 
 #include "db/DbError.h"
@@ -507,19 +508,15 @@ void TFZbozi::showPriceList(const PriceListVariables& variables) {
         params.datumAkt = synchro::LastUpdateDateTime(procedure, m_context.user->RuId,
                                                       protocol::UpdateKind::Catalog);
     }
-    reports::RenderedReport rendered = reports::PriceListReport(params).run(*m_context.database);
-
+    // The list is made page by page on a connection of its own: the window
+    // keeps answering, the preview shows the first page at once and the
+    // progress dialog can stop the rest. A catalog shown on its own (not
+    // inside the main window) gets a preview window of its own.
     QMdiArea* area = nullptr;
     for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
         area = qobject_cast<QMdiArea*>(w);
-    if (area) {
-        reports::ShowReportPreview(*area, std::move(rendered));
-        return;
-    }
-    // A catalog shown on its own (not inside the main window) gets a window of its own.
-    auto* preview = new reports::ReportPreview(std::move(rendered));
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->show();
+    reports::StartReportPreview(area, this, reports::PriceListReport(params),
+                                m_context.database->params());
 }
 
 void TFZbozi::CloseOpen() {

@@ -1,8 +1,9 @@
 #include "ordering/ui/OrderViews.h"
 
+#include "db/Database.h"
 #include "ordering/ui/Fobjednavka.h"
 #include "reports/OrderReport.h"
-#include "reports/ui/ReportPreview.h"
+#include "reports/ui/SpoolPreview.h"
 #include "util/ErrorBoundary.h"
 #include "widgets/WindowContext.h"
 
@@ -41,16 +42,12 @@ void ShowOrderItems(const widgets::WindowContext& context, int orderId, QWidget*
 
 void PrintOrder(const widgets::WindowContext& context, int orderId) {
     util::RunGuarded([&] {
-        reports::RenderedReport rendered = reports::OrderReport(orderId).run(*context.database);
-        if (QMdiArea* area = programMdiArea()) {
-            reports::ShowReportPreview(*area, std::move(rendered));
-            return;
-        }
-        // Without the main window (a window shown on its own) the preview
+        // Made page by page on a connection of its own, with its progress;
+        // without the main window (a window shown on its own) the preview
         // gets a window of its own.
-        auto* preview = new reports::ReportPreview(std::move(rendered));
-        preview->setAttribute(Qt::WA_DeleteOnClose);
-        preview->show();
+        QMdiArea* area = programMdiArea();
+        reports::StartReportPreview(area, area ? area->window() : QApplication::activeWindow(),
+                                    reports::OrderReport(orderId), context.database->params());
     });
 }
 

@@ -8,7 +8,7 @@
 #include "catalog/ui/FZboziDetail.h"
 #include "db/Query.h"
 #include "filters/Conditions.h"
-#include "reports/ui/ReportPreview.h"
+#include "reports/ui/SpoolPreview.h"
 #include "support/AppFixtures.h"
 #include "support/CatalogFixture.h"
 #include "support/QtPrinters.h"
@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -777,18 +778,25 @@ TEST_F(FZboziTest, PriceListOpensItsPreviewBesideTheCatalogWithTheListedGoods) {
     const std::set<int> listed = codes();
     ASSERT_FALSE(listed.empty());
     trigger("ActionTiskCenik");
-    QApplication::processEvents();
 
-    reports::ReportPreview* preview = nullptr;
-    for (QMdiSubWindow* sub : area->subWindowList())
-        if (auto* p = qobject_cast<reports::ReportPreview*>(sub->widget()))
-            preview = p;
+    // The list is made on its own thread; the preview opens with its first page.
+    reports::SpoolPreview* preview = nullptr;
+    for (int i = 0; i < 12000 && !(preview && preview->spool().finished()); ++i) {
+        QEventLoop wait;
+        QTimer::singleShot(5, &wait, &QEventLoop::quit);
+        wait.exec();
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (auto* p = qobject_cast<reports::SpoolPreview*>(sub->widget()))
+                preview = p;
+    }
     ASSERT_NE(preview, nullptr) << messages.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(preview->report().title(), QString::fromUtf8("Ceník"));
-    EXPECT_GE(preview->pageCount(), 1);
+    ASSERT_TRUE(preview->spool().finished());
+    EXPECT_EQ(preview->spool().title(), QString::fromUtf8("Ceník"));
+    EXPECT_GE(preview->spool().pageCount(), 1);
     // The price list holds what the catalog lists under its search.
+    const QString html = QString::fromUtf8(preview->spool().htmlBytes());
     for (const auto& goods : CatalogData().goods) {
-        const bool shown = preview->report().html().contains(goods.nazev.toHtmlEscaped());
+        const bool shown = html.contains(goods.nazev.toHtmlEscaped());
         if (listed.count(goods.kod))
             EXPECT_TRUE(shown) << goods.nazev.toStdString();
     }

@@ -11,7 +11,7 @@
 #include "ordering/OrderEntryWindow.h"
 #include "ordering/ui/Fobjednavka.h"
 #include "ordering/ui/OrderViews.h"
-#include "reports/ui/ReportPreview.h"
+#include "reports/ui/SpoolPreview.h"
 #include "support/AppFixtures.h"
 #include "support/TestDatabase.h"
 #include "util/ChangeNotifications.h"
@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QBrush>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -548,15 +549,22 @@ TEST_F(FObjPrehledTest, PrintShowsTheOrderInAPreview) {
     addItem(order, 102, 2, 60);
     open();
     trigger("ActionTisk");
-    QApplication::processEvents();
-    reports::ReportPreview* preview = nullptr;
-    for (QMdiSubWindow* sub : area->subWindowList())
-        if (auto* p = qobject_cast<reports::ReportPreview*>(sub->widget()))
-            preview = p;
+    // The print is made on its own thread; the preview opens with its first page.
+    reports::SpoolPreview* preview = nullptr;
+    for (int i = 0; i < 12000 && !(preview && preview->spool().finished()); ++i) {
+        QEventLoop wait;
+        QTimer::singleShot(5, &wait, &QEventLoop::quit);
+        wait.exec();
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (auto* p = qobject_cast<reports::SpoolPreview*>(sub->widget()))
+                preview = p;
+    }
     ASSERT_NE(preview, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(preview->report().title(), QStringLiteral("Objednávka č.%1").arg(order));
-    EXPECT_TRUE(preview->report().html().contains(QStringLiteral("Borová mast 30 g")));
-    EXPECT_GE(preview->pageCount(), 1);
+    ASSERT_TRUE(preview->spool().finished());
+    EXPECT_EQ(preview->spool().title(), QStringLiteral("Objednávka č.%1").arg(order));
+    EXPECT_TRUE(QString::fromUtf8(preview->spool().htmlBytes())
+                    .contains(QStringLiteral("Borová mast 30 g")));
+    EXPECT_GE(preview->spool().pageCount(), 1);
 }
 
 TEST_F(FObjPrehledTest, ItemsViewShowsTheOrderAndCopiesItToTheClipboard) {
