@@ -250,11 +250,13 @@ void setGoodsRow(const CatalogWriter& w, std::vector<QVariant>& row, const proto
 void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& transaction,
                 const XmlOutline& outline) {
     using namespace protocol;
+    context.BeginStage(QString::fromUtf8(catalog_stage::CodeLists));
     applyCodeLists(w, outline);
 
     // Only the rows this run writes are marked as changed.
     ExecuteSqlKeepingResponsive(context, transaction,
                                 QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
+    context.BeginStage(QString::fromUtf8(catalog_stage::Goods));
     // A card has many parameters: its blocks are shorter, to keep their text
     // within what the engine takes.
     w.applyInBlocks<TXMLIKarta>("ZBOZI_IU", RowsPerBlock / 2,
@@ -279,6 +281,7 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
 
     // Deletions follow the inserts of their table: what one document both inserts
     // and deletes ends deleted.
+    context.BeginStage(QString::fromUtf8(catalog_stage::Deletions));
     w.apply<TXMLDKarta>("ZBOZI_D", outline, Karty, [](db::StoredProc& p, const TXMLDKarta& e) {
         p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
     });
@@ -303,6 +306,7 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
     w.apply<TXMLDE_KAT_STROM>("E_KAT_STROM_D", outline, EKatStrom,
             [](db::StoredProc& p, const TXMLDE_KAT_STROM& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
 
+    context.BeginStage(QString::fromUtf8(catalog_stage::Substitutes));
     w.apply<TXMLINahrada>("ZBOZI_NAHR_IU", outline, Nahrady, [&](db::StoredProc& p, const TXMLINahrada& e) {
         p.setParam(QStringLiteral("ID"), e.ID());
         p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
@@ -314,6 +318,7 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
 
     // Placements are the exception: a key the document deletes and inserts again
     // stays placed.
+    context.BeginStage(QString::fromUtf8(catalog_stage::Placements));
     w.applyInBlocks<TXMLDKategorie>("E_ZBOZI_KATEGORIE_D", RowsPerBlock, {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")}},
             outline, Kategorie, [&](std::vector<QVariant>& row, const TXMLDKategorie& e) {
                 row.emplace_back(w.text(QStringLiteral("ID"), e.ID()));
@@ -334,6 +339,7 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
 // The snapshot's own rows; the statement that clears the stock of all others
 // closes the run (see finishRun).
 void applyStock(HandlerContext& context, db::Transaction& transaction, const XmlOutline& outline) {
+    context.BeginStage(QString::fromUtf8(catalog_stage::Stock));
     ExecuteSqlKeepingResponsive(context, transaction,
                                 QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
     // The rows go in blocks; the statement is prepared once per block size.
@@ -367,6 +373,7 @@ void finishRun(HandlerContext& context, db::Transaction& transaction, const QStr
                           QString::number(protocol::UpdateKind::Categories)));
     dates.prepare();
     RunKeepingResponsive(context, [&] { clearStock.execute(); });
+    context.BeginStage(QString::fromUtf8(catalog_stage::Date));
     // The date is the document's own text: when the database cannot take it,
     // the failure names this step and the value, not the last procedure.
     try {
@@ -375,6 +382,7 @@ void finishRun(HandlerContext& context, db::Transaction& transaction, const QStr
         throw CatalogStepError(util::ErrorText(error) +
                                QStringLiteral("\rUložení data aktualizace (Datum: \"%1\")").arg(serverDate));
     }
+    context.BeginStage(QString::fromUtf8(CommitStage));
     RunKeepingResponsive(context, [&] { transaction.commit(); });
 }
 
