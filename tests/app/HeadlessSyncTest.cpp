@@ -1013,14 +1013,18 @@ protected:
     static constexpr char Caption[] = "Aktualizace sortimentu...";
 
     // What the catalog of the database holds, in a few sums that differ when
-    // any part of it is missing or stale.
+    // any part of it is missing or stale. Sums of whole numbers only (prices
+    // in hundredths): a sum of floating-point prices depends on the order the
+    // rows are read in, which is their place in the file, and a run after a
+    // killed one may place them elsewhere.
     static QString catalogOf(const QString& file) {
         db::Database database;
         database.open(testsupport::embedded(file));
         QStringList parts;
         for (const char* sql :
              {"select count(*) || '/' || coalesce(sum(KOD_ZBO), 0) || '/' || "
-              "coalesce(sum(mod(hash(NAZEV), 1000003)), 0) || '/' || coalesce(sum(CENA), 0) || '/' || "
+              "coalesce(sum(mod(hash(NAZEV), 1000003)), 0) || '/' || "
+              "coalesce(sum(cast(CENA * 100 as integer)), 0) || '/' || "
               "coalesce(sum(VOLNO), 0) from ZBOZI",
               "select count(*) || '/' || coalesce(sum(ID_ZBOZI), 0) from E_ZBOZI_KATEGORIE",
               "select count(*) || '/' || coalesce(sum(KOD_ZBO_NAHR), 0) from ZBOZI_NAHR",
