@@ -303,11 +303,12 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
     applyCodeLists(w, outline);
 
     // Only the rows this run writes are marked as changed, and only the stock
-    // of the goods its snapshot lists as the snapshot's.
+    // of the goods its snapshot lists as the snapshot's. One pass over the
+    // table for both marks: after a full catalog every row carries both.
     ExecuteSqlKeepingResponsive(context, transaction,
-                                QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
-    ExecuteSqlKeepingResponsive(context, transaction,
-                                QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
+                                QStringLiteral("UPDATE ZBOZI SET ZMENENO=IIF(ZMENENO=1, 0, ZMENENO), "
+                                               "ZMENENO_VOLNO=IIF(ZMENENO_VOLNO=1, 0, ZMENENO_VOLNO) "
+                                               "WHERE ZMENENO=1 OR ZMENENO_VOLNO=1"));
     context.BeginStage(QString::fromUtf8(catalog_stage::Goods));
     // A card has many parameters: its blocks are shorter, to keep their text
     // within what the engine takes.
