@@ -362,12 +362,18 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
             [](db::StoredProc& p, const TXMLDE_KAT_STROM& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
 
     context.BeginStage(QString::fromUtf8(catalog_stage::Substitutes));
-    w.apply<TXMLINahrada>("ZBOZI_NAHR_IU", outline, Nahrady, [&](db::StoredProc& p, const TXMLINahrada& e) {
-        p.setParam(QStringLiteral("ID"), e.ID());
-        p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
-        p.setParam(QStringLiteral("KOD_ZBO_NAHR"), e.KOD_ZBO_NAHR());
-        p.setParam(QStringLiteral("POZNAMKA"), w.text(QStringLiteral("POZN_NAHR"), e.POZN_NAHR()));
-    });
+    // A full catalog has thousands of them: they go in blocks too.
+    w.applyInBlocks<TXMLINahrada>("ZBOZI_NAHR_IU", RowsPerBlock,
+            {{QStringLiteral("ID"), QStringLiteral("INTEGER")},
+             {QStringLiteral("KOD_ZBO"), QStringLiteral("INTEGER")},
+             {QStringLiteral("KOD_ZBO_NAHR"), QStringLiteral("INTEGER")},
+             {QStringLiteral("POZNAMKA"), QStringLiteral("VARCHAR(255)")}},
+            outline, Nahrady, [&](std::vector<QVariant>& row, const TXMLINahrada& e) {
+                row.emplace_back(e.ID());
+                row.emplace_back(e.KOD_ZBO());
+                row.emplace_back(e.KOD_ZBO_NAHR());
+                row.emplace_back(w.text(QStringLiteral("POZN_NAHR"), e.POZN_NAHR()));
+            });
     w.apply<TXMLDNahrada>("ZBOZI_NAHR_D", outline, Nahrady,
             [](db::StoredProc& p, const TXMLDNahrada& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
 
