@@ -10,10 +10,10 @@
 // (the growth of the peak resident memory over the handler's run, over the size
 // of the XML text), the pages each side wrote to its database file, and
 // "longest event gap N ms" (the longest time the handler went without letting
-// the window process its events), and where the time of each side went: the
-// handler's until its first stage of storing (login, request, receipt, outline)
-// and in each stage, the floor's until the document was parsed, in its loop
-// and in its commit. The simulator runs as a
+// the window process its events), and where the time of each side went, with
+// the pages written meanwhile: the handler's until its first stage of storing
+// (login, request, receipt, outline) and in each stage, the floor's until the
+// document was parsed, in its loop and in its commit. The simulator runs as a
 // separate program, so that its memory and its work of building and packing the
 // document are not counted as the client's.
 //
@@ -348,7 +348,9 @@ double runFloor(Side& side, qint64* xmlBytes, QString* parts) {
         std::exit(1);
     }
     const double parsed = timer.nsecsElapsed() / 1e9;
+    const long long pagesParsed = databaseFigure(*side.database, isc_info_writes);
     double looped = 0;
+    long long pagesLooped = 0;
     {
         db::Transaction transaction(*side.database);
         transaction.start();
@@ -360,13 +362,18 @@ double runFloor(Side& side, qint64* xmlBytes, QString* parts) {
                 writer.write(card);
         }
         looped = timer.nsecsElapsed() / 1e9;
+        pagesLooped = databaseFigure(*side.database, isc_info_writes);
         transaction.commit();
     }
     const double committed = timer.nsecsElapsed() / 1e9;
-    *parts = QStringLiteral("until parsed %1 s, loop %2 s, commit %3 s")
+    const long long pagesCommitted = databaseFigure(*side.database, isc_info_writes);
+    *parts = QStringLiteral("until parsed %1 s %2 pages, loop %3 s %4 pages, commit %5 s %6 pages")
                  .arg(parsed, 0, 'f', 2)
+                 .arg(pagesParsed)
                  .arg(looped - parsed, 0, 'f', 2)
-                 .arg(committed - looped, 0, 'f', 2);
+                 .arg(pagesLooped - pagesParsed)
+                 .arg(committed - looped, 0, 'f', 2)
+                 .arg(pagesCommitted - pagesLooped);
     side.session->ServerLogout();
     const double seconds = timer.nsecsElapsed() / 1e9;
     *xmlBytes = qint64(result.Doc->toText().size());
