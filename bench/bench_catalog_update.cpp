@@ -10,7 +10,10 @@
 // (the growth of the peak resident memory over the handler's run, over the size
 // of the XML text), the pages each side wrote to its database file, and
 // "longest event gap N ms" (the longest time the handler went without letting
-// the window process its events). The simulator runs as a
+// the window process its events), and where the time of each side went, with
+// the pages written meanwhile: the handler's until its first stage of storing
+// (login, request, receipt, outline) and in each stage, the floor's until the
+// document was parsed, in its loop and in its commit. The simulator runs as a
 // separate program, so that its memory and its work of building and packing the
 // document are not counted as the client's.
 //
@@ -49,6 +52,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -115,8 +120,26 @@ public:
     double longestWorkGapMs = 0; // gaps that began at or after the first step
     qint64 residentAtFirstStep = 0;
     qint64 residentPeakInSteps = 0;
+    // Seconds from the start of the run, and pages written to the database
+    // until then, at the beginning of each stage.
+    struct StageStart {
+        QString stage;
+        double seconds;
+        long long pages;
+    };
+    QElapsedTimer run;
+    std::vector<StageStart> stageStarts;
+
+    // The waits for the server and for engine calls of the handler let a
+    // window process its events too.
+    void KeepResponsive() override { ProcessPendingEvents(); }
 
 protected:
+    void StageBegan() override {
+        RecordingHandlerContext::StageBegan();
+        stageStarts.push_back({Stage(), run.nsecsElapsed() / 1e9, databaseFigure(Database(), isc_info_writes)});
+    }
+
     void ProcessPendingEvents() override {
         if (m_clock.isValid()) {
             const double gap = m_clock.nsecsElapsed() / 1e6;
@@ -210,6 +233,7 @@ struct Side {
 
 struct ProgramFigures {
     double seconds = 0;
+    QString stages; // "before 3.1 s, karty zboží 7.0 s, ..."
     qint64 peakGrowth = 0;
     double longestGapMs = 0;
     double longestWorkGapMs = 0;
@@ -228,8 +252,20 @@ ProgramFigures runProgram(Side& side) {
     const qint64 before = memoryFigure("VmRSS:");
     QElapsedTimer timer;
     timer.start();
+    side.context->run.start();
     const bool ok = runner.Run();
     figures.seconds = timer.nsecsElapsed() / 1e9;
+    const auto& starts = side.context->stageStarts;
+    BenchContext::StageStart from{QStringLiteral("before the stages"), 0, 0};
+    const BenchContext::StageStart end{QString(), figures.seconds, databaseFigure(*side.database, isc_info_writes)};
+    for (size_t i = 0; i <= starts.size(); ++i) {
+        const BenchContext::StageStart& to = i < starts.size() ? starts[i] : end;
+        figures.stages += QStringLiteral("%1%2 %3 s %4 pages")
+                              .arg(figures.stages.isEmpty() ? "" : ", ", from.stage)
+                              .arg(to.seconds - from.seconds, 0, 'f', 2)
+                              .arg(to.pages - from.pages);
+        from = to;
+    }
     figures.peakGrowth = memoryFigure("VmHWM:") - before;
     figures.longestGapMs = side.context->longestGapMs;
     figures.longestWorkGapMs = side.context->longestWorkGapMs;
@@ -288,8 +324,9 @@ private:
 
 // The floor: the same request received and parsed by the session, then the
 // goods cards through the bare loop in one transaction. xmlBytes gets the size
-// of the document's text (measured after the clock stopped).
-double runFloor(Side& side, qint64* xmlBytes) {
+// of the document's text (measured after the clock stopped), parts its times
+// until the document was parsed, of the loop and of the commit.
+double runFloor(Side& side, qint64* xmlBytes, QString* parts) {
     QElapsedTimer timer;
     timer.start();
     if (!side.session->ServerLogin()) {
@@ -304,6 +341,10 @@ double runFloor(Side& side, qint64* xmlBytes) {
         std::fprintf(stderr, "the floor received no document\n");
         std::exit(1);
     }
+    const double parsed = timer.nsecsElapsed() / 1e9;
+    const long long pagesParsed = databaseFigure(*side.database, isc_info_writes);
+    double looped = 0;
+    long long pagesLooped = 0;
     {
         db::Transaction transaction(*side.database);
         transaction.start();
@@ -314,8 +355,19 @@ double runFloor(Side& side, qint64* xmlBytes) {
             for (pugi::xml_node card = karty.child("IKarta"); card; card = card.next_sibling("IKarta"))
                 writer.write(card);
         }
+        looped = timer.nsecsElapsed() / 1e9;
+        pagesLooped = databaseFigure(*side.database, isc_info_writes);
         transaction.commit();
     }
+    const double committed = timer.nsecsElapsed() / 1e9;
+    const long long pagesCommitted = databaseFigure(*side.database, isc_info_writes);
+    *parts = QStringLiteral("until parsed %1 s %2 pages, loop %3 s %4 pages, commit %5 s %6 pages")
+                 .arg(parsed, 0, 'f', 2)
+                 .arg(pagesParsed)
+                 .arg(looped - parsed, 0, 'f', 2)
+                 .arg(pagesLooped - pagesParsed)
+                 .arg(committed - looped, 0, 'f', 2)
+                 .arg(pagesCommitted - pagesLooped);
     side.session->ServerLogout();
     const double seconds = timer.nsecsElapsed() / 1e9;
     *xmlBytes = qint64(result.Doc->toText().size());
@@ -397,16 +449,19 @@ int main(int argc, char** argv) {
             ProgramFigures ours;
             double floor = 0;
             qint64 xmlBytes = 0;
+            QString floorParts;
             if (bench::programFirst(round)) {
                 ours = runProgram(program);
-                floor = runFloor(floorSide, &xmlBytes);
+                floor = runFloor(floorSide, &xmlBytes, &floorParts);
             } else {
-                floor = runFloor(floorSide, &xmlBytes);
+                floor = runFloor(floorSide, &xmlBytes, &floorParts);
                 ours = runProgram(program);
             }
             const double memory = double(ours.peakGrowth) / double(xmlBytes);
             std::printf("handler %.3f s (%d goods stored), floor %.3f s, XML %.1f MB, peak growth %.1f MB\n",
                         ours.seconds, ours.goods, floor, xmlBytes / 1048576.0, ours.peakGrowth / 1048576.0);
+            std::printf("handler: %s\nfloor: %s\n", ours.stages.toUtf8().constData(),
+                        floorParts.toUtf8().constData());
             table.add(ours.seconds, floor);
             std::printf("ratio %.3f\n", ours.seconds / floor);
             // Every page write is synchronous: they are most of both times.

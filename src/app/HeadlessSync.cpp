@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <array>
 #include <chrono>
+#include <csignal>
 
 namespace app {
 
@@ -157,6 +158,10 @@ SyncArguments ParseSyncArguments(const QStringList& arguments) {
             result.help = true;
             continue;
         }
+        if (arg == QLatin1String("--progress")) {
+            result.plan.progress = true;
+            continue;
+        }
         Value found = optionValue(arguments, i, QStringLiteral("--user"), &value);
         if (found == Value::Missing) {
             fail(QStringLiteral("--user needs a LOGIN."));
@@ -223,8 +228,10 @@ QString SyncHelpText() {
     return QStringLiteral(
         "Unattended synchronisation:\n"
         "  vitrant --sync [DATABASE] --user LOGIN [--request KIND ...] [--timeout SECONDS]\n"
-        "                 < password-file\n"
+        "                 [--progress] < password-file\n"
         "The local user's password is read from the first line of standard input.\n"
+        "--progress: also a line \"> CAPTION: STAGE (DONE/TOTAL)\" as each stage of\n"
+        "  storing a request's data begins (goods cards, placements, commit, ...).\n"
         "--timeout: the whole run ends after SECONDS (default 3600) with exit code 5\n"
         "  (no session with the server came about) or 8 (the session was cut off).\n"
         "DATABASE: as for the program (default: the FBDBPath setting, else db/OFF.fbd).\n"
@@ -338,6 +345,17 @@ void StreamHandlerContext::LogLine(const QString& text, synchro::LogKind kind,
     std::fflush(m_stream);
 }
 
+void StreamHandlerContext::StageBegan() {
+    if (m_writeStages) {
+        std::fprintf(m_stream, "> %s: %s (%lld/%lld)\n", ActionCaption().toUtf8().constData(),
+                     Stage().toUtf8().constData(), static_cast<long long>(Steps().progress),
+                     static_cast<long long>(Steps().maximum));
+        std::fflush(m_stream);
+    }
+    if (!m_stopAtStage.isEmpty() && Stage() == m_stopAtStage)
+        std::raise(SIGSTOP);
+}
+
 void StreamHandlerContext::ProgressLine(bool succeeded) {
     std::fprintf(m_stream, "%s: %s%s\n", ActionCaption().toUtf8().constData(),
                  StepsText().toUtf8().constData(), succeeded ? "" : " failed");
@@ -398,6 +416,8 @@ SyncExit RunHeadlessSync(const SyncPlan& plan, const QString& password,
     util::ChangeNotifications notifications;
     StreamHandlerContext context(environment.out, environment.colour, database, user, messages,
                                  notifications);
+    context.WriteStages(plan.progress);
+    context.StopAtStage(environment.stopAtStage);
     platform::UnavailableDialUp dialUp;
     synchro::SessionSettings sessionSettings;
     sessionSettings.clientId = synchro::ReadClientId(environment.iniPath);

@@ -60,6 +60,8 @@ struct SyncPlan {
     // The whole run's time limit: a server that answers ever so slowly cannot
     // hold the run (and the database) for ever.
     int timeoutSeconds = DefaultSyncTimeoutSeconds;
+    // --progress: a line as each stage of a handler's storing begins.
+    bool progress = false;
 };
 
 struct SyncArguments {
@@ -124,14 +126,26 @@ public:
     // One line about a handler that has run: its action caption and its count.
     void ProgressLine(bool succeeded);
 
+    // Writes a line "> caption: stage (done/total)" as each stage of a
+    // handler's storing begins.
+    void WriteStages(bool on) { m_writeStages = on; }
+    // The run stops itself (SIGSTOP) as the named stage begins, after its
+    // line: a fault test kills it there, at that exact step.
+    void StopAtStage(const QString& stage) { m_stopAtStage = stage; }
+
     util::UserMessages& Messages() override { return m_messages; }
     db::Database& Database() override { return m_database; }
     const accounts::TLoginUserInfo& User() const override { return m_user; }
     util::ChangeNotifications& Notifications() override { return m_notifications; }
 
+protected:
+    void StageBegan() override;
+
 private:
     std::FILE* m_stream;
     bool m_colour;
+    bool m_writeStages = false;
+    QString m_stopAtStage;
     db::Database& m_database;
     const accounts::TLoginUserInfo& m_user;
     util::UserMessages& m_messages;
@@ -146,6 +160,9 @@ struct SyncEnvironment {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     bool colour = false;
+    // The stage at which the run stops itself (VITRANT_SYNC_STOP_AT; empty:
+    // none), for fault tests.
+    QString stopAtStage;
     platform::SecretVault vault; // opens the account's stored server password
 };
 

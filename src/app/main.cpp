@@ -261,6 +261,7 @@ int runSync(int argc, char* argv[]) {
     environment.programDir = util::ProgramDir();
     environment.userDataDir = util::UserDataDir();
     environment.colour = isatty(STDOUT_FILENO);
+    environment.stopAtStage = qEnvironmentVariable("VITRANT_SYNC_STOP_AT");
     return int(app::RunHeadlessSync(args.plan, password, environment));
 }
 

@@ -19,6 +19,9 @@
 #include "util/UserMessages.h"
 
 #include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace synchro {
 
@@ -75,6 +78,48 @@ std::vector<protocol::XmlListPath> updateLists() {
             listOf<TXMLIKategorie>(Kategorie),    listOf<TXMLDKategorie>(Kategorie),
             listOf<TXMLStavZbozi>(Stavy)};
 }
+
+// The free-stock snapshot of the document, read before the goods cards: a card
+// of goods the snapshot lists is written with the snapshot's stock and its
+// mark at once, so that its row needs no second write; only the snapshot's
+// other goods are written on their own afterwards.
+class StockSnapshot {
+public:
+    explicit StockSnapshot(const XmlOutline& outline) {
+        protocol::ForEachOutlinedItem<protocol::TXMLStavZbozi>(
+            outline, Stavy, [&](const protocol::TXMLStavZbozi& entry) {
+                const qint32 goods = entry.KOD_ZBO();
+                const qint32 free = entry.VOLNO();
+                m_entries.emplace_back(goods, free);
+                // A goods listed twice ends with its last entry, as written in order.
+                m_byGoods[goods].free = free;
+            });
+    }
+
+    // The snapshot's stock of the goods of a card, which the card then
+    // carries; none when the snapshot does not list the goods.
+    const qint32* carry(qint32 goods) {
+        const auto found = m_byGoods.find(goods);
+        if (found == m_byGoods.end())
+            return nullptr;
+        found->second.carried = true;
+        return &found->second.free;
+    }
+
+    // Every entry in the document's order; carried: a card wrote it already.
+    template <class Visit> void forEach(Visit&& visit) const {
+        for (const auto& [goods, free] : m_entries)
+            visit(goods, free, m_byGoods.at(goods).carried);
+    }
+
+private:
+    struct Goods {
+        qint32 free = 0;
+        bool carried = false;
+    };
+    std::vector<std::pair<qint32, qint32>> m_entries;
+    std::unordered_map<qint32, Goods> m_byGoods;
+};
 
 // Applies the lists of one document through the run's procedure object. The
 // object is pointed at each step's procedure once (prepared once per procedure)
@@ -222,8 +267,10 @@ void applyCodeLists(CatalogWriter& w, const XmlOutline& outline) {
 }
 
 // The goods card in the order of the procedure's parameters; the key goes first,
-// so that a card whose values do not convert is named by its key.
-void setGoodsRow(const CatalogWriter& w, std::vector<QVariant>& row, const protocol::TXMLIKarta& e) {
+// so that a card whose values do not convert is named by its key. Goods the
+// stock snapshot lists get its stock and its mark.
+void setGoodsRow(const CatalogWriter& w, StockSnapshot& stock, std::vector<QVariant>& row,
+                 const protocol::TXMLIKarta& e) {
     row.emplace_back(e.KOD_ZBO());
     row.emplace_back(w.text(QStringLiteral("NAZEV"), e.NAZEV()));
     row.emplace_back(w.text(QStringLiteral("NAZEV_DOPL"), e.NAZEV_DOPL()));
@@ -235,7 +282,8 @@ void setGoodsRow(const CatalogWriter& w, std::vector<QVariant>& row, const proto
     row.emplace_back(e.BALENI1());
     row.emplace_back(e.AKTIV());
     row.emplace_back(e.VOLNE());
-    row.emplace_back(e.VOLNO());
+    const qint32* snapshotFree = stock.carry(e.KOD_ZBO());
+    row.emplace_back(snapshotFree ? *snapshotFree : e.VOLNO());
     // "." is the only decimal separator: "12,50" fails the update.
     row.emplace_back(protocol::ToDecimal(e.CENA(), QStringLiteral("CENA")));
     row.emplace_back(e.DPH());
@@ -245,16 +293,23 @@ void setGoodsRow(const CatalogWriter& w, std::vector<QVariant>& row, const proto
     // The picture is MIME Base64 (line breaks skipped); without IS_FOTO = 1 the
     // element is not even read.
     row.push_back(isFoto == 1 ? QVariant(QByteArray::fromBase64(e.FOTO().toLatin1())) : QVariant());
+    row.push_back(snapshotFree ? QVariant(1) : QVariant());
 }
 
 void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& transaction,
-                const XmlOutline& outline) {
+                const XmlOutline& outline, StockSnapshot& stock) {
     using namespace protocol;
+    context.BeginStage(QString::fromUtf8(catalog_stage::CodeLists));
     applyCodeLists(w, outline);
 
-    // Only the rows this run writes are marked as changed.
+    // Only the rows this run writes are marked as changed, and only the stock
+    // of the goods its snapshot lists as the snapshot's. One pass over the
+    // table for both marks: after a full catalog every row carries both.
     ExecuteSqlKeepingResponsive(context, transaction,
-                                QStringLiteral("UPDATE ZBOZI SET ZMENENO=0 WHERE ZMENENO=1"));
+                                QStringLiteral("UPDATE ZBOZI SET ZMENENO=IIF(ZMENENO=1, 0, ZMENENO), "
+                                               "ZMENENO_VOLNO=IIF(ZMENENO_VOLNO=1, 0, ZMENENO_VOLNO) "
+                                               "WHERE ZMENENO=1 OR ZMENENO_VOLNO=1"));
+    context.BeginStage(QString::fromUtf8(catalog_stage::Goods));
     // A card has many parameters: its blocks are shorter, to keep their text
     // within what the engine takes.
     w.applyInBlocks<TXMLIKarta>("ZBOZI_IU", RowsPerBlock / 2,
@@ -274,11 +329,14 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
                      {QStringLiteral("KOD_DPH"), QStringLiteral("SMALLINT")},
                      {QStringLiteral("IS_FOTO"), QStringLiteral("SMALLINT")},
                      {QStringLiteral("KOD_PRI"), QStringLiteral("VARCHAR(40)")},
-                     {QStringLiteral("FOTO"), QStringLiteral("BLOB SUB_TYPE 0")}},
-                    outline, Karty, [&](std::vector<QVariant>& row, const TXMLIKarta& e) { setGoodsRow(w, row, e); });
+                     {QStringLiteral("FOTO"), QStringLiteral("BLOB SUB_TYPE 0")},
+                     {QStringLiteral("ZMENENO_VOLNO"), QStringLiteral("SMALLINT")}},
+                    outline, Karty,
+                    [&](std::vector<QVariant>& row, const TXMLIKarta& e) { setGoodsRow(w, stock, row, e); });
 
     // Deletions follow the inserts of their table: what one document both inserts
     // and deletes ends deleted.
+    context.BeginStage(QString::fromUtf8(catalog_stage::Deletions));
     w.apply<TXMLDKarta>("ZBOZI_D", outline, Karty, [](db::StoredProc& p, const TXMLDKarta& e) {
         p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
     });
@@ -303,17 +361,25 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
     w.apply<TXMLDE_KAT_STROM>("E_KAT_STROM_D", outline, EKatStrom,
             [](db::StoredProc& p, const TXMLDE_KAT_STROM& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
 
-    w.apply<TXMLINahrada>("ZBOZI_NAHR_IU", outline, Nahrady, [&](db::StoredProc& p, const TXMLINahrada& e) {
-        p.setParam(QStringLiteral("ID"), e.ID());
-        p.setParam(QStringLiteral("KOD_ZBO"), e.KOD_ZBO());
-        p.setParam(QStringLiteral("KOD_ZBO_NAHR"), e.KOD_ZBO_NAHR());
-        p.setParam(QStringLiteral("POZNAMKA"), w.text(QStringLiteral("POZN_NAHR"), e.POZN_NAHR()));
-    });
+    context.BeginStage(QString::fromUtf8(catalog_stage::Substitutes));
+    // A full catalog has thousands of them: they go in blocks too.
+    w.applyInBlocks<TXMLINahrada>("ZBOZI_NAHR_IU", RowsPerBlock,
+            {{QStringLiteral("ID"), QStringLiteral("INTEGER")},
+             {QStringLiteral("KOD_ZBO"), QStringLiteral("INTEGER")},
+             {QStringLiteral("KOD_ZBO_NAHR"), QStringLiteral("INTEGER")},
+             {QStringLiteral("POZNAMKA"), QStringLiteral("VARCHAR(255)")}},
+            outline, Nahrady, [&](std::vector<QVariant>& row, const TXMLINahrada& e) {
+                row.emplace_back(e.ID());
+                row.emplace_back(e.KOD_ZBO());
+                row.emplace_back(e.KOD_ZBO_NAHR());
+                row.emplace_back(w.text(QStringLiteral("POZN_NAHR"), e.POZN_NAHR()));
+            });
     w.apply<TXMLDNahrada>("ZBOZI_NAHR_D", outline, Nahrady,
             [](db::StoredProc& p, const TXMLDNahrada& e) { p.setParam(QStringLiteral("ID"), e.ID()); });
 
     // Placements are the exception: a key the document deletes and inserts again
     // stays placed.
+    context.BeginStage(QString::fromUtf8(catalog_stage::Placements));
     w.applyInBlocks<TXMLDKategorie>("E_ZBOZI_KATEGORIE_D", RowsPerBlock, {{QStringLiteral("ID"), QStringLiteral("VARCHAR(40)")}},
             outline, Kategorie, [&](std::vector<QVariant>& row, const TXMLDKategorie& e) {
                 row.emplace_back(w.text(QStringLiteral("ID"), e.ID()));
@@ -331,11 +397,10 @@ void applyGoods(CatalogWriter& w, HandlerContext& context, db::Transaction& tran
             });
 }
 
-// The snapshot's own rows; the statement that clears the stock of all others
-// closes the run (see finishRun).
-void applyStock(HandlerContext& context, db::Transaction& transaction, const XmlOutline& outline) {
-    ExecuteSqlKeepingResponsive(context, transaction,
-                                QStringLiteral("UPDATE ZBOZI SET ZMENENO_VOLNO=0 WHERE ZMENENO_VOLNO=1"));
+// The snapshot's own rows that no card carried; the statement that clears the
+// stock of all others closes the run (see finishRun).
+void applyStock(HandlerContext& context, db::Transaction& transaction, const StockSnapshot& stock) {
+    context.BeginStage(QString::fromUtf8(catalog_stage::Stock));
     // The rows go in blocks; the statement is prepared once per block size.
     db::BlockBatch update(transaction,
                           {{QStringLiteral("KOD_ZBO"), QStringLiteral("INTEGER")},
@@ -343,9 +408,10 @@ void applyStock(HandlerContext& context, db::Transaction& transaction, const Xml
                           QStringLiteral("UPDATE ZBOZI SET VOLNO=:VOLNO, ZMENENO_VOLNO=1 WHERE KOD_ZBO=:KOD_ZBO"),
                           RowsPerBlock);
     CatalogWriter::runInBackground(update, context);
-    protocol::ForEachOutlinedItem<protocol::TXMLStavZbozi>(outline, Stavy, [&](const protocol::TXMLStavZbozi& entry) {
+    stock.forEach([&](qint32 goods, qint32 free, bool carried) {
         context.StepProgress();
-        update.add({entry.KOD_ZBO(), entry.VOLNO()});
+        if (!carried)
+            update.add({goods, free});
     });
     update.flush();
 }
@@ -367,6 +433,7 @@ void finishRun(HandlerContext& context, db::Transaction& transaction, const QStr
                           QString::number(protocol::UpdateKind::Categories)));
     dates.prepare();
     RunKeepingResponsive(context, [&] { clearStock.execute(); });
+    context.BeginStage(QString::fromUtf8(catalog_stage::Date));
     // The date is the document's own text: when the database cannot take it,
     // the failure names this step and the value, not the last procedure.
     try {
@@ -375,7 +442,18 @@ void finishRun(HandlerContext& context, db::Transaction& transaction, const QStr
         throw CatalogStepError(util::ErrorText(error) +
                                QStringLiteral("\rUložení data aktualizace (Datum: \"%1\")").arg(serverDate));
     }
+    context.BeginStage(QString::fromUtf8(CommitStage));
     RunKeepingResponsive(context, [&] { transaction.commit(); });
+}
+
+// A snapshot entry whose values do not convert is named as such: no procedure
+// has run for it.
+StockSnapshot readStock(const XmlOutline& outline) {
+    try {
+        return StockSnapshot(outline);
+    } catch (const std::exception& error) {
+        throw CatalogStepError(util::ErrorText(error) + QStringLiteral("\rStav skladu (Zbozi/Stavy)"));
+    }
 }
 
 void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol::TIMessage& request,
@@ -410,8 +488,9 @@ void runCatalogUpdate(HandlerContext& context, ServerSession& session, protocol:
     {
         db::TransactionScope scope(transaction);
         CatalogWriter writer(context, procedure);
-        applyGoods(writer, context, transaction, outline);
-        applyStock(context, transaction, outline);
+        StockSnapshot stock = readStock(outline);
+        applyGoods(writer, context, transaction, outline, stock);
+        applyStock(context, transaction, stock);
         finishRun(context, transaction, update.Datum());
     }
     emit context.Notifications().updateDatesChanged();

@@ -10,6 +10,18 @@
 namespace synchro {
 
 class HandlerContext;
+
+// The stages of the update's transaction, in their order (HandlerContext::
+// BeginStage), before CommitStage.
+namespace catalog_stage {
+inline constexpr char CodeLists[] = "číselníky";
+inline constexpr char Goods[] = "karty zboží";
+inline constexpr char Deletions[] = "mazání";
+inline constexpr char Substitutes[] = "náhrady";
+inline constexpr char Placements[] = "zařazení do kategorií";
+inline constexpr char Stock[] = "stav skladu";
+inline constexpr char Date[] = "datum aktualizace";
+} // namespace catalog_stage
 class QueueRunner;
 class ServerSession;
 

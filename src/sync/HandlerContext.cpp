@@ -62,7 +62,13 @@ void HandlerContext::StepProgress() {
     ProcessPendingEvents();
 }
 
+void HandlerContext::BeginStage(const QString& stage) {
+    m_stage = stage;
+    StageBegan();
+}
+
 void HandlerContext::ResetProgress() {
+    m_stage.clear();
     m_steps.progress = 0;
     m_transfer.progress = 0;
     m_stepsCounted = false;

@@ -39,6 +39,9 @@ enum class LogKind {
 
 enum class LogStyle { Plain, Bold };
 
+// The last stage of every handler's storing: its transaction's commit.
+inline constexpr char CommitStage[] = "zápis do databáze";
+
 struct LogColour {
     int red, green, blue;
     bool operator==(const LogColour&) const = default;
@@ -80,10 +83,18 @@ public:
     // Shows the gauges as they stand now (a failure stops the run between two
     // moments at which StepProgress showed them).
     void ShowProgress() { ProgressChanged(); }
-    // Before each action: both gauges back to 0, the item count reads "0/0".
+    // Before each action: both gauges back to 0, the item count reads "0/0",
+    // no stage.
     void ResetProgress();
     const Gauge& Steps() const { return m_steps; }
     QString StepsText() const; // "%d/%d"
+
+    // A handler's storing moves on to its next stage ("karty zboží", "zařazení
+    // do kategorií", "zápis do databáze", ...). The gauges show nothing new;
+    // a headless run can write a line of it, so that whoever watches the run
+    // knows which step of the transaction it is in.
+    void BeginStage(const QString& stage);
+    const QString& Stage() const { return m_stage; }
 
     // The transfer gauge, driven by the connection's progress of data documents.
     void TransferBegins(qint64 totalBytes);
@@ -144,9 +155,12 @@ protected:
     virtual void ProgressChanged() {}
     // Lets a window stay responsive while the session blocks.
     virtual void ProcessPendingEvents() {}
+    // A stage began (Stage() names it).
+    virtual void StageBegan() {}
 
 private:
     QString m_caption;
+    QString m_stage;
     bool m_stepsCounted = false; // an item was counted since the last reset
     QElapsedTimer m_stepsShown;  // since the count was last shown
     Gauge m_steps;
@@ -198,6 +212,7 @@ public:
     int userUpdatesStored = 0;
     OrderEntryLink* orderWindow = nullptr; // a stand-in order window, when a test sets one
     QStringList captions; // every action caption, in order
+    QStringList stages;   // every stage begun, in order
     QStringList statuses;
     QStringList openedFiles; // files handed to the desktop, in order
     // The highest count of transferred bytes the gauge showed.
@@ -209,6 +224,7 @@ public:
 
 protected:
     void ProgressChanged() override;
+    void StageBegan() override { stages << Stage(); }
 
 private:
     db::Database& m_database;

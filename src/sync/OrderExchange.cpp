@@ -482,8 +482,10 @@ void OrderSend(HandlerContext& context, ServerSession& session, protocol::TIMess
         RollbackOnFailure storing(transaction);
         db::StoredProc procedure(database, transaction);
         // The new number stays even when storing the answer rows fails below.
+        context.BeginStage(QString::fromUtf8(order_stage::Number));
         StoreHeader(procedure, orderId, reply.EL_N(), QVariant(), 0);
         transaction.commitRetaining();
+        context.BeginStage(QString::fromUtf8(order_stage::AnswerRows));
 
         // What the customer cancelled while the answer was on its way did not
         // travel with the send; the old rows go with the old answer.
@@ -513,6 +515,7 @@ void OrderSend(HandlerContext& context, ServerSession& session, protocol::TIMess
         CancelAgain(transaction, orderId, unsent);
         // The answer is stored: the order no longer waits for it.
         ClearOrderMarks(transaction, orderId);
+        context.BeginStage(QString::fromUtf8(CommitStage));
         transaction.commit();
     }
     emit context.Notifications().orderAnswered(orderId);
@@ -581,6 +584,7 @@ void OrderComplete(HandlerContext& context, ServerSession& session, protocol::TI
     {
         RollbackOnFailure storing(transaction);
         db::StoredProc procedure(database, transaction);
+        context.BeginStage(QString::fromUtf8(order_stage::Completion));
         // 0 means none: a null keeps what the order holds.
         StoreHeader(procedure, orderId, elN != 0 ? QVariant(elN) : QVariant(),
                     elNDluh != 0 ? QVariant(elNDluh) : QVariant(), 1);
@@ -591,6 +595,7 @@ void OrderComplete(HandlerContext& context, ServerSession& session, protocol::TI
                                       orderId);
         ClearOrderMarks(transaction, orderId);
         context.StepProgress();
+        context.BeginStage(QString::fromUtf8(CommitStage));
         transaction.commit();
     }
     emit context.Notifications().orderAnswered(orderId);

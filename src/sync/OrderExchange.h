@@ -34,6 +34,15 @@ namespace synchro {
 
 class HandlerContext;
 class QueueRunner;
+
+// The stages of storing an answer (HandlerContext::BeginStage), before
+// CommitStage: a send's answer stores the supplier's number first and
+// commits it on its own, then its rows; a completion stores its numbers.
+namespace order_stage {
+inline constexpr char Number[] = "číslo objednávky";
+inline constexpr char AnswerRows[] = "řádky odpovědi";
+inline constexpr char Completion[] = "dokončení objednávky";
+} // namespace order_stage
 class ServerSession;
 
 // The local order number of a queued order request: VALUE of its first Param.

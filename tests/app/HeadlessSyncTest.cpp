@@ -15,6 +15,8 @@
 #include "support/TestCertificates.h"
 #include "support/TestDatabase.h"
 #include "sync/Akce.h"
+#include "sync/CatalogUpdate.h"
+#include "sync/OrderExchange.h"
 #include "sync/SessionFixture.h"
 #include "util/ChangeNotifications.h"
 
@@ -115,6 +117,18 @@ TEST(HeadlessSyncArguments, TheTimeLimitIsAnHourUnlessGiven) {
         EXPECT_EQ(parsed.plan.timeoutSeconds, 90);
     }
     EXPECT_TRUE(app::SyncHelpText().contains(QStringLiteral("--timeout SECONDS")));
+}
+
+TEST(HeadlessSyncArguments, StageLinesOnlyWhenAsked) {
+    EXPECT_FALSE(app::ParseSyncArguments(
+                     {QStringLiteral("--sync"), QStringLiteral("--user"), QStringLiteral("a")})
+                     .plan.progress);
+    const app::SyncArguments parsed =
+        app::ParseSyncArguments({QStringLiteral("--progress"), QStringLiteral("--sync"),
+                                 QStringLiteral("--user"), QStringLiteral("a")});
+    EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    EXPECT_TRUE(parsed.plan.progress);
+    EXPECT_TRUE(app::SyncHelpText().contains(QStringLiteral("--progress")));
 }
 
 TEST(HeadlessSyncArguments, HelpListsEveryExitCodeAndKind) {
@@ -227,6 +241,31 @@ TEST_F(HeadlessQueueTest, TheLogIsColouredOnlyWhenAsked) {
         else
             EXPECT_EQ(text, QStringLiteral("Vítejte\nCeník není k dispozici.\nExit\n"
                                            "Aktualizace faktur...: 1/2 failed\n"));
+    }
+}
+
+// A stage line tells the handler, the stage and how far the handler's items
+// are; without --progress a stage writes nothing.
+TEST_F(HeadlessQueueTest, StagesAreLinesOnlyWhenAsked) {
+    util::ChangeNotifications notifications;
+    for (const bool progress : {false, true}) {
+        SCOPED_TRACE(progress);
+        std::FILE* file = std::tmpfile();
+        app::StreamHandlerContext context(file, false, *database, user, messages, notifications);
+        context.WriteStages(progress);
+        context.SetActionCaption(QStringLiteral("Aktualizace sortimentu..."));
+        context.SetStepMaximum(3);
+        context.BeginStage(QString::fromUtf8(synchro::catalog_stage::CodeLists));
+        context.StepProgress();
+        context.BeginStage(QString::fromUtf8(synchro::CommitStage));
+        context.ProgressLine(true);
+        const QString text = readBack(file);
+        std::fclose(file);
+        EXPECT_EQ(text, QString::fromUtf8(
+                            progress ? "> Aktualizace sortimentu...: číselníky (0/3)\n"
+                                       "> Aktualizace sortimentu...: zápis do databáze (1/3)\n"
+                                       "Aktualizace sortimentu...: 1/3\n"
+                                     : "Aktualizace sortimentu...: 1/3\n"));
     }
 }
 
@@ -793,6 +832,51 @@ protected:
         return false;
     }
 
+    // Starts "vitrant --sync" on the file with the given requests, its
+    // password given. It writes a line as each stage of storing begins, and
+    // with stopAt it stops itself at that stage, after its line, for the
+    // test to kill it exactly there.
+    void startSync(QProcess& client, const QString& file, const QString& request,
+                   const char* stopAt = nullptr) {
+        client.setProgram(QStringLiteral(VITRANT_EXE));
+        client.setArguments(ownSettings() + QStringList{QStringLiteral("--sync"), file,
+                                                        QStringLiteral("--user"), LocalLogin,
+                                                        QStringLiteral("--request"), request,
+                                                        QStringLiteral("--progress")});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("VITRANT_INI"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        if (stopAt)
+            env.insert(QStringLiteral("VITRANT_SYNC_STOP_AT"), QString::fromUtf8(stopAt));
+        else
+            env.remove(QStringLiteral("VITRANT_SYNC_STOP_AT"));
+        client.setProcessEnvironment(env);
+        clientOut.clear();
+        client.start();
+        ASSERT_TRUE(client.waitForStarted(10000));
+        client.write(LocalPassword.toUtf8() + "\n");
+        client.waitForBytesWritten(10000);
+        client.closeWriteChannel();
+    }
+
+    // The line "vitrant --sync --progress" writes as the stage begins.
+    static QString stageLine(const char* caption, const char* stage) {
+        return QStringLiteral("> %1: %2 (")
+            .arg(QString::fromUtf8(caption), QString::fromUtf8(stage));
+    }
+
+    // Kills the client once the line shows up in its log (stopped there when
+    // it was told to stop at that stage).
+    void killOnLine(QProcess& client, const QString& line) {
+        ASSERT_TRUE(waitForText(&client, line))
+            << line.toStdString() << "\n"
+            << clientOut.toStdString() << client.readAllStandardError().toStdString()
+            << client.state();
+        client.kill();
+        ASSERT_TRUE(client.waitForFinished(60000));
+    }
+
     // The orders the supplier holds: numbers it accepted a send under, and
     // those it completed.
     QStringList supplierOrders(const char* kind) {
@@ -824,9 +908,13 @@ protected:
 struct KillPoint {
     const char* name;
     const char* fault;   // %1: the file that releases a held answer
-    const char* waitFor; // killed once this shows up ("client:" its log, else the simulator's)
+    const char* waitFor; // killed once this shows up ("client:" in its log, else the simulator's)
     int nextExit;        // of the normal run that follows
     int supplierHolds;   // orders the supplier holds in the end
+    const char* stopAt = nullptr; // the stage of storing the client stops at (its line is waitFor)
+    // When killed, the answer was half stored: the supplier's number is kept,
+    // its rows are not, and the order still carries the mark of a lost answer.
+    bool answerHalfStored = false;
 };
 
 class OrderKillPointTest : public OrderFaultMatrixTest,
@@ -842,34 +930,43 @@ TEST_P(OrderKillPointTest, TheSupplierHoldsEachOrderOnceOrNotAtAll) {
         testsupport::Scalar(database, QStringLiteral("execute procedure OBJ_ZBO_IU((select max(ID) "
                                                      "from OBJEDNAVKA), 987654, 2)"));
     }
-    const QStringList sendAll{QStringLiteral("--sync"),    databaseFile,
-                              QStringLiteral("--user"),    LocalLogin,
-                              QStringLiteral("--request"), QStringLiteral("ActionSendAllObj")};
-
     QProcess client;
-    client.setProgram(QStringLiteral(VITRANT_EXE));
-    client.setArguments(sendAll);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    client.setProcessEnvironment(env);
-    client.start();
-    ASSERT_TRUE(client.waitForStarted(10000));
-    client.write(LocalPassword.toUtf8() + "\n");
-    client.waitForBytesWritten(10000);
-    client.closeWriteChannel();
+    ASSERT_NO_FATAL_FAILURE(
+        startSync(client, databaseFile, QStringLiteral("ActionSendAllObj"), point.stopAt));
     const QString waitFor = QString::fromUtf8(point.waitFor);
     if (!waitFor.isEmpty()) {
-        const bool inClient = waitFor.startsWith(QStringLiteral("client:"));
-        ASSERT_TRUE(waitForText(inClient ? &client : nullptr, inClient ? waitFor.mid(7) : waitFor))
-            << supplierLog().toStdString() << clientOut.toStdString()
-            << client.readAllStandardError().toStdString() << client.state();
-        // Gone for good before the simulator goes on.
-        client.kill();
-        ASSERT_TRUE(client.waitForFinished(60000));
+        if (waitFor.startsWith(QStringLiteral("client:"))) {
+            ASSERT_NO_FATAL_FAILURE(killOnLine(client, waitFor.mid(7)));
+        } else {
+            ASSERT_TRUE(waitForText(nullptr, waitFor)) << supplierLog().toStdString();
+            // Gone for good before the simulator goes on.
+            client.kill();
+            ASSERT_TRUE(client.waitForFinished(60000));
+        }
         release();
     }
     ASSERT_TRUE(client.state() == QProcess::NotRunning || client.waitForFinished(60000));
+    const int order = scalar(QStringLiteral("select max(ID) from OBJEDNAVKA")).toInt();
+    const auto answerRows = [&] {
+        return scalar(QStringLiteral("select count(*) from OBJ_ZBO_REPLY r join OBJ_ZBO oz on "
+                                     "oz.ID = r.OBJ_ZBO_ID where oz.OBJ_ID = %1")
+                          .arg(order))
+            .toInt();
+    };
+    if (point.answerHalfStored) {
+        const QStringList accepted = supplierOrders("50");
+        ASSERT_EQ(accepted.size(), 1) << supplierLog().toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select EL_N from OBJEDNAVKA where ID = %1").arg(order))
+                      .toString(),
+                  accepted.first());
+        EXPECT_EQ(answerRows(), 0);
+        EXPECT_FALSE(
+            scalar(QStringLiteral("select PRIJATO_BEZ_ODPOVEDI from OBJEDNAVKA where ID = %1")
+                       .arg(order))
+                .isNull());
+        EXPECT_EQ(
+            scalar(QStringLiteral("execute procedure TEST_OBJEDNAVAT(%1)").arg(order)).toInt(), 1);
+    }
 
     const ProgramRun next = run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"),
                                  QStringLiteral("ActionSendAllObj")});
@@ -877,7 +974,6 @@ TEST_P(OrderKillPointTest, TheSupplierHoldsEachOrderOnceOrNotAtAll) {
 
     const QStringList held = supplierOrders("50");
     ASSERT_EQ(held.size(), point.supplierHolds) << supplierLog().toStdString();
-    const int order = scalar(QStringLiteral("select max(ID) from OBJEDNAVKA")).toInt();
     const int localNumber =
         scalar(QStringLiteral("select coalesce(EL_N, 0) from OBJEDNAVKA where ID = %1").arg(order))
             .toInt();
@@ -904,6 +1000,16 @@ TEST_P(OrderKillPointTest, TheSupplierHoldsEachOrderOnceOrNotAtAll) {
             EXPECT_TRUE(supplierOrders("51").contains(held.first()));
         else if (supplierOrders("51").contains(held.first()))
             EXPECT_TRUE(marked) << "completed at the supplier only";
+        if (!marked) {
+            // The answer stored here is the supplier's last one, row for row.
+            const QRegularExpression answered(
+                QStringLiteral(R"(request 50 "[^"]*" -> 0 EL_N %1, \d+ \S+, (\d+) )")
+                    .arg(held.first()));
+            QString rows;
+            for (auto it = answered.globalMatch(supplierLog()); it.hasNext();)
+                rows = it.next().captured(1);
+            EXPECT_EQ(QString::number(answerRows()), rows) << supplierLog().toStdString();
+        }
     }
 }
 
@@ -922,56 +1028,45 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{"betweenSendAndCompletion", "once-hold-request:51:%1", "holding request 51", 0,
                   1},
         // Killed while the supplier completes the order.
-        KillPoint{"duringTheCompletion", "once-hold:51:%1", "holding request 51", 7, 1}),
+        KillPoint{"duringTheCompletion", "once-hold:51:%1", "holding request 51", 7, 1},
+        // Killed while the answer is stored: the supplier's number was
+        // committed, its rows were not. The next run sends the order again
+        // under that number, which the supplier answers anew, not as a
+        // second order.
+        KillPoint{"whileTheAnswerIsStored", "", "client:> Odeslání objednávky...: řádky odpovědi (",
+                  0, 1, synchro::order_stage::AnswerRows, true}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 // The same for a catalog update: a run storing the first catalog of a large
-// demo assortment is killed during its database work, then a normal run
-// follows. The killed run leaves the catalog as it was (empty) or whole, never
-// goods without their placements, stock or date, and the normal run stores it
-// whole. The headless run shows nothing while it stores the document, so the
-// moment is a share of how long the storing takes on this machine, measured
-// first by an uninterrupted run on a copy of the database: from the server's
-// reply, which the run logs before the data come, to the line it writes when
-// the request is done. Whichever step the kill lands in, the outcome must be
-// one of the two.
+// demo assortment stops itself at a stage of its transaction and is killed
+// there (or is killed right after its commit), then a normal run follows.
+// The killed run leaves the catalog as it was (empty) or whole, never goods
+// without their placements, stock or date, and the normal run stores it
+// whole: what an uninterrupted run on a copy of the database stored.
 struct CatalogKillPoint {
     const char* name;
-    const char* waitFor; // in the client's log after the server's reply; when
-                         // given, the catalog is committed by then
-    int percent;         // then waited: a share of the uninterrupted run's storing
+    const char* stopAt; // the stage the run stops at; none: killed once the request is done
+    bool committed;     // the catalog was committed when the run was killed
 };
 
 class CatalogKillPointTest : public OrderFaultMatrixTest,
                              public ::testing::WithParamInterface<CatalogKillPoint> {
 protected:
-    void startClient(QProcess& client, const QString& file) {
-        client.setProgram(QStringLiteral(VITRANT_EXE));
-        client.setArguments({QStringLiteral("--sync"), file, QStringLiteral("--user"), LocalLogin,
-                             QStringLiteral("--request"), QStringLiteral("ActionCenikAkt")});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-        client.setProcessEnvironment(env);
-        clientOut.clear();
-        client.start();
-        ASSERT_TRUE(client.waitForStarted(10000));
-        client.write(LocalPassword.toUtf8() + "\n");
-        client.waitForBytesWritten(10000);
-        client.closeWriteChannel();
-        // The server's reply to the catalog request, logged before its data.
-        ASSERT_TRUE(waitForText(&client, QStringLiteral(" karet, "))) << clientOut.toStdString();
-    }
+    static constexpr char Caption[] = "Aktualizace sortimentu...";
 
     // What the catalog of the database holds, in a few sums that differ when
-    // any part of it is missing or stale.
+    // any part of it is missing or stale. Sums of whole numbers only (prices
+    // in hundredths): a sum of floating-point prices depends on the order the
+    // rows are read in, which is their place in the file, and a run after a
+    // killed one may place them elsewhere.
     static QString catalogOf(const QString& file) {
         db::Database database;
         database.open(testsupport::embedded(file));
         QStringList parts;
         for (const char* sql :
              {"select count(*) || '/' || coalesce(sum(KOD_ZBO), 0) || '/' || "
-              "coalesce(sum(mod(hash(NAZEV), 1000003)), 0) || '/' || coalesce(sum(CENA), 0) || '/' || "
+              "coalesce(sum(mod(hash(NAZEV), 1000003)), 0) || '/' || "
+              "coalesce(sum(cast(CENA * 100 as integer)), 0) || '/' || "
               "coalesce(sum(VOLNO), 0) from ZBOZI",
               "select count(*) || '/' || coalesce(sum(ID_ZBOZI), 0) from E_ZBOZI_KATEGORIE",
               "select count(*) || '/' || coalesce(sum(KOD_ZBO_NAHR), 0) from ZBOZI_NAHR",
@@ -989,39 +1084,41 @@ TEST_P(CatalogKillPointTest, TheCatalogIsTheOldOneOrTheNewOne) {
 
     const QString copy = folder.path(QStringLiteral("whole.fdb"));
     ASSERT_TRUE(QFile::copy(databaseFile, copy));
-    QElapsedTimer storing;
-    qint64 storingMs = 0;
     {
         QProcess whole;
-        ASSERT_NO_FATAL_FAILURE(startClient(whole, copy));
-        storing.start();
-        // The line the run writes when the request is done.
-        ASSERT_TRUE(waitForText(&whole, QStringLiteral("Aktualizace sortimentu...: ")));
-        storingMs = storing.elapsed();
+        ASSERT_NO_FATAL_FAILURE(startSync(whole, copy, QStringLiteral("ActionCenikAkt")));
         ASSERT_TRUE(whole.waitForFinished(120000));
+        clientOut += QString::fromUtf8(whole.readAllStandardOutput());
         ASSERT_EQ(whole.exitCode(), 0) << clientOut.toStdString();
+        // Every stage of the transaction was announced, in order.
+        QStringList stages;
+        for (const QString& line : clientOut.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("> %1: ").arg(QLatin1String(Caption))))
+                stages << line.section(QStringLiteral(": "), 1).section(QStringLiteral(" ("), 0, 0);
+        QStringList expected;
+        for (const char* stage :
+             {synchro::catalog_stage::CodeLists, synchro::catalog_stage::Goods,
+              synchro::catalog_stage::Deletions, synchro::catalog_stage::Substitutes,
+              synchro::catalog_stage::Placements, synchro::catalog_stage::Stock,
+              synchro::catalog_stage::Date, synchro::CommitStage})
+            expected << QString::fromUtf8(stage);
+        EXPECT_EQ(stages, expected) << clientOut.toStdString();
     }
-    const qint64 killAfter = storingMs * point.percent / 100;
     const QString whole = catalogOf(copy);
     ASSERT_NE(whole, empty);
 
     QProcess client;
-    ASSERT_NO_FATAL_FAILURE(startClient(client, databaseFile));
-    if (*point.waitFor) {
-        ASSERT_TRUE(waitForText(&client, QString::fromUtf8(point.waitFor))) << clientOut.toStdString();
-    }
-    if (!client.waitForFinished(int(killAfter))) {
-        client.kill();
-        ASSERT_TRUE(client.waitForFinished(60000));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        startSync(client, databaseFile, QStringLiteral("ActionCenikAkt"), point.stopAt));
+    // Stopped at the stage's line; or just past the line of the request done.
+    ASSERT_NO_FATAL_FAILURE(
+        killOnLine(client, point.stopAt ? stageLine(Caption, point.stopAt)
+                                        : QStringLiteral("\n%1: ").arg(QLatin1String(Caption))));
     const QString afterKill = catalogOf(databaseFile);
-    EXPECT_TRUE(afterKill == empty || afterKill == whole)
-        << "killed " << killAfter << " ms after the reply\n"
-        << afterKill.toStdString() << "\nis neither " << empty.toStdString() << "\nnor "
-        << whole.toStdString();
-    if (*point.waitFor) {
-        EXPECT_EQ(afterKill, whole);
-    }
+    EXPECT_EQ(afterKill, point.committed ? whole : empty)
+        << afterKill.toStdString() << "\nis not the " << (point.committed ? "whole " : "empty ")
+        << "catalog\n"
+        << (point.committed ? whole : empty).toStdString();
 
     const ProgramRun next =
         run({QStringLiteral("--user"), LocalLogin, QStringLiteral("--request"), QStringLiteral("ActionCenikAkt")});
@@ -1034,7 +1131,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Once the data are in, the goods cards are stored, then their
         // placements and stock, then the date; the whole is committed at once.
-        CatalogKillPoint{"earlyInTheStoring", "", 35}, CatalogKillPoint{"lateInTheStoring", "", 85},
+        CatalogKillPoint{"afterTheGoodsCards", synchro::catalog_stage::Deletions, false},
+        CatalogKillPoint{"afterThePlacements", synchro::catalog_stage::Stock, false},
+        CatalogKillPoint{"atTheCommit", synchro::CommitStage, false},
         // Committed, and the session not yet ended.
-        CatalogKillPoint{"rightAfterTheCommit", "Aktualizace sortimentu...: ", 0}),
-    [](const ::testing::TestParamInfo<CatalogKillPoint>& info) { return std::string(info.param.name); });
+        CatalogKillPoint{"rightAfterTheCommit", nullptr, true}),
+    [](const ::testing::TestParamInfo<CatalogKillPoint>& info) {
+        return std::string(info.param.name);
+    });

@@ -578,6 +578,20 @@ TEST_F(SchemaCatalogTest, ZboziIuOverwritesByKeyAndKeepsVatRulesAndStock) {
         putGoods(1003, QStringLiteral("Skladem?"), 10, 21, volno);
         EXPECT_TRUE(same(goodsRow(1003)["SKLADEM"], skladem)) << volno;
     }
+
+    // The stock snapshot's mark: a new row starts without it, 1 sets it with
+    // the stock, null (not given) keeps it.
+    EXPECT_TRUE(same(goodsRow(1003)["ZMENENO_VOLNO"], 0));
+    Params marked = goodsParams(1003, QStringLiteral("Skladem?"), 10, 21, 7);
+    marked["ZMENENO_VOLNO"] = 1;
+    call("ZBOZI_IU", marked);
+    EXPECT_TRUE(same(goodsRow(1003)["ZMENENO_VOLNO"], 1));
+    putGoods(1003, QStringLiteral("Skladem?"), 10, 21, 8);
+    EXPECT_TRUE(same(goodsRow(1003)["ZMENENO_VOLNO"], 1));
+    EXPECT_TRUE(same(goodsRow(1003)["VOLNO"], 8));
+    marked["KOD_ZBO"] = 1004;
+    call("ZBOZI_IU", marked);
+    EXPECT_TRUE(same(goodsRow(1004)["ZMENENO_VOLNO"], 1));
 }
 
 TEST_F(SchemaCatalogTest, ZboziIuPictureIsReplacedKeptOrCleared) {
@@ -1881,7 +1895,7 @@ TEST_F(SchemaTest, ProceduresHaveTheDocumentedParameters) {
         {"ZBOZI_IU",
          {"KOD_ZBO", "NAZEV", "NAZEV_DOPL", "KOD_VYR", "KOD_OBJTYP", "KOD_DRU", "KOD_CEN",
           "KOD_CSK", "BALENI1", "AKTIVA", "VOLNE", "VOLNO", "CENA", "KOD_DPH", "IS_FOTO", "KOD_PRI",
-          "FOTO"},
+          "FOTO", "ZMENENO_VOLNO"},
          {}},
         {"ZBOZI_D", {"KOD_ZBO"}, {}},
         {"ZBOZI_NAHR_IU", {"ID", "KOD_ZBO", "KOD_ZBO_NAHR", "POZNAMKA"}, {}},

@@ -166,7 +166,9 @@ TEST_F(CatalogUpdateTest, AnIncrementalDocumentAppliesChangesDeletionsAndTheStoc
     placed.Set_ID_KAT_STROM(5);
     doc.Zbozi().Kategorie().DKategorie().Add().Set_ID(QStringLiteral("7"));
     doc.Zbozi().Kategorie().DKategorie().Add().Set_ID(QStringLiteral("8"));
-    for (auto [kod, volno] : {std::pair{1, 5}, std::pair{10, 3}, std::pair{999, 8}}) {
+    // Goods 2 has no card here; goods 10 is listed twice, the last entry counts.
+    for (auto [kod, volno] : {std::pair{1, 5}, std::pair{10, 6}, std::pair{2, 7}, std::pair{10, 3},
+                              std::pair{999, 8}}) {
         protocol::TXMLStavZbozi entry = doc.Zbozi().Stavy().Add();
         entry.Set_KOD_ZBO(kod);
         entry.Set_VOLNO(volno);
@@ -176,8 +178,8 @@ TEST_F(CatalogUpdateTest, AnIncrementalDocumentAppliesChangesDeletionsAndTheStoc
 
     ASSERT_TRUE(runUpdate());
     EXPECT_TRUE(messages.shown().empty()) << messages.texts().join('\n').toStdString();
-    // 4 cards, 2 deleted cards, 2 makers, 1 type, 1 node, 1 substitute, 3 placements, 3 stock
-    EXPECT_EQ(context.StepsText(), QStringLiteral("17/17"));
+    // 4 cards, 2 deleted cards, 2 makers, 1 type, 1 node, 1 substitute, 3 placements, 5 stock
+    EXPECT_EQ(context.StepsText(), QStringLiteral("19/19"));
 
     struct Row {
         const char* what;
@@ -194,8 +196,8 @@ TEST_F(CatalogUpdateTest, AnIncrementalDocumentAppliesChangesDeletionsAndTheStoc
          QStringLiteral("1,10,11")},
         {"stock listed", QStringLiteral("select cast(list(KOD_ZBO || ':' || VOLNO) as varchar(200)) from (select KOD_ZBO, VOLNO from ZBOZI "
                                         "where ZMENENO_VOLNO = 1 order by 1)"),
-         QStringLiteral("1:5,10:3")},
-        {"stock not listed", QStringLiteral("select sum(VOLNO) from ZBOZI where KOD_ZBO in (2, 11)"), 0},
+         QStringLiteral("1:5,2:7,10:3")},
+        {"stock not listed", QStringLiteral("select VOLNO from ZBOZI where KOD_ZBO = 11"), 0},
         {"picture only with IS_FOTO 1",
          QStringLiteral("select cast(list(KOD_ZBO) as varchar(200)) from (select KOD_ZBO from ZBOZI where FOTO is not null order by 1)"),
          QStringLiteral("10")},

@@ -418,6 +418,12 @@ TEST_P(CompletionTest, StoresTheNumbersAndMovesTheRegisteredRest) {
     EXPECT_TRUE(hangUpAfterRun);
     EXPECT_TRUE(context.captions.contains(QStringLiteral("Potvrzení objednávky...")));
     EXPECT_EQ(context.Steps().progress, 1);
+    // The stages of storing both answers, the send's number committed first.
+    QStringList stages;
+    for (const char* stage : {order_stage::Number, order_stage::AnswerRows, CommitStage,
+                              order_stage::Completion, CommitStage})
+        stages << QString::fromUtf8(stage);
+    EXPECT_EQ(context.stages, stages);
     EXPECT_EQ(queue.Count(), 0);
 }
 

@@ -2262,3 +2262,68 @@ DROP INDEX IX_STAT_SORT_ZBO_KOD_ZBO;
 CREATE INDEX IX_STAT_SORT_ZBO_ZBO_UR ON STAT_SORT_ZBO (KOD_ZBO, USER_REMOTE_ID, ROK, MESIC);
 
 commit work;
+
+/*ver__[90008]*/
+
+/* ======================================================================
+   The catalog update stores the free stock with the goods card
+   - ZBOZI_IU takes ZMENENO_VOLNO (default null): 1 marks the VOLNO given
+     as the stock snapshot's own, so that the update needs no second write
+     of the row for its snapshot. Null leaves the mark as it is (0 for a new
+     row).
+   ====================================================================== */
+
+SET TERM ^ ;
+
+ALTER PROCEDURE ZBOZI_IU (
+  KOD_ZBO    INTEGER,
+  NAZEV      VARCHAR(54),
+  NAZEV_DOPL VARCHAR(30),
+  KOD_VYR    INTEGER,
+  KOD_OBJTYP CHAR(2),
+  KOD_DRU    INTEGER,
+  KOD_CEN    CHAR(3),
+  KOD_CSK    CHAR(2),
+  BALENI1    INTEGER,
+  AKTIVA     SMALLINT,
+  VOLNE      SMALLINT,
+  VOLNO      INTEGER,
+  CENA       DOUBLE PRECISION,
+  KOD_DPH    SMALLINT,
+  IS_FOTO    SMALLINT,
+  KOD_PRI    VARCHAR(40),
+  FOTO       BLOB SUB_TYPE 0 SEGMENT SIZE 4096,
+  ZMENENO_VOLNO SMALLINT = NULL)
+AS
+BEGIN
+  IF (IS_FOTO = 1) THEN
+    UPDATE ZBOZI SET
+      NAZEV = :NAZEV, NAZEV_DOPL = :NAZEV_DOPL, KOD_VYR = :KOD_VYR,
+      KOD_OBJTYP = :KOD_OBJTYP, DRUH_ID = :KOD_DRU, KOD_CEN = :KOD_CEN,
+      KOD_CSK = :KOD_CSK, BALENI1 = :BALENI1, AKTIVA = :AKTIVA,
+      VOLNE = :VOLNE, VOLNO = :VOLNO, CENA = :CENA, KOD_DPH = :KOD_DPH,
+      KOD_PRI = :KOD_PRI, ZMENENO = 1, FOTO = :FOTO,
+      ZMENENO_VOLNO = COALESCE(:ZMENENO_VOLNO, ZMENENO_VOLNO)
+     WHERE KOD_ZBO = :KOD_ZBO;
+  ELSE
+    UPDATE ZBOZI SET
+      NAZEV = :NAZEV, NAZEV_DOPL = :NAZEV_DOPL, KOD_VYR = :KOD_VYR,
+      KOD_OBJTYP = :KOD_OBJTYP, DRUH_ID = :KOD_DRU, KOD_CEN = :KOD_CEN,
+      KOD_CSK = :KOD_CSK, BALENI1 = :BALENI1, AKTIVA = :AKTIVA,
+      VOLNE = :VOLNE, VOLNO = :VOLNO, CENA = :CENA, KOD_DPH = :KOD_DPH,
+      KOD_PRI = :KOD_PRI, ZMENENO = 1,
+      ZMENENO_VOLNO = COALESCE(:ZMENENO_VOLNO, ZMENENO_VOLNO)
+     WHERE KOD_ZBO = :KOD_ZBO;
+  IF (ROW_COUNT = 0) THEN
+    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, NAZEV_DOPL, KOD_VYR, KOD_OBJTYP, DRUH_ID,
+                       KOD_CEN, KOD_CSK, BALENI1, AKTIVA, VOLNE, VOLNO, CENA,
+                       KOD_DPH, KOD_PRI, ZMENENO, ZMENENO_VOLNO, FOTO)
+      VALUES (:KOD_ZBO, :NAZEV, :NAZEV_DOPL, :KOD_VYR, :KOD_OBJTYP, :KOD_DRU,
+              :KOD_CEN, :KOD_CSK, :BALENI1, :AKTIVA, :VOLNE, :VOLNO, :CENA,
+              :KOD_DPH, :KOD_PRI, 1, COALESCE(:ZMENENO_VOLNO, 0),
+              IIF(:IS_FOTO = 1, :FOTO, NULL));
+END^
+
+SET TERM ; ^
+
+commit work;
