@@ -32,11 +32,13 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QFileDialog>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace views {
 
@@ -167,6 +169,21 @@ TFStats::~TFStats() {
     m_outer = nullptr;
     m_grids.clear();
     m_data->close();
+}
+
+QSize TFStats::sizeHint() const {
+    const widgets::DBGrid* grid = m_grids.value(int(StatQuery::Obrat));
+    int columns = 0;
+    for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
+        if (!grid->isColumnHidden(i))
+            columns += grid->columnWidth(i);
+    // The grid's frame, the room of its vertical scroll bar, the page's
+    // margins and the frame of the pages around it.
+    const QStyle* style = grid->style();
+    const int width = columns + 2 * grid->frameWidth() +
+                      style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 2 * 2 +
+                      2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_outer) + 4;
+    return QSize(std::max(900, width), 520);
 }
 
 void TFStats::buildToolBar() {

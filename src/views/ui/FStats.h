@@ -43,8 +43,9 @@ public:
     ~TFStats() override;
 
     // The size the window opens at: a frame that places it (an MDI area) takes
-    // the size from here, not from an earlier resize().
-    QSize sizeHint() const override { return QSize(900, 520); }
+    // the size from here, not from an earlier resize(). Wide enough for every
+    // column of the turnover list, also with the wider columns of a larger font.
+    QSize sizeHint() const override;
 
     Statistics& data() { return *m_data; }
     QToolBar* ToolBar() const { return m_toolBar; }

@@ -269,8 +269,8 @@ TEST_F(FStatsTest, TiskGrafuReportsTheShownChartAtPrintResolution) {
 
 // The overviews open in the MDI area at their own size, not squeezed to
 // what their layouts would need (a grid of two rows); "Nevydané položky"
-// shows every column of its list whole, also with the wider columns of a
-// larger font.
+// and the turnover list of "Statistiky" show every column whole, also with
+// the wider columns of a larger font.
 TEST_F(FStatsTest, TheOverviewsOpenAtTheirOwnSize) {
     area->resize(1400, 800);
     const struct {
@@ -280,7 +280,8 @@ TEST_F(FStatsTest, TheOverviewsOpenAtTheirOwnSize) {
     } windows[] = {{"OpenStats", QSize(900, 520), 1.0},
                    {"OpenFaktury", QSize(860, 460), 1.0},
                    {"OpenEvidPol", QSize(720, 400), 1.0},
-                   {"OpenEvidPol", QSize(0, 400), 1.5}};
+                   {"OpenEvidPol", QSize(0, 400), 1.5},
+                   {"OpenStats", QSize(0, 520), 1.5}};
     for (const auto& window : windows) {
         SCOPED_TRACE(std::string(window.command) + " at " + std::to_string(window.fontScale));
         closeWindows();
@@ -293,8 +294,13 @@ TEST_F(FStatsTest, TheOverviewsOpenAtTheirOwnSize) {
             EXPECT_EQ(w->size(), window.size);
         else
             EXPECT_EQ(w->height(), window.size.height());
-        if (auto* evid = qobject_cast<views::TFEvidPol*>(w)) {
-            widgets::DBGrid* grid = evid->RxDBGrid1();
+        widgets::DBGrid* grid = nullptr;
+        if (auto* evid = qobject_cast<views::TFEvidPol*>(w))
+            grid = evid->RxDBGrid1();
+        if (auto* stats = qobject_cast<views::TFStats*>(w))
+            grid = stats->grid(StatQuery::Obrat);
+        if (grid) {
+            ASSERT_TRUE(grid->isVisible());
             int columns = 0;
             for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
                 columns += grid->columnWidth(i);
