@@ -124,6 +124,8 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
     resize(sizeHint());
 
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
+    for (QTabWidget* pages : {m_outer, m_inner})
+        connect(pages, &QTabWidget::currentChanged, this, [this] { showVisibleCharts(); });
     if (m_context.changes)
         connect(m_context.changes, &util::ChangeNotifications::statisticsChanged, this,
                 &TFStats::ApplyPeriod);
@@ -437,10 +439,23 @@ void TFStats::showPeriod() {
 }
 
 void TFStats::showCharts() {
-    util::RunGuarded([&] {
-        m_turnoverChart->Show(m_data->turnoverChart());
-        m_manufacturerChart->Show(m_data->manufacturerShares(8));
-    });
+    m_turnoverChartBehind = true;
+    m_manufacturerChartBehind = true;
+    showVisibleCharts();
+}
+
+void TFStats::showVisibleCharts() {
+    if (m_closing)
+        return;
+    // Visible within the window: the window itself need not be shown yet.
+    if (m_turnoverChartBehind && m_turnoverChart->isVisibleTo(this)) {
+        m_turnoverChartBehind = false;
+        util::RunGuarded([&] { m_turnoverChart->Show(m_data->turnoverChart()); });
+    }
+    if (m_manufacturerChartBehind && m_manufacturerChart->isVisibleTo(this)) {
+        m_manufacturerChartBehind = false;
+        util::RunGuarded([&] { m_manufacturerChart->Show(m_data->manufacturerShares(8)); });
+    }
 }
 
 QChartView* TFStats::shownChart() const {
