@@ -321,6 +321,9 @@ public:
         m_context.user = &user;
         m_area.resize(FrameSize);
         m_area.show();
+        // The frame shown and painted empty, as it is long before a user opens
+        // a window in it: its first exposure is no step's work.
+        QCoreApplication::processEvents();
     }
     ~WindowRun() { close(); }
 
