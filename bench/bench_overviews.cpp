@@ -278,9 +278,38 @@ struct FloorStatement {
 const QString ChartSql = QStringLiteral("SELECT ROK, MESIC, SUMA_DPH from STAT_OBRAT\n"
                                         "WHERE user_remote_id=:urid");
 
+// Counts the paint events that reach a window or any widget inside it.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget& window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(receiver);
+            if (widget && (widget == &m_window || m_window.isAncestorOf(widget)))
+                ++m_count;
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    int m_count = 0;
+};
+
+// The window painted once with its new state, as the program's event loop
+// paints it: the pending events (layout, the update request) are handled;
+// should they not have painted it, it is repainted at once. (Not grabbed
+// after that: a grab paints it a second time, which the program never does.)
 void paint(QWidget& window) {
+    PaintCount painted(window);
     QCoreApplication::processEvents();
-    if (window.grab().isNull())
+    if (painted.count() == 0)
+        window.repaint();
+    if (painted.count() == 0)
         std::abort();
 }
 
@@ -292,6 +321,9 @@ public:
         m_context.user = &user;
         m_area.resize(FrameSize);
         m_area.show();
+        // The frame shown and painted empty, as it is long before a user opens
+        // a window in it: its first exposure is no step's work.
+        QCoreApplication::processEvents();
     }
     ~WindowRun() { close(); }
 

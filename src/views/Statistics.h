@@ -59,12 +59,14 @@ struct ChartMonth {
     int mesic = 0;
     double sumaDph = 0;
     std::optional<double> previousYear;
+    bool operator==(const ChartMonth&) const = default;
 };
 
 // A slice of the manufacturers chart.
 struct ChartShare {
     QString name;
     double sumaDph = 0;
+    bool operator==(const ChartShare&) const = default;
 };
 
 // The window's data: every query on one read-only read-committed transaction.

@@ -32,11 +32,13 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QFileDialog>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace views {
 
@@ -122,6 +124,8 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
     resize(sizeHint());
 
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
+    for (QTabWidget* pages : {m_outer, m_inner})
+        connect(pages, &QTabWidget::currentChanged, this, [this] { showVisibleCharts(); });
     if (m_context.changes)
         connect(m_context.changes, &util::ChangeNotifications::statisticsChanged, this,
                 &TFStats::ApplyPeriod);
@@ -167,6 +171,21 @@ TFStats::~TFStats() {
     m_outer = nullptr;
     m_grids.clear();
     m_data->close();
+}
+
+QSize TFStats::sizeHint() const {
+    const widgets::DBGrid* grid = m_grids.value(int(StatQuery::Obrat));
+    int columns = 0;
+    for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
+        if (!grid->isColumnHidden(i))
+            columns += grid->columnWidth(i);
+    // The grid's frame, the room of its vertical scroll bar, the page's
+    // margins and the frame of the pages around it.
+    const QStyle* style = grid->style();
+    const int width = columns + 2 * grid->frameWidth() +
+                      style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 2 * 2 +
+                      2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_outer) + 4;
+    return QSize(std::max(900, width), 520);
 }
 
 void TFStats::buildToolBar() {
@@ -420,10 +439,23 @@ void TFStats::showPeriod() {
 }
 
 void TFStats::showCharts() {
-    util::RunGuarded([&] {
-        m_turnoverChart->Show(m_data->turnoverChart());
-        m_manufacturerChart->Show(m_data->manufacturerShares(8));
-    });
+    m_turnoverChartBehind = true;
+    m_manufacturerChartBehind = true;
+    showVisibleCharts();
+}
+
+void TFStats::showVisibleCharts() {
+    if (m_closing)
+        return;
+    // Visible within the window: the window itself need not be shown yet.
+    if (m_turnoverChartBehind && m_turnoverChart->isVisibleTo(this)) {
+        m_turnoverChartBehind = false;
+        util::RunGuarded([&] { m_turnoverChart->Show(m_data->turnoverChart()); });
+    }
+    if (m_manufacturerChartBehind && m_manufacturerChart->isVisibleTo(this)) {
+        m_manufacturerChartBehind = false;
+        util::RunGuarded([&] { m_manufacturerChart->Show(m_data->manufacturerShares(8)); });
+    }
 }
 
 QChartView* TFStats::shownChart() const {

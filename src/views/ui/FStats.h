@@ -43,8 +43,9 @@ public:
     ~TFStats() override;
 
     // The size the window opens at: a frame that places it (an MDI area) takes
-    // the size from here, not from an earlier resize().
-    QSize sizeHint() const override { return QSize(900, 520); }
+    // the size from here, not from an earlier resize(). Wide enough for every
+    // column of the turnover list, also with the wider columns of a larger font.
+    QSize sizeHint() const override;
 
     Statistics& data() { return *m_data; }
     QToolBar* ToolBar() const { return m_toolBar; }
@@ -102,7 +103,11 @@ private:
     // The chart of the shown page, or null (the user is told so).
     QChartView* shownChart() const;
     void showTotals();
+    // Marks both charts as behind the lists, then brings the shown ones up to date.
     void showCharts();
+    // Brings a chart behind the lists up to date once its page is shown: a
+    // chart on a hidden page is neither filled nor laid out.
+    void showVisibleCharts();
     void fillManufacturers();
     void titleClicked(StatQuery list, int column);
     widgets::DBGrid* focusedGrid() const;
@@ -125,6 +130,8 @@ private:
     QComboBox* m_vyrobce = nullptr;
     TurnoverChart* m_turnoverChart = nullptr;
     ManufacturerChart* m_manufacturerChart = nullptr;
+    bool m_turnoverChartBehind = false;
+    bool m_manufacturerChartBehind = false;
     QList<QLabel*> m_obratTotals;
     QList<QLabel*> m_sortTotals;
     QHash<QString, QAction*> m_actions;

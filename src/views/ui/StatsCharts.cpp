@@ -30,6 +30,10 @@ TurnoverChart::TurnoverChart(QWidget* parent) : QChartView(parent) {
 }
 
 void TurnoverChart::Show(const std::vector<ChartMonth>& months) {
+    // New series mean a new layout of the whole chart: only for new values.
+    if (m_series && months == m_shown)
+        return;
+    m_shown = months;
     QChart* c = chart();
     c->removeAllSeries();
     m_categories.clear();
@@ -71,6 +75,9 @@ ManufacturerChart::ManufacturerChart(QWidget* parent) : QChartView(parent) {
 }
 
 void ManufacturerChart::Show(const std::vector<ChartShare>& shares) {
+    if (m_series && shares == m_shown)
+        return;
+    m_shown = shares;
     QChart* c = chart();
     c->removeAllSeries();
     m_series = new QPieSeries();

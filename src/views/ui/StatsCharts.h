@@ -24,6 +24,7 @@ class TurnoverChart : public QChartView {
     Q_OBJECT
 public:
     explicit TurnoverChart(QWidget* parent = nullptr);
+    // Replaces the bars; the same months as shown leave the chart as it is.
     void Show(const std::vector<ChartMonth>& months);
     QBarSeries* Series() const { return m_series; }
     // The month labels under the bars ("mm/yy").
@@ -34,6 +35,7 @@ private:
     QValueAxis* m_y = nullptr;
     QBarSeries* m_series = nullptr;
     QStringList m_categories;
+    std::vector<ChartMonth> m_shown;
 };
 
 // A pie of the manufacturers' shares of the turnover with VAT.
@@ -41,11 +43,13 @@ class ManufacturerChart : public QChartView {
     Q_OBJECT
 public:
     explicit ManufacturerChart(QWidget* parent = nullptr);
+    // Replaces the slices; the same shares as shown leave the chart as it is.
     void Show(const std::vector<ChartShare>& shares);
     QPieSeries* Series() const { return m_series; }
 
 private:
     QPieSeries* m_series = nullptr;
+    std::vector<ChartShare> m_shown;
 };
 
 // Saves the chart as a PNG picture; throws std::runtime_error (Czech) when

@@ -24,6 +24,7 @@
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
 
 namespace {
 
@@ -228,6 +229,66 @@ TEST_F(FStatsTest, TheTurnoverChartHoldsTheListedMonthsAndTheYearBefore) {
     EXPECT_FALSE(QImage(path).isNull());
 }
 
+// The slices of a pie: label and value, in order.
+std::vector<std::pair<QString, double>> slicesOf(QPieSeries* series) {
+    std::vector<std::pair<QString, double>> slices;
+    for (QPieSlice* slice : series ? series->slices() : QList<QPieSlice*>())
+        slices.emplace_back(slice->label(), slice->value());
+    return slices;
+}
+
+// A chart on a hidden page waits until its page is shown, then shows the
+// lists as they are by then: after a period change, after the statistics
+// update, whichever page the change was made on.
+TEST_F(FStatsTest, AChartOnAHiddenPageIsUpToDateWhenItsPageIsShown) {
+    const int year = QDate::currentDate().year();
+    for (auto [rok, vyr, suma] : {std::tuple{year - 1, 1, 300}, std::tuple{year, 2, 500}})
+        Exec(*database,
+             QStringLiteral("insert into STAT_SORT_VYR (USER_REMOTE_ID, ROK, MESIC, KOD_VYR, "
+                            "SUMA_DPH) values (:ur, :rok, 1, :vyr, :suma)"),
+             {{"ur", ruId}, {"rok", rok}, {"vyr", vyr}, {"suma", suma}});
+    TFStats* w = openWindow<TFStats>("OpenStats");
+    ASSERT_NE(w, nullptr);
+    const auto showTurnover = [&] { w->PageControl()->setCurrentIndex(0); };
+    const auto showManufacturers = [&] {
+        w->PageControl()->setCurrentIndex(1);
+        w->SortimentPages()->setCurrentIndex(2);
+    };
+    showTurnover();
+    ASSERT_NE(w->ChartObrat()->Series(), nullptr);
+    showManufacturers();
+    EXPECT_EQ(slicesOf(w->ChartVyrobci()->Series()),
+              (std::vector<std::pair<QString, double>>{{QStringLiteral("Beta Med"), 500}}));
+
+    // The period off while the manufacturers are shown: the turnover chart
+    // gets every month when its page comes back.
+    w->Obdobi()->setChecked(false);
+    EXPECT_EQ(w->ChartObrat()->Series()->barSets()[0]->count(), 2); // not filled while hidden
+    showTurnover();
+    EXPECT_EQ(valuesOf(w->ChartObrat()->Series()->barSets()[0]),
+              (std::vector<double>{1000.5, 2001.0, 3001.5}));
+    // ... and the manufacturers chart, changed behind the turnover page.
+    w->Obdobi()->setChecked(true);
+    w->Obdobi()->setChecked(false);
+    showManufacturers();
+    EXPECT_EQ(slicesOf(w->ChartVyrobci()->Series()),
+              (std::vector<std::pair<QString, double>>{{QStringLiteral("Beta Med"), 500},
+                                                       {QStringLiteral("Alfa Dent"), 300}}));
+
+    // The statistics update while the turnover page is hidden.
+    Exec(*database,
+         QStringLiteral("update STAT_OBRAT set SUMA_DPH = 5000 where ROK = :rok and MESIC = 2"),
+         {{"rok", year}});
+    emit changes.statisticsChanged();
+    showTurnover();
+    EXPECT_EQ(valuesOf(w->ChartObrat()->Series()->barSets()[0]),
+              (std::vector<double>{1000.5, 2001.0, 5000.0}));
+    // An update that changed nothing keeps the bars (no new layout).
+    QBarSeries* shown = w->ChartObrat()->Series();
+    emit changes.statisticsChanged();
+    EXPECT_EQ(w->ChartObrat()->Series(), shown);
+}
+
 // "Tisk grafu" hands the preview a one-page report of the shown chart, drawn
 // for the page at print resolution; on a page without a chart it only says where charts are.
 TEST_F(FStatsTest, TiskGrafuReportsTheShownChartAtPrintResolution) {
@@ -269,8 +330,8 @@ TEST_F(FStatsTest, TiskGrafuReportsTheShownChartAtPrintResolution) {
 
 // The overviews open in the MDI area at their own size, not squeezed to
 // what their layouts would need (a grid of two rows); "Nevydané položky"
-// shows every column of its list whole, also with the wider columns of a
-// larger font.
+// and the turnover list of "Statistiky" show every column whole, also with
+// the wider columns of a larger font.
 TEST_F(FStatsTest, TheOverviewsOpenAtTheirOwnSize) {
     area->resize(1400, 800);
     const struct {
@@ -280,7 +341,8 @@ TEST_F(FStatsTest, TheOverviewsOpenAtTheirOwnSize) {
     } windows[] = {{"OpenStats", QSize(900, 520), 1.0},
                    {"OpenFaktury", QSize(860, 460), 1.0},
                    {"OpenEvidPol", QSize(720, 400), 1.0},
-                   {"OpenEvidPol", QSize(0, 400), 1.5}};
+                   {"OpenEvidPol", QSize(0, 400), 1.5},
+                   {"OpenStats", QSize(0, 520), 1.5}};
     for (const auto& window : windows) {
         SCOPED_TRACE(std::string(window.command) + " at " + std::to_string(window.fontScale));
         closeWindows();
@@ -293,8 +355,13 @@ TEST_F(FStatsTest, TheOverviewsOpenAtTheirOwnSize) {
             EXPECT_EQ(w->size(), window.size);
         else
             EXPECT_EQ(w->height(), window.size.height());
-        if (auto* evid = qobject_cast<views::TFEvidPol*>(w)) {
-            widgets::DBGrid* grid = evid->RxDBGrid1();
+        widgets::DBGrid* grid = nullptr;
+        if (auto* evid = qobject_cast<views::TFEvidPol*>(w))
+            grid = evid->RxDBGrid1();
+        if (auto* stats = qobject_cast<views::TFStats*>(w))
+            grid = stats->grid(StatQuery::Obrat);
+        if (grid) {
+            ASSERT_TRUE(grid->isVisible());
             int columns = 0;
             for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
                 columns += grid->columnWidth(i);
