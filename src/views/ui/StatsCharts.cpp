@@ -62,7 +62,10 @@ void TurnoverChart::Show(const std::vector<ChartMonth>& months) {
     // Beyond a year of months the labels stand upright, so that none is cut.
     m_x->setLabelsAngle(m_categories.size() > 12 ? -90 : 0);
     m_series->attachAxis(m_x);
-    m_y->setRange(0, top > 0 ? top * 1.1 : 1);
+    // Round steps (0, 20 000, 40 000 ...) read better than a tenth above the top.
+    m_y->setRange(0, top > 0 ? top * 1.05 : 1);
+    m_y->setTickCount(5);
+    m_y->applyNiceNumbers();
     m_series->attachAxis(m_y);
 }
 
