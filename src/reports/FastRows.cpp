@@ -163,9 +163,25 @@ std::shared_ptr<const RowGeometry> RowGeometry::measure(const QTextDocument& doc
     const qreal next = TableRowTop(layout, table, row + 1);
     if (next == std::numeric_limits<qreal>::max() || next <= top)
         return nullptr;
+    // The row after it is the table's last; one line high, it tells what the
+    // table adds below its rows.
+    const int last = table.rows() - 1;
+    for (int c = 0; c < table.columns(); ++c) {
+        const QTextTableCell cell = table.cellAt(last, c);
+        const QTextBlock block = cell.firstCursorPosition().block();
+        if (!cell.isValid() || cell.row() != last || cell.rowSpan() != 1 ||
+            block != cell.lastCursorPosition().block() || !block.layout() ||
+            block.layout()->lineCount() != 1)
+            return nullptr;
+    }
+    const qreal lastTop = TableRowTop(layout, table, last);
+    const qreal endGap = layout.frameBoundingRect(&table).bottom() - lastTop - (next - top);
+    if (endGap < 0 || endGap >= next - top)
+        return nullptr;
     auto geometry = std::make_shared<RowGeometry>();
     geometry->m_shape = parsed.shape;
     geometry->m_height = next - top;
+    geometry->m_endGap = endGap;
     QPaintDevice* device = layout.paintDevice();
     if (!device)
         return nullptr;

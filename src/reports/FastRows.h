@@ -56,6 +56,9 @@ public:
     // `advances` gets the texts' widths for draw().
     bool accepts(const SimpleRow& row, std::vector<qreal>& advances) const;
     qreal height() const { return m_height; }
+    // What the document's table puts below its last row (where it was cut):
+    // the rows drawn here go on that much higher.
+    qreal endGap() const { return m_endGap; }
     // Draws the row with its top at `top`.
     void draw(QPainter& painter, qreal top, const QStringList& texts,
               const std::vector<qreal>& advances) const;
@@ -79,6 +82,7 @@ private:
     mutable int m_drawDpi = 0;
     mutable std::vector<QFont> m_drawFonts;
     qreal m_height = 0;
+    qreal m_endGap = 0;
     std::vector<Cell> m_cells;
 };
 

@@ -227,6 +227,17 @@ public:
     };
     const LastTable& lastTable() const { return m_lastTable; }
 
+    // The last band placed ends `gap` higher: what a table puts below its
+    // last row where a document was cut inside it.
+    void pullBack(qreal gap) {
+        if (m_slices.empty() || gap <= 0)
+            return;
+        PageSlice& last = m_slices.back();
+        const qreal cut = std::min(gap, last.bottom - last.top);
+        last.bottom -= cut;
+        m_y -= cut;
+    }
+
     // A row of the last table drawn by its measured geometry, placed as the
     // document's rows are: on the next page with the head when it does not fit.
     void placeRow(const std::shared_ptr<const RowGeometry>& geometry, const SimpleRow& row,
@@ -402,6 +413,7 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
     // How the rows of the table a document was cut in go on, measured on its
     // last rows; null when they need the document's layout.
     std::shared_ptr<const RowGeometry> geometry;
+    bool freshGeometry = false; // no row drawn from it yet
     QString rowBefore; // the last two rows laid out in documents
     QString lastRow;
     Chunker* cutter = nullptr;
@@ -414,6 +426,7 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
         geometry.reset();
         if (m_fastRows && !last && cutter->insideTable()) {
             geometry = measureLastRows(laidOut, rowBefore);
+            freshGeometry = true;
             // Rows the measure cannot draw are laid out in blocks again.
             if (!geometry)
                 cutter->setTableCut(0);
@@ -547,6 +560,9 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
         if (geometry && chunker.atTableRestart()) {
             const std::optional<SimpleRow> simple = ParseSimpleRow(html);
             if (simple && geometry->accepts(*simple, advances)) {
+                if (freshGeometry)
+                    paginator.pullBack(geometry->endGap());
+                freshGeometry = false;
                 paginator.placeRow(geometry, *simple, advances);
                 ++m_fastRowCount;
                 fastHtml += html;
