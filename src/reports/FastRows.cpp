@@ -244,7 +244,15 @@ bool RowGeometry::accepts(const SimpleRow& row, std::vector<qreal>& advances) co
         return false;
     advances.resize(m_cells.size());
     for (size_t c = 0; c < m_cells.size(); ++c) {
-        const qreal advance = m_cells[c].metrics->horizontalAdvance(row.texts[qsizetype(c)]);
+        const Cell& cell = m_cells[c];
+        const QString& text = row.texts[qsizetype(c)];
+        auto known = cell.advances.constFind(text);
+        if (known == cell.advances.cend()) {
+            if (cell.advances.size() >= 4096)
+                cell.advances.clear();
+            known = cell.advances.insert(text, cell.metrics->horizontalAdvance(text));
+        }
+        const qreal advance = *known;
         // A text wider than its cell wraps or widens the column: the
         // document's layout knows how.
         if (advance > m_cells[c].width)

@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -41,7 +42,8 @@ struct SimpleRow {
 // document reads them (entities resolved, white space collapsed).
 std::optional<SimpleRow> ParseSimpleRow(const QString& html);
 
-// How the rows of one table are drawn, measured on a laid-out row of it.
+// How the rows of one table are drawn, measured on a laid-out row of it. Used
+// on one thread (it keeps the widths it measured).
 class RowGeometry {
 public:
     // Measured on row `row` of `table` in `document` (laid out), whose HTML
@@ -72,6 +74,9 @@ private:
         bool centre = false;
         QFont font; // resolved for the layout's device
         std::shared_ptr<QFontMetricsF> metrics;
+        // Widths of texts measured before: prices and package sizes repeat,
+        // and measuring a text shapes it.
+        mutable QHash<QString, qreal> advances;
     };
     // The cells' fonts for a painter's device: the painter resolves a font for
     // its own device, and a text in points must come out at the layout's size.
