@@ -31,7 +31,7 @@ public:
     void setBlockRows(int rows) { m_blockRows = std::max(1, rows); }
     // Rows of a table laid out in a document before the rest of the table is
     // drawn from their measure (the table's columns are as these rows set them).
-    static constexpr int TableMeasureRows = 40;
+    static constexpr int TableMeasureRows = 16;
     // Whether plain rows of the list's table, once a document of the table is
     // laid out, are drawn from its measure rather than laid out (the same
     // pages, far faster). On unless switched off.
