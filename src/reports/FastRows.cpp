@@ -278,7 +278,7 @@ const std::vector<QFont>& RowGeometry::fontsFor(const QPaintDevice* device) cons
 }
 
 void RowGeometry::draw(QPainter& painter, qreal top, const QStringList& texts,
-                       const std::vector<qreal>& advances) const {
+                       const std::vector<qreal>& advances, const QFont*& font) const {
     const std::vector<QFont>& fonts = fontsFor(painter.device());
     for (size_t c = 0; c < m_cells.size(); ++c) {
         const QString& text = texts[qsizetype(c)];
@@ -288,8 +288,10 @@ void RowGeometry::draw(QPainter& painter, qreal top, const QStringList& texts,
         const qreal x = cell.right    ? cell.left + cell.width - advances[c]
                         : cell.centre ? cell.left + (cell.width - advances[c]) / 2
                                       : cell.left;
-        if (painter.font() != fonts[c])
+        if (font != &fonts[c]) {
             painter.setFont(fonts[c]);
+            font = &fonts[c];
+        }
         painter.drawText(QPointF(x, top + cell.baseline), text);
     }
 }

@@ -61,9 +61,10 @@ public:
     // What the document's table puts below its last row (where it was cut):
     // the rows drawn here go on that much higher.
     qreal endGap() const { return m_endGap; }
-    // Draws the row with its top at `top`.
+    // Draws the row with its top at `top`. `font`: the font last set on the
+    // painter by rows drawn before on it (null at first).
     void draw(QPainter& painter, qreal top, const QStringList& texts,
-              const std::vector<qreal>& advances) const;
+              const std::vector<qreal>& advances, const QFont*& font) const;
 
 private:
     struct Cell {

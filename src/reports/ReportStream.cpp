@@ -225,8 +225,6 @@ public:
         int chunk = -1;
         TableHead head;
     };
-    const LastTable& lastTable() const { return m_lastTable; }
-
     // The last band placed ends `gap` higher: what a table puts below its
     // last row where a document was cut inside it.
     void pullBack(qreal gap) {
@@ -332,8 +330,9 @@ private:
         {
             QPainter painter(&picture);
             m_painter.paintBody(painter, m_slices);
+            const QFont* font = nullptr;
             for (const FastRow& row : m_rows)
-                row.geometry->draw(painter, row.y, row.texts, row.advances);
+                row.geometry->draw(painter, row.y, row.texts, row.advances, font);
         }
         m_rows.clear();
         m_spool.addPage(std::move(m_slices), QByteArray(picture.data(), int(picture.size())));
@@ -414,6 +413,7 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
     // last rows; null when they need the document's layout.
     std::shared_ptr<const RowGeometry> geometry;
     bool freshGeometry = false; // no row drawn from it yet
+    int failedMeasures = 0;     // in a row
     QString rowBefore; // the last two rows laid out in documents
     QString lastRow;
     Chunker* cutter = nullptr;
@@ -427,9 +427,11 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
         if (m_fastRows && !last && cutter->insideTable()) {
             geometry = measureLastRows(laidOut, rowBefore);
             freshGeometry = true;
-            // Rows the measure cannot draw are laid out in blocks again.
-            if (!geometry)
-                cutter->setTableCut(0);
+            // Where the measure fails again and again (a template whose rows
+            // it cannot draw), tables are laid out in whole blocks again
+            // until a block's rows can be measured.
+            failedMeasures = geometry ? 0 : failedMeasures + 1;
+            cutter->setTableCut(failedMeasures < 3 ? TableMeasureRows : 0);
         }
         if (m_progress)
             m_progress(m_spool->pageCount(), rows);
