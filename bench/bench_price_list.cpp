@@ -123,6 +123,8 @@ struct ProgramRun {
     double seconds = 0;
     double firstPage = 0;
     int pages = 0;
+    qint64 rows = 0;
+    qint64 fastRows = 0; // drawn from a measured row, without a text layout
 };
 
 // The program's side: the run into a spool, then the PDF from it.
@@ -141,6 +143,8 @@ ProgramRun program(db::Database& database, const reports::Report& report, const 
     reports::WritePdf(*spool, pdf, cancel);
     result.seconds = timer.nsecsElapsed() / 1e9;
     result.pages = spool->pageCount();
+    result.rows = spool->rows();
+    result.fastRows = stream.fastRowCount();
     return result;
 }
 
@@ -340,7 +344,8 @@ int main(int argc, char** argv) {
         side(bench::programFirst(round));
         side(!bench::programFirst(round));
         if (round == 0)
-            std::printf("pages: price list %d, floor %d\n", run.pages, floorPages);
+            std::printf("pages: price list %d, floor %d; rows drawn without a text layout: %lld of %lld\n",
+                        run.pages, floorPages, run.fastRows, run.rows);
         firstPages.push_back(run.firstPage);
         table.add(run.seconds, floorSeconds);
     }

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPicture>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 
@@ -283,10 +284,18 @@ QImage PagePainter::image(int page, int dpi) {
 
 QString PagePainter::text() {
     QString out;
-    for (int c = 0; c < m_spool.chunkCount(); ++c) {
+    const int chunks = m_spool.chunkCount();
+    for (int c = 0; c < chunks; ++c) {
         const std::unique_ptr<QTextDocument> document =
             LayOutChunk(m_spool.chunkHtml(c), m_spool.bodyRect().width());
-        AppendFrameText(document->rootFrame(), out, m_spool.chunkContinuesTable(c));
+        QString part;
+        AppendFrameText(document->rootFrame(), part, m_spool.chunkContinuesTable(c));
+        // A document cut inside a table ends with the empty paragraph the
+        // layout puts after a table; the body has none there.
+        if (c + 1 < chunks && m_spool.chunkContinuesTable(c + 1) &&
+            document->lastBlock().text().isEmpty() && part.endsWith(QLatin1Char('\n')))
+            part.chop(1);
+        out += part;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "ReportStream.h"
 
 #include "BodyParts.h"
+#include "FastRows.h"
 #include "ReportError.h"
 #include "ReportValues.h"
 #include "db/Cursor.h"
@@ -50,17 +51,30 @@ public:
     Chunker(int blockRows, Emit sink) : m_blockRows(blockRows), m_emit(std::move(sink)) {}
 
     void setPrefix(const QString& prefix) { m_prefix = prefix; }
+    // A document also ends after this many rows of a table (0: never), so
+    // that the rest of the table can go on from the measure of its rows.
+    void setTableCut(int rows) { m_tableCut = rows; }
 
     // `isRow`: a row of the list, after which a document may end.
     void add(const QString& html, bool isRow) {
         const qsizetype base = m_text.size();
         m_text += html;
+        m_restart = false;
         trackTables(html, base);
         if (isRow)
             ++m_rows;
-        if (isRow && m_rows >= m_blockRows && m_depth <= 1)
+        if (isRow && m_depth == 1)
+            ++m_tableRows;
+        if (isRow && m_depth <= 1 &&
+            (m_rows >= m_blockRows || (m_depth == 1 && m_tableCut > 0 && m_tableRows >= m_tableCut)))
             cut();
     }
+
+    // Just cut inside a table: what follows continues it in a new document.
+    bool atTableRestart() const { return m_restart; }
+    bool insideTable() const { return m_depth > 0; }
+    // The document that a cut inside a table begins the next one with.
+    const QString& text() const { return m_text; }
 
     void finish() {
         if (m_rows > 0 || !m_emitted || m_text.size() > m_prefix.size() + m_openText.size())
@@ -75,6 +89,7 @@ private:
             const auto match = it.next();
             if (match.captured(1).isEmpty()) {
                 if (m_depth++ == 0) {
+                    m_tableRows = 0;
                     m_tableStart = base + match.capturedStart();
                     m_openText.clear();
                 }
@@ -110,8 +125,10 @@ private:
             m_text = m_prefix + open;
             m_tableStart = m_prefix.size();
             m_continues = true;
+            m_restart = true;
         }
         m_rows = 0;
+        m_tableRows = 0;
     }
 
     void emitText(const QString& text, bool last) {
@@ -124,11 +141,14 @@ private:
     QString m_prefix;
     QString m_text;
     int m_rows = 0;
+    int m_tableCut = 0;
+    int m_tableRows = 0; // of the open table in this document
     int m_depth = 0;
     qsizetype m_tableStart = 0;
     QString m_openText;
     bool m_continues = false;
     bool m_emitted = false;
+    bool m_restart = false;
 };
 
 // Where a page may break in a laid-out body document: before a top-level
@@ -147,25 +167,6 @@ struct TableHead {
     // page breaks do: the table's bottom margin and border.
     qreal footRoom = 0;
 };
-
-// The top of a table row: that of its first cell that starts in it (cells
-// of a row start together; one cell is enough and far cheaper than all).
-qreal rowTop(const QAbstractTextDocumentLayout& layout, QTextTable& table, int row) {
-    const QTextTableFormat format = table.format();
-    for (int c = 0; c < table.columns(); ++c) {
-        const QTextTableCell cell = table.cellAt(row, c);
-        if (!cell.isValid() || cell.row() != row)
-            continue;
-        const QTextBlock block = cell.firstCursorPosition().block();
-        const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-        const qreal padding = cellFormat.hasProperty(QTextFormat::TableCellTopPadding)
-                                  ? cellFormat.topPadding()
-                                  : format.cellPadding();
-        return layout.blockBoundingRect(block).top() - padding - block.blockFormat().topMargin() -
-               format.border() - format.cellSpacing();
-    }
-    return std::numeric_limits<qreal>::max();
-}
 
 void collectBreaks(const QTextDocument& document, std::vector<Break>& breaks,
                    std::vector<TableHead>& heads) {
@@ -193,7 +194,7 @@ void collectBreaks(const QTextDocument& document, std::vector<Break>& breaks,
         std::vector<qreal> tops(size_t(table->rows()) + 1);
         qreal previous = rect.top();
         for (int r = 0; r < table->rows(); ++r) {
-            const qreal top = r == 0 ? rect.top() : rowTop(layout, *table, r);
+            const qreal top = r == 0 ? rect.top() : TableRowTop(layout, *table, r);
             previous = std::max(previous, std::min(top, rect.bottom()));
             tops[size_t(r)] = previous;
             breaks.push_back({previous, index, r < headerRows});
@@ -218,11 +219,45 @@ public:
     // documents they show.
     PagePainter& painter() { return m_painter; }
 
+    // The table the last document placed ends with, for rows drawn without
+    // a document (placeRow): the document's number and the table's head.
+    struct LastTable {
+        int chunk = -1;
+        TableHead head;
+    };
+    // The last band placed ends `gap` higher: what a table puts below its
+    // last row where a document was cut inside it.
+    void pullBack(qreal gap) {
+        if (m_slices.empty() || gap <= 0)
+            return;
+        PageSlice& last = m_slices.back();
+        const qreal cut = std::min(gap, last.bottom - last.top);
+        last.bottom -= cut;
+        m_y -= cut;
+    }
+
+    // A row of the last table drawn by its measured geometry, placed as the
+    // document's rows are: on the next page with the head when it does not fit.
+    void placeRow(const std::shared_ptr<const RowGeometry>& geometry, const SimpleRow& row,
+                  std::vector<qreal> advances) {
+        const qreal height = geometry->height();
+        const TableHead& head = m_lastTable.head;
+        if (m_y > 0 && m_y + height + head.footRoom > m_height + 0.5)
+            newPage();
+        if (m_y == 0 && head.bottom > head.top)
+            add(m_lastTable.chunk, head.top, head.bottom);
+        m_rows.push_back({m_y, geometry, row.texts, std::move(advances)});
+        m_y += height;
+    }
+
     // `last`: the body's last document; any other was cut from the body.
     void place(int chunk, const QTextDocument& document, bool continuesTable, bool last) {
         std::vector<Break> breaks;
         std::vector<TableHead> heads;
         collectBreaks(document, breaks, heads);
+        m_lastTable = {};
+        if (!heads.empty())
+            m_lastTable = {chunk, heads.back()};
         qreal end = document.documentLayout()->documentSize().height();
         // The empty paragraph the text layout puts after a table that ends a
         // document is not in the body where the document was cut from it.
@@ -234,8 +269,15 @@ public:
         size_t first = 0;
         if (continuesTable) {
             // The table's start and head repeat what the page already shows.
-            while (first < breaks.size() && (breaks[first].table != 0 || breaks[first].header))
+            while (first < breaks.size() && breaks[first].table < 0)
                 ++first;
+            while (first < breaks.size() && breaks[first].table == 0 && breaks[first].header)
+                ++first;
+            // A table that ends before another row: its end is still its own.
+            if (!heads.empty() && (first == breaks.size() || breaks[first].table != 0) &&
+                first > 0 && breaks[first - 1].table == 0)
+                breaks.insert(breaks.begin() + qsizetype(first),
+                              Break{heads[0].bottom - heads[0].footRoom, 0, false});
         } else if (!breaks.empty()) {
             breaks.front().top = 0; // what stands above the first paragraph
         }
@@ -263,7 +305,7 @@ public:
     }
 
     void finish() {
-        if (!m_slices.empty() || m_spool.pageCount() == 0)
+        if (!m_slices.empty() || !m_rows.empty() || m_spool.pageCount() == 0)
             newPage();
     }
 
@@ -288,7 +330,11 @@ private:
         {
             QPainter painter(&picture);
             m_painter.paintBody(painter, m_slices);
+            const QFont* font = nullptr;
+            for (const FastRow& row : m_rows)
+                row.geometry->draw(painter, row.y, row.texts, row.advances, font);
         }
+        m_rows.clear();
         m_spool.addPage(std::move(m_slices), QByteArray(picture.data(), int(picture.size())));
         m_slices.clear();
         m_y = 0;
@@ -301,6 +347,14 @@ private:
     std::function<void(int)> m_pageDone;
     PagePainter m_painter;
     std::vector<PageSlice> m_slices;
+    struct FastRow {
+        qreal y = 0;
+        std::shared_ptr<const RowGeometry> geometry;
+        QStringList texts;
+        std::vector<qreal> advances;
+    };
+    std::vector<FastRow> m_rows; // the page's rows drawn without a document
+    LastTable m_lastTable;
     qreal m_y = 0;
 };
 
@@ -326,6 +380,21 @@ size_t listQueryIndex(const ReportTemplate& t) {
     return 0;
 }
 
+
+// The rows of the table a document ends in, measured on its last but one
+// row (the last one tells where it ends), whose HTML was `row`.
+std::shared_ptr<const RowGeometry> measureLastRows(const QTextDocument& document,
+                                                   const QString& row) {
+    QTextTable* table = nullptr;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it)
+        if (QTextFrame* frame = it.currentFrame())
+            table = qobject_cast<QTextTable*>(frame);
+    const std::optional<SimpleRow> simple = ParseSimpleRow(row);
+    if (!table || !simple || table->rows() < 2)
+        return nullptr;
+    return RowGeometry::measure(document, *table, table->rows() - 2, *simple);
+}
+
 } // namespace
 
 ReportStream::ReportStream(const Report& report, std::shared_ptr<PageSpool> spool)
@@ -334,20 +403,42 @@ ReportStream::ReportStream(const Report& report, std::shared_ptr<PageSpool> spoo
 bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) {
     const ReportTemplate& t = m_report.reportTemplate();
     qint64 rows = 0;
+    m_fastRowCount = 0;
     Paginator paginator(*m_spool, [&](int pages) {
         if (m_progress)
             m_progress(pages, rows);
     });
     const qreal width = m_spool->bodyRect().width();
+    // How the rows of the table a document was cut in go on, measured on its
+    // last rows; null when they need the document's layout.
+    std::shared_ptr<const RowGeometry> geometry;
+    bool freshGeometry = false; // no row drawn from it yet
+    int failedMeasures = 0;     // in a row
+    QString rowBefore; // the last two rows laid out in documents
+    QString lastRow;
+    Chunker* cutter = nullptr;
     Chunker chunker(m_blockRows, [&](const QString& html, bool continuesTable, bool last) {
         const int chunk = m_spool->addChunk(html, continuesTable);
         std::unique_ptr<QTextDocument> document = LayOutChunk(html, width);
         const QTextDocument& laidOut = *document;
         paginator.painter().keep(chunk, std::move(document));
         paginator.place(chunk, laidOut, continuesTable, last);
+        geometry.reset();
+        if (m_fastRows && !last && cutter->insideTable()) {
+            geometry = measureLastRows(laidOut, rowBefore);
+            freshGeometry = true;
+            // Where the measure fails again and again (a template whose rows
+            // it cannot draw), tables are laid out in whole blocks again
+            // until a block's rows can be measured.
+            failedMeasures = geometry ? 0 : failedMeasures + 1;
+            cutter->setTableCut(failedMeasures < 3 ? TableMeasureRows : 0);
+        }
         if (m_progress)
             m_progress(m_spool->pageCount(), rows);
     });
+    cutter = &chunker;
+    if (m_fastRows)
+        chunker.setTableCut(TableMeasureRows);
 
     const size_t listIndex = listQueryIndex(t);
     const TemplateQuery* list = t.queries.empty() ? nullptr : &t.queries[listIndex];
@@ -437,13 +528,53 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
         return QString::fromStdString(out);
     };
     QString raw;
-    auto add = [&](const QString& html, bool isRow) {
+    // Rows drawn by the measured geometry since the last document: their
+    // HTML is kept as a document of its own for the exports.
+    QString fastHtml;
+    int fastCount = 0;
+    auto flushFast = [&] {
+        if (fastCount == 0)
+            return;
+        m_spool->addChunk(chunker.text() + fastHtml + QStringLiteral("</table>"), true);
+        fastHtml.clear();
+        fastCount = 0;
+        if (m_progress)
+            m_progress(m_spool->pageCount(), rows);
+    };
+    auto keepHtml = [&](const QString& html) {
         raw += html;
-        chunker.add(html, isRow);
         if (raw.size() > 65536) {
             m_spool->appendHtml(raw);
             raw.clear();
         }
+    };
+    auto add = [&](const QString& html, bool isRow) {
+        flushFast();
+        if (isRow) {
+            rowBefore = lastRow;
+            lastRow = html;
+        }
+        chunker.add(html, isRow);
+        keepHtml(html);
+    };
+    std::vector<qreal> advances;
+    auto addRow = [&](const QString& html) {
+        if (geometry && chunker.atTableRestart()) {
+            const std::optional<SimpleRow> simple = ParseSimpleRow(html);
+            if (simple && geometry->accepts(*simple, advances)) {
+                if (freshGeometry)
+                    paginator.pullBack(geometry->endGap());
+                freshGeometry = false;
+                paginator.placeRow(geometry, *simple, advances);
+                ++m_fastRowCount;
+                fastHtml += html;
+                keepHtml(html);
+                if (++fastCount >= m_blockRows)
+                    flushFast();
+                return;
+            }
+        }
+        add(html, true);
     };
 
     const QString headHtml = render(*head);
@@ -473,7 +604,7 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
         ++rows;
         if (listIndex == 0)
             csv += csvLine(row);
-        add(html, true);
+        addRow(html);
         if (csv.size() > 65536) {
             m_spool->appendCsv(csv);
             csv.clear();
@@ -491,6 +622,7 @@ bool ReportStream::run(db::Database& database, const std::atomic<bool>& cancel) 
         context.pop();
     }
     add(render(*tail), false);
+    flushFast();
     m_spool->appendHtml(raw);
     m_spool->appendCsv(csv);
     if (cancel.load())

@@ -29,6 +29,15 @@ public:
     // Rows laid out together; each block is one body document.
     static constexpr int DefaultBlockRows = 200;
     void setBlockRows(int rows) { m_blockRows = std::max(1, rows); }
+    // Rows of a table laid out in a document before the rest of the table is
+    // drawn from their measure (the table's columns are as these rows set them).
+    static constexpr int TableMeasureRows = 16;
+    // Whether plain rows of the list's table, once a document of the table is
+    // laid out, are drawn from its measure rather than laid out (the same
+    // pages, far faster). On unless switched off.
+    void setFastRows(bool fast) { m_fastRows = fast; }
+    // The rows of the last run drawn from a measure.
+    qint64 fastRowCount() const { return m_fastRowCount; }
     // Called on the running thread after each page is added, and after each
     // block of rows read.
     void setProgress(std::function<void(int pages, qint64 rows)> progress) {
@@ -44,6 +53,8 @@ private:
     const Report& m_report;
     std::shared_ptr<PageSpool> m_spool;
     int m_blockRows = DefaultBlockRows;
+    bool m_fastRows = true;
+    qint64 m_fastRowCount = 0;
     std::function<void(int, qint64)> m_progress;
 };
 
