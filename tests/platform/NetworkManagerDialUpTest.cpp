@@ -22,30 +22,12 @@ using testsupport::NetworkManagerMock;
 using testsupport::NmSettings;
 using testsupport::Profile;
 
-const QString ProfileIface = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
-const QString ManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString ManagerIface = QStringLiteral("org.freedesktop.NetworkManager");
+const QString& ProfileIface = testsupport::NmProfileInterface;
+const QString& ManagerPath = testsupport::NmManagerPath;
+const QString& ManagerIface = testsupport::NmManagerInterface;
 
-class NetworkManagerDialUpTest : public ::testing::Test {
+class NetworkManagerDialUpTest : public testsupport::NetworkManagerMockTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!NetworkManagerMock::Missing().isEmpty())
-            return;
-        mock = new NetworkManagerMock;
-        if (!mock->Start())
-            startError = mock->Error();
-    }
-    static void TearDownTestSuite() {
-        delete mock;
-        mock = nullptr;
-    }
-    void SetUp() override {
-        if (!NetworkManagerMock::Missing().isEmpty())
-            GTEST_SKIP() << NetworkManagerMock::Missing().toStdString();
-        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
-        mock->Reset();
-    }
-
     NetworkManagerDialUp& service() {
         if (!m_service) {
             m_service = std::make_unique<NetworkManagerDialUp>(mock->Bus());
@@ -92,8 +74,6 @@ protected:
         return qdbus_cast<NmSettings>(reply.arguments().value(0)).value(QStringLiteral("gsm"));
     }
 
-    static inline NetworkManagerMock* mock = nullptr;
-    static inline QString startError;
     std::unique_ptr<NetworkManagerDialUp> m_service;
     std::vector<DialUpEvent> events;
 };

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace testsupport {
@@ -66,6 +67,38 @@ private:
     QString m_address;
     QString m_connectionName;
     QString m_error;
+};
+
+// NetworkManager's names that the tests call directly.
+inline const QString NmProfileInterface =
+    QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+inline const QString NmManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
+inline const QString NmManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
+
+// A test suite with one mock for all its tests, reset before each test;
+// skipped where the mock cannot run on this machine.
+class NetworkManagerMockTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!NetworkManagerMock::Missing().isEmpty())
+            return;
+        mock = new NetworkManagerMock;
+        if (!mock->Start())
+            startError = mock->Error();
+    }
+    static void TearDownTestSuite() {
+        delete mock;
+        mock = nullptr;
+    }
+    void SetUp() override {
+        if (!NetworkManagerMock::Missing().isEmpty())
+            GTEST_SKIP() << NetworkManagerMock::Missing().toStdString();
+        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        mock->Reset();
+    }
+
+    static inline NetworkManagerMock* mock = nullptr;
+    static inline QString startError;
 };
 
 } // namespace testsupport

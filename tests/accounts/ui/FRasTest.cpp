@@ -43,29 +43,17 @@ using platform::NetworkManagerDialUp;
 using testsupport::NetworkManagerMock;
 using testsupport::Profile;
 
-const QString ProfileIface = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
-const QString ManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString ManagerIface = QStringLiteral("org.freedesktop.NetworkManager");
+const QString& ProfileIface = testsupport::NmProfileInterface;
+const QString& ManagerPath = testsupport::NmManagerPath;
+const QString& ManagerIface = testsupport::NmManagerInterface;
 
-// One mock per test suite, reset for each test.
-class MockedNetworkManager : public ::testing::Test {
+// The mock of the suite, and the program's messages recorded.
+class MockedNetworkManager : public testsupport::NetworkManagerMockTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!NetworkManagerMock::Missing().isEmpty())
-            return;
-        mock = new NetworkManagerMock;
-        if (!mock->Start())
-            startError = mock->Error();
-    }
-    static void TearDownTestSuite() {
-        delete mock;
-        mock = nullptr;
-    }
     void SetUp() override {
-        if (!NetworkManagerMock::Missing().isEmpty())
-            GTEST_SKIP() << NetworkManagerMock::Missing().toStdString();
-        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
-        mock->Reset();
+        NetworkManagerMockTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         util::setUserMessages(&messages);
     }
     void TearDown() override { util::setUserMessages(nullptr); }
@@ -92,8 +80,6 @@ protected:
                        {QStringLiteral("username"), QStringLiteral("ordinace@isp")}}}}));
     }
 
-    static inline NetworkManagerMock* mock = nullptr;
-    static inline QString startError;
     util::RecordingUserMessages messages;
 };
 
