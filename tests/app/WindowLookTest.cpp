@@ -10,6 +10,7 @@
 #include "support/CatalogFixture.h"
 #include "support/TestDatabase.h"
 #include "support/ToolBarPictures.h"
+#include "support/TestSettings.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
 
@@ -31,9 +32,7 @@ namespace {
 class WindowLookTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, settingsDir.path());
+        testsupport::KeepSettingsIn(settingsDir.path());
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         util::setUserMessages(&messages);
         file = folder.path(QStringLiteral("OFF.fbd"));

@@ -9,6 +9,7 @@
 #include "db/Transaction.h"
 #include "support/AppFixtures.h"
 #include "support/TestDatabase.h"
+#include "support/TestSettings.h"
 #include "util/UserMessages.h"
 
 #include <QApplication>
@@ -149,9 +150,7 @@ protected:
     }
 
     void SetUp() override {
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, settingsDir.path());
+        testsupport::KeepSettingsIn(settingsDir.path());
         // The key of stored passwords stays in the test's folder.
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         util::setUserMessages(&messages);

@@ -17,6 +17,7 @@
 #include "support/AppFixtures.h"
 #include "support/NetworkManagerMock.h"
 #include "support/TestDatabase.h"
+#include "support/TestSettings.h"
 #include "sync/SessionFixture.h"
 #include "sync/ui/FAkt.h"
 #include "util/UserMessages.h"
@@ -282,9 +283,7 @@ protected:
         MockedNetworkManager::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, settingsDir.path());
+        testsupport::KeepSettingsIn(settingsDir.path());
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         file = folder.path(QStringLiteral("OFF.fbd"));
         auto setup = testsupport::openSchemaDatabase(file);

@@ -13,6 +13,7 @@
 #include "support/CatalogFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TestDatabase.h"
+#include "support/TestSettings.h"
 #include "util/ChangeNotifications.h"
 #include "util/ProgramValues.h"
 #include "util/UserMessages.h"
@@ -62,9 +63,7 @@ void type(QWidget* widget, const QString& text) {
 class FZboziTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, settingsDir.path());
+        testsupport::KeepSettingsIn(settingsDir.path());
         util::setUserMessages(&messages);
         database = testsupport::openCatalogDatabase(folder.path(QStringLiteral("catalog.fdb")));
         user.Logged = true;
@@ -221,8 +220,9 @@ TEST_F(FZboziTest, OpensOnceUnderItsCaptionWithTreeGridAndTheListedGoods) {
         SCOPED_TRACE(columns[i].field);
         EXPECT_EQ(gridColumns[i].fieldName, QString::fromLatin1(columns[i].field));
         EXPECT_EQ(gridColumns[i].title, QString::fromUtf8(columns[i].title));
-        if (columns[i].width > 0)
+        if (columns[i].width > 0) {
             EXPECT_EQ(gridColumns[i].width, columns[i].width);
+        }
         EXPECT_EQ(gridColumns[i].tick, columns[i].tick);
     }
 
@@ -797,8 +797,9 @@ TEST_F(FZboziTest, PriceListOpensItsPreviewBesideTheCatalogWithTheListedGoods) {
     const QString html = QString::fromUtf8(preview->spool().htmlBytes());
     for (const auto& goods : CatalogData().goods) {
         const bool shown = html.contains(goods.nazev.toHtmlEscaped());
-        if (listed.count(goods.kod))
+        if (listed.count(goods.kod)) {
             EXPECT_TRUE(shown) << goods.nazev.toStdString();
+        }
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 }

@@ -14,6 +14,7 @@
 #include "reports/ui/SpoolPreview.h"
 #include "support/AppFixtures.h"
 #include "support/TestDatabase.h"
+#include "support/TestSettings.h"
 #include "util/ChangeNotifications.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
@@ -70,9 +71,7 @@ bool waitFor(const std::function<bool()>& condition) {
 class FObjPrehledTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, settingsDir.path());
+        testsupport::KeepSettingsIn(settingsDir.path());
         qputenv("APPDATA", settingsDir.path().toUtf8());
         util::setUserMessages(&messages);
         database = testsupport::openSchemaDatabase(folder.path(QStringLiteral("orders.fdb")));

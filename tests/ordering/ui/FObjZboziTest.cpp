@@ -14,6 +14,7 @@
 #include "ordering/ui/DlgNahrSelect.h"
 #include "support/CatalogFixture.h"
 #include "support/TestDatabase.h"
+#include "support/TestSettings.h"
 #include "sync/Akce.h"
 #include "sync/OrderExchange.h"
 #include "util/ChangeNotifications.h"
@@ -60,9 +61,7 @@ void press(QWidget* widget, int key) {
 class FObjZboziTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, settingsDir.path());
+        testsupport::KeepSettingsIn(settingsDir.path());
         util::setUserMessages(&messages);
         database = testsupport::openCatalogDatabase(folder.path(QStringLiteral("order.fdb")));
         user.Logged = true;

@@ -27,6 +27,7 @@
 #include "support/CatalogFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TestDatabase.h"
+#include "support/TestSettings.h"
 #include "sync/SessionFixture.h"
 #include "sync/ui/FAkt.h"
 #include "util/ProgramValues.h"
@@ -144,9 +145,7 @@ void WriteExportTable(const QString& path, const std::vector<std::pair<int, int>
 class OrderLifeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, settingsDir.path());
+        testsupport::KeepSettingsIn(settingsDir.path());
         // The program's secret vault (the account's password) lives here.
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         util::setUserMessages(&messages);

@@ -11,6 +11,7 @@
 #include "protocol/RequestKinds.h"
 #include "support/AppFixtures.h"
 #include "support/QtPrinters.h"
+#include "support/TestSettings.h"
 #include "sync/Akce.h"
 #include "sync/SessionFixture.h"
 #include "widgets/ImageList.h"
@@ -532,9 +533,7 @@ TEST_F(FAktTest, AddressesInTheLogOpenOnALeftClick) {
 class FAktInMainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, settingsDir.path());
+        testsupport::KeepSettingsIn(settingsDir.path());
         // The accounts window reads the program's secret vault from here.
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         util::setUserMessages(&messages);

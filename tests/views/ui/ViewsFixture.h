@@ -7,6 +7,7 @@
 #include "app/WindowRegistry.h"
 #include "support/AppFixtures.h"
 #include "support/TestDatabase.h"
+#include "support/TestSettings.h"
 #include "util/ChangeNotifications.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
@@ -53,9 +54,7 @@ inline void ExpectColumns(widgets::DBGrid& grid, const std::vector<ColumnDesign>
 class ViewsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, settingsDir.path());
+        testsupport::KeepSettingsIn(settingsDir.path());
         qputenv("APPDATA", settingsDir.path().toUtf8());
         util::setUserMessages(&messages);
         database = testsupport::openSchemaDatabase(folder.path(QStringLiteral("views.fdb")));
