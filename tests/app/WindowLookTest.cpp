@@ -9,8 +9,8 @@
 #include "support/AppFixtures.h"
 #include "support/CatalogFixture.h"
 #include "support/TestDatabase.h"
-#include "support/ToolBarPictures.h"
 #include "support/TestSettings.h"
+#include "support/ToolBarPictures.h"
 #include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
 

@@ -12,6 +12,7 @@
 #include "support/AppFixtures.h"
 #include "support/CatalogFixture.h"
 #include "support/QtPrinters.h"
+#include "support/SpoolPreviewWait.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 #include "util/ChangeNotifications.h"
@@ -779,16 +780,7 @@ TEST_F(FZboziTest, PriceListOpensItsPreviewBesideTheCatalogWithTheListedGoods) {
     ASSERT_FALSE(listed.empty());
     trigger("ActionTiskCenik");
 
-    // The list is made on its own thread; the preview opens with its first page.
-    reports::SpoolPreview* preview = nullptr;
-    for (int i = 0; i < 12000 && !(preview && preview->spool().finished()); ++i) {
-        QEventLoop wait;
-        QTimer::singleShot(5, &wait, &QEventLoop::quit);
-        wait.exec();
-        for (QMdiSubWindow* sub : area->subWindowList())
-            if (auto* p = qobject_cast<reports::SpoolPreview*>(sub->widget()))
-                preview = p;
-    }
+    reports::SpoolPreview* preview = testsupport::WaitForFinishedPreview(*area);
     ASSERT_NE(preview, nullptr) << messages.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(preview->spool().finished());
     EXPECT_EQ(preview->spool().title(), QString::fromUtf8("Ceník"));

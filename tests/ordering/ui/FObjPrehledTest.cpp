@@ -13,6 +13,7 @@
 #include "ordering/ui/OrderViews.h"
 #include "reports/ui/SpoolPreview.h"
 #include "support/AppFixtures.h"
+#include "support/SpoolPreviewWait.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 #include "util/ChangeNotifications.h"
@@ -548,16 +549,7 @@ TEST_F(FObjPrehledTest, PrintShowsTheOrderInAPreview) {
     addItem(order, 102, 2, 60);
     open();
     trigger("ActionTisk");
-    // The print is made on its own thread; the preview opens with its first page.
-    reports::SpoolPreview* preview = nullptr;
-    for (int i = 0; i < 12000 && !(preview && preview->spool().finished()); ++i) {
-        QEventLoop wait;
-        QTimer::singleShot(5, &wait, &QEventLoop::quit);
-        wait.exec();
-        for (QMdiSubWindow* sub : area->subWindowList())
-            if (auto* p = qobject_cast<reports::SpoolPreview*>(sub->widget()))
-                preview = p;
-    }
+    reports::SpoolPreview* preview = testsupport::WaitForFinishedPreview(*area);
     ASSERT_NE(preview, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(preview->spool().finished());
     EXPECT_EQ(preview->spool().title(), QStringLiteral("Objednávka č.%1").arg(order));
