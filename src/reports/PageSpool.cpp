@@ -81,7 +81,9 @@ void PageSpool::setPageTexts(RenderedReport::PageTexts texts) {
 }
 
 int PageSpool::addChunk(const QString& html, bool continuesTable) {
-    const QByteArray packed = qCompress(html.toUtf8(), 1);
+    // Kept as it is: packing it cost more than writing it, and it is read
+    // back only for the text export and for pages without a picture.
+    const QByteArray packed = html.toUtf8();
     QMutexLocker lock(&m_mutex);
     ChunkPlace place;
     place.offset = m_chunkFile.size();
@@ -168,7 +170,7 @@ int PageSpool::chunkCount() const {
 QString PageSpool::chunkHtml(int chunk) const {
     QMutexLocker lock(&m_mutex);
     const ChunkPlace& place = m_chunks.at(size_t(chunk));
-    return QString::fromUtf8(qUncompress(readBack(place.offset, place.length)));
+    return QString::fromUtf8(readBack(place.offset, place.length));
 }
 
 bool PageSpool::chunkContinuesTable(int chunk) const {
