@@ -185,7 +185,8 @@ std::shared_ptr<const RowGeometry> RowGeometry::measure(const QTextDocument& doc
     QPaintDevice* device = layout.paintDevice();
     if (!device)
         return nullptr;
-    geometry->m_layoutDpi = device->logicalDpiY();
+    auto look = std::make_shared<RowLook>();
+    look->layoutDpi = device->logicalDpiY();
     for (int c = 0; c < table.columns(); ++c) {
         const QTextTableCell cell = table.cellAt(row, c);
         if (!cell.isValid() || cell.row() != row || cell.column() != c || cell.rowSpan() != 1 ||
@@ -215,7 +216,7 @@ std::shared_ptr<const RowGeometry> RowGeometry::measure(const QTextDocument& doc
             return nullptr;
         const QTextLine line = text->lineAt(0);
         const QRectF blockRect = layout.blockBoundingRect(block);
-        Cell measured;
+        RowLook::Cell measured;
         measured.left = blockRect.left() + line.x();
         measured.width = line.width();
         measured.baseline = blockRect.top() + line.y() + line.ascent() - top;
@@ -223,19 +224,23 @@ std::shared_ptr<const RowGeometry> RowGeometry::measure(const QTextDocument& doc
         measured.right = alignment & (Qt::AlignRight | Qt::AlignTrailing);
         measured.centre = alignment & Qt::AlignHCenter;
         measured.font = QFont(charFormat.font().resolve(document.defaultFont()), device);
-        measured.metrics = std::make_shared<QFontMetricsF>(measured.font, device);
+        Cell measure;
+        measure.width = measured.width;
+        measure.metrics = std::make_shared<QFontMetricsF>(measured.font, device);
         // What is drawn here must stand where the document drew it.
-        const qreal advance = measured.metrics->horizontalAdvance(parsed.texts[c]);
+        const qreal advance = measure.metrics->horizontalAdvance(parsed.texts[c]);
         const qreal x = measured.right    ? measured.left + measured.width - advance
                         : measured.centre ? measured.left + (measured.width - advance) / 2
                                           : measured.left;
         if (std::abs(advance - line.naturalTextWidth()) > 0.5 ||
             (!parsed.texts[c].isEmpty() &&
              std::abs(x - (blockRect.left() + line.cursorToX(0))) > 0.5) ||
-            std::abs(line.ascent() - measured.metrics->ascent()) > 0.5)
+            std::abs(line.ascent() - measure.metrics->ascent()) > 0.5)
             return nullptr;
-        geometry->m_cells.push_back(std::move(measured));
+        look->cells.push_back(std::move(measured));
+        geometry->m_cells.push_back(std::move(measure));
     }
+    geometry->m_look = std::move(look);
     return geometry;
 }
 
@@ -262,35 +267,37 @@ bool RowGeometry::accepts(const SimpleRow& row, std::vector<qreal>& advances) co
     return true;
 }
 
-const std::vector<QFont>& RowGeometry::fontsFor(const QPaintDevice* device) const {
-    const int dpi = device ? device->logicalDpiY() : m_layoutDpi;
-    if (dpi != m_drawDpi || m_drawFonts.empty()) {
-        m_drawFonts.clear();
-        for (const Cell& cell : m_cells) {
+const std::vector<QFont>& RowPainter::fontsFor(const RowLook& look, const QPaintDevice* device) {
+    const int dpi = device ? device->logicalDpiY() : look.layoutDpi;
+    if (&look != m_look || dpi != m_dpi) {
+        m_fonts.clear();
+        for (const RowLook::Cell& cell : look.cells) {
             QFont font = cell.font;
             if (font.pointSizeF() > 0)
-                font.setPointSizeF(font.pointSizeF() * m_layoutDpi / dpi);
-            m_drawFonts.push_back(font);
+                font.setPointSizeF(font.pointSizeF() * look.layoutDpi / dpi);
+            m_fonts.push_back(font);
         }
-        m_drawDpi = dpi;
+        m_look = &look;
+        m_dpi = dpi;
+        m_set = nullptr;
     }
-    return m_drawFonts;
+    return m_fonts;
 }
 
-void RowGeometry::draw(QPainter& painter, qreal top, const QStringList& texts,
-                       const std::vector<qreal>& advances, const QFont*& font) const {
-    const std::vector<QFont>& fonts = fontsFor(painter.device());
-    for (size_t c = 0; c < m_cells.size(); ++c) {
+void RowPainter::draw(QPainter& painter, const RowLook& look, qreal top, const QStringList& texts,
+                      const std::vector<qreal>& advances) {
+    const std::vector<QFont>& fonts = fontsFor(look, painter.device());
+    for (size_t c = 0; c < look.cells.size(); ++c) {
         const QString& text = texts[qsizetype(c)];
         if (text.isEmpty())
             continue;
-        const Cell& cell = m_cells[c];
+        const RowLook::Cell& cell = look.cells[c];
         const qreal x = cell.right    ? cell.left + cell.width - advances[c]
                         : cell.centre ? cell.left + (cell.width - advances[c]) / 2
                                       : cell.left;
-        if (font != &fonts[c]) {
+        if (m_set != &fonts[c]) {
             painter.setFont(fonts[c]);
-            font = &fonts[c];
+            m_set = &fonts[c];
         }
         painter.drawText(QPointF(x, top + cell.baseline), text);
     }

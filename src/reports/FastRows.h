@@ -42,6 +42,45 @@ struct SimpleRow {
 // document reads them (entities resolved, white space collapsed).
 std::optional<SimpleRow> ParseSimpleRow(const QString& html);
 
+// Where and in which font a measured row's cells are drawn; never changed
+// once measured, so that pages drawn on any thread can share it.
+struct RowLook {
+    struct Cell {
+        qreal left = 0;     // of the line, from the table's left
+        qreal width = 0;    // the line's width
+        qreal baseline = 0; // from the row's top
+        bool right = false;
+        bool centre = false;
+        QFont font; // resolved for the layout's device
+    };
+    int layoutDpi = 0;
+    std::vector<Cell> cells;
+};
+
+// Draws rows of measured looks on one painter's device; one per thread. It
+// keeps the cells' fonts made for the device and sets a font on the painter
+// only where it changes.
+class RowPainter {
+public:
+    // The row with its top at `top`; `advances`: its texts' widths, as
+    // RowGeometry::accepts gave them.
+    void draw(QPainter& painter, const RowLook& look, qreal top, const QStringList& texts,
+              const std::vector<qreal>& advances);
+    // The painter's font was set elsewhere (or it is another painter): the
+    // next row sets its own.
+    void forgetFont() { m_set = nullptr; }
+
+private:
+    // The cells' fonts for a painter's device: the painter resolves a font for
+    // its own device, and a text in points must come out at the layout's size.
+    const std::vector<QFont>& fontsFor(const RowLook& look, const QPaintDevice* device);
+
+    const RowLook* m_look = nullptr;
+    int m_dpi = 0;
+    std::vector<QFont> m_fonts;
+    const QFont* m_set = nullptr; // the font last set on the painter
+};
+
 // How the rows of one table are drawn, measured on a laid-out row of it. Used
 // on one thread (it keeps the widths it measured).
 class RowGeometry {
@@ -61,32 +100,20 @@ public:
     // What the document's table puts below its last row (where it was cut):
     // the rows drawn here go on that much higher.
     qreal endGap() const { return m_endGap; }
-    // Draws the row with its top at `top`. `font`: the font last set on the
-    // painter by rows drawn before on it (null at first).
-    void draw(QPainter& painter, qreal top, const QStringList& texts,
-              const std::vector<qreal>& advances, const QFont*& font) const;
+    // What draws the rows: kept with the pages that show them.
+    const std::shared_ptr<const RowLook>& look() const { return m_look; }
 
 private:
     struct Cell {
-        qreal left = 0;  // of the line, from the table's left
         qreal width = 0; // the line's width
-        qreal baseline = 0; // from the row's top
-        bool right = false;
-        bool centre = false;
-        QFont font; // resolved for the layout's device
         std::shared_ptr<QFontMetricsF> metrics;
         // Widths of texts measured before: prices and package sizes repeat,
         // and measuring a text shapes it.
         mutable QHash<QString, qreal> advances;
     };
-    // The cells' fonts for a painter's device: the painter resolves a font for
-    // its own device, and a text in points must come out at the layout's size.
-    const std::vector<QFont>& fontsFor(const QPaintDevice* device) const;
 
     QString m_shape;
-    int m_layoutDpi = 0;
-    mutable int m_drawDpi = 0;
-    mutable std::vector<QFont> m_drawFonts;
+    std::shared_ptr<const RowLook> m_look;
     qreal m_height = 0;
     qreal m_endGap = 0;
     std::vector<Cell> m_cells;

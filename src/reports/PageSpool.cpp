@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <cstring>
+
 namespace reports {
 
 namespace {
@@ -29,6 +31,67 @@ QImage& layoutDevice() {
 }
 
 constexpr int CachedChunks = 4;
+
+// A page's rows in the temporary file: per row its look, top, cell count, and
+// per cell the width and the text's UTF-16 code units. Written and read by
+// this process alone.
+template <typename T>
+void put(QByteArray& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+T take(const QByteArray& in, qsizetype& at) {
+    T value{};
+    if (at + qsizetype(sizeof value) > in.size())
+        throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
+    std::memcpy(&value, in.constData() + at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+QByteArray encodeRows(const std::vector<SpoolRow>& rows) {
+    QByteArray out;
+    for (const SpoolRow& row : rows) {
+        put<qint32>(out, row.look);
+        put<double>(out, row.y);
+        put<qint32>(out, qint32(row.texts.size()));
+        for (qsizetype c = 0; c < row.texts.size(); ++c) {
+            const QString& text = row.texts[c];
+            put<double>(out, row.advances[size_t(c)]);
+            put<qint32>(out, qint32(text.size()));
+            out.append(reinterpret_cast<const char*>(text.constData()),
+                       text.size() * qsizetype(sizeof(QChar)));
+        }
+    }
+    return out;
+}
+
+std::vector<SpoolRow> decodeRows(const QByteArray& in) {
+    std::vector<SpoolRow> rows;
+    qsizetype at = 0;
+    while (at < in.size()) {
+        SpoolRow row;
+        row.look = take<qint32>(in, at);
+        row.y = take<double>(in, at);
+        const qint32 cells = take<qint32>(in, at);
+        if (cells < 0 || cells > in.size())
+            throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
+        row.texts.reserve(cells);
+        row.advances.reserve(size_t(cells));
+        for (qint32 c = 0; c < cells; ++c) {
+            row.advances.push_back(take<double>(in, at));
+            const qint32 length = take<qint32>(in, at);
+            const qsizetype bytes = qsizetype(length) * qsizetype(sizeof(QChar));
+            if (length < 0 || at + bytes > in.size())
+                throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
+            row.texts.append(QString(reinterpret_cast<const QChar*>(in.constData() + at), length));
+            at += bytes;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -81,7 +144,9 @@ void PageSpool::setPageTexts(RenderedReport::PageTexts texts) {
 }
 
 int PageSpool::addChunk(const QString& html, bool continuesTable) {
-    const QByteArray packed = qCompress(html.toUtf8(), 1);
+    // Kept as it is: packing it cost more than writing it, and it is read
+    // back only for the text export and for pages without a picture.
+    const QByteArray packed = html.toUtf8();
     QMutexLocker lock(&m_mutex);
     ChunkPlace place;
     place.offset = m_chunkFile.size();
@@ -92,13 +157,32 @@ int PageSpool::addChunk(const QString& html, bool continuesTable) {
     return int(m_chunks.size()) - 1;
 }
 
-void PageSpool::addPage(std::vector<PageSlice> slices, const QByteArray& body) {
+int PageSpool::addLook(std::shared_ptr<const RowLook> look) {
+    QMutexLocker lock(&m_mutex);
+    if (!m_looks.empty() && m_looks.back() == look)
+        return int(m_looks.size()) - 1;
+    m_looks.push_back(std::move(look));
+    return int(m_looks.size()) - 1;
+}
+
+std::shared_ptr<const RowLook> PageSpool::look(int number) const {
+    QMutexLocker lock(&m_mutex);
+    if (number < 0 || number >= int(m_looks.size()))
+        throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
+    return m_looks[size_t(number)];
+}
+
+void PageSpool::addPage(std::vector<PageSlice> slices, const QByteArray& body,
+                        const std::vector<SpoolRow>& rows) {
+    const QByteArray encoded = encodeRows(rows);
     QMutexLocker lock(&m_mutex);
     Page page;
     page.slices = std::move(slices);
     page.offset = m_chunkFile.size();
     page.length = body.size();
+    page.rowsLength = encoded.size();
     appendTo(m_chunkFile, body);
+    appendTo(m_chunkFile, encoded);
     m_pages.push_back(std::move(page));
 }
 
@@ -119,6 +203,19 @@ QByteArray PageSpool::pageBody(int page) const {
         throw ReportError(QStringLiteral("The report %1 has no page %2.").arg(m_title).arg(page));
     const Page& p = m_pages[size_t(page - 1)];
     return readBack(p.offset, p.length);
+}
+
+std::vector<SpoolRow> PageSpool::pageRows(int page) const {
+    QByteArray encoded;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (page < 1 || page > int(m_pages.size()))
+            throw ReportError(
+                QStringLiteral("The report %1 has no page %2.").arg(m_title).arg(page));
+        const Page& p = m_pages[size_t(page - 1)];
+        encoded = readBack(p.offset + p.length, p.rowsLength);
+    }
+    return decodeRows(encoded);
 }
 
 void PageSpool::appendHtml(const QString& html) {
@@ -168,7 +265,7 @@ int PageSpool::chunkCount() const {
 QString PageSpool::chunkHtml(int chunk) const {
     QMutexLocker lock(&m_mutex);
     const ChunkPlace& place = m_chunks.at(size_t(chunk));
-    return QString::fromUtf8(qUncompress(readBack(place.offset, place.length)));
+    return QString::fromUtf8(readBack(place.offset, place.length));
 }
 
 bool PageSpool::chunkContinuesTable(int chunk) const {
@@ -247,19 +344,35 @@ void PagePainter::paint(QPainter& painter, int page) {
                    m_spool.footerText(page));
     const QRectF body = m_spool.bodyRect();
     const QByteArray data = m_spool.pageBody(page);
+    const std::vector<PageSlice> slices = m_spool.page(page);
     painter.save();
     painter.translate(body.topLeft());
     if (data.isEmpty()) {
-        paintBody(painter, m_spool.page(page));
+        paintBody(painter, slices);
     } else {
         QPicture picture;
         picture.setData(data.constData(), uint(data.size()));
+        painter.save();
         // Playing scales by the device's resolution over the picture's own;
         // the painter is scaled already.
         if (const QPaintDevice* device = painter.device())
             painter.scale(qreal(picture.logicalDpiX()) / device->logicalDpiX(),
                           qreal(picture.logicalDpiY()) / device->logicalDpiY());
         painter.drawPicture(0, 0, picture);
+        painter.restore();
+    }
+    m_rows.forgetFont();
+    std::shared_ptr<const RowLook> look;
+    int lookNumber = -1;
+    for (const SpoolRow& row : m_spool.pageRows(page)) {
+        if (row.look != lookNumber) {
+            look = m_spool.look(row.look);
+            lookNumber = row.look;
+        }
+        if (size_t(row.texts.size()) != look->cells.size() ||
+            row.advances.size() != look->cells.size())
+            throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
+        m_rows.draw(painter, *look, row.y, row.texts, row.advances);
     }
     painter.restore();
 }

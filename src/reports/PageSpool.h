@@ -5,6 +5,7 @@
 // so that a report of any length takes the same memory. One thread adds pages
 // while others draw the pages made so far.
 
+#include "FastRows.h"
 #include "RenderedReport.h"
 
 #include <QFile>
@@ -39,6 +40,15 @@ struct PageSlice {
 
 // A body document as it is laid out for the pages: the HTML on a paint device
 // of LayoutDpi, the body's width, without page breaks.
+// A row of a page drawn from a measured look, not from a body document: kept
+// as its texts, drawn straight onto each device that shows the page.
+struct SpoolRow {
+    int look = 0; // the number PageSpool::addLook gave
+    qreal y = 0;  // its top, from the body's top
+    QStringList texts;
+    std::vector<qreal> advances; // the texts' widths in LayoutDpi pixels
+};
+
 std::unique_ptr<QTextDocument> LayOutChunk(const QString& html, qreal width);
 
 class PageSpool {
@@ -61,9 +71,13 @@ public:
     // A body document; `continuesTable`: it starts with the head of a table
     // that the previous one began. Returns its number for PageSlice::chunk.
     int addChunk(const QString& html, bool continuesTable);
-    // A page: its slices and the picture of its body (QPicture data, drawn in
-    // LayoutDpi pixels from the body's top left corner).
-    void addPage(std::vector<PageSlice> slices, const QByteArray& body);
+    // A look the pages' rows are drawn in; returns its number for SpoolRow.
+    int addLook(std::shared_ptr<const RowLook> look);
+    // A page: its slices, the picture of its slices (QPicture data, drawn in
+    // LayoutDpi pixels from the body's top left corner; empty: drawn from the
+    // body documents) and the rows drawn over them from their looks.
+    void addPage(std::vector<PageSlice> slices, const QByteArray& body,
+                 const std::vector<SpoolRow>& rows = {});
     void appendHtml(const QString& html); // the body as one HTML text, for the export
     void appendCsv(const QString& text);  // the first query's rows as CSV lines
     void finish(qint64 rows);
@@ -74,6 +88,8 @@ public:
     qint64 rows() const;
     std::vector<PageSlice> page(int page) const; // 1-based
     QByteArray pageBody(int page) const;
+    std::vector<SpoolRow> pageRows(int page) const;
+    std::shared_ptr<const RowLook> look(int number) const;
     int chunkCount() const;
     QString chunkHtml(int chunk) const;
     bool chunkContinuesTable(int chunk) const;
@@ -109,8 +125,10 @@ private:
         std::vector<PageSlice> slices;
         qint64 offset = 0; // of the body's picture in m_chunkFile
         qint64 length = 0;
+        qint64 rowsLength = 0; // of its rows, right after the picture
     };
     std::vector<Page> m_pages;
+    std::vector<std::shared_ptr<const RowLook>> m_looks;
     mutable QTemporaryFile m_htmlFile;
     mutable QTemporaryFile m_csvFile;
     bool m_finished = false;
@@ -142,6 +160,7 @@ private:
     const QTextDocument& chunk(int number);
 
     const PageSpool& m_spool;
+    RowPainter m_rows;
     std::deque<std::pair<int, std::unique_ptr<QTextDocument>>> m_cache;
 };
 

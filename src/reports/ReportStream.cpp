@@ -325,17 +325,29 @@ private:
     }
 
     void newPage() {
-        // The body as a picture: drawing it again (preview, PDF) needs no layout.
-        QPicture picture;
-        {
-            QPainter painter(&picture);
-            m_painter.paintBody(painter, m_slices);
-            const QFont* font = nullptr;
-            for (const FastRow& row : m_rows)
-                row.geometry->draw(painter, row.y, row.texts, row.advances, font);
+        // The bands of body documents as a picture: drawing them again
+        // (preview, PDF) needs no layout. The rows drawn from a measure go
+        // as their texts and are drawn straight onto each device.
+        QByteArray body;
+        if (!m_slices.empty()) {
+            QPicture picture;
+            {
+                QPainter painter(&picture);
+                m_painter.paintBody(painter, m_slices);
+            }
+            body = QByteArray(picture.data(), int(picture.size()));
+        }
+        std::vector<SpoolRow> rows;
+        rows.reserve(m_rows.size());
+        for (FastRow& row : m_rows) {
+            if (row.geometry != m_lookOf) {
+                m_lookOf = row.geometry;
+                m_look = m_spool.addLook(row.geometry->look());
+            }
+            rows.push_back({m_look, row.y, std::move(row.texts), std::move(row.advances)});
         }
         m_rows.clear();
-        m_spool.addPage(std::move(m_slices), QByteArray(picture.data(), int(picture.size())));
+        m_spool.addPage(std::move(m_slices), body, rows);
         m_slices.clear();
         m_y = 0;
         if (m_pageDone)
@@ -354,6 +366,8 @@ private:
         std::vector<qreal> advances;
     };
     std::vector<FastRow> m_rows; // the page's rows drawn without a document
+    std::shared_ptr<const RowGeometry> m_lookOf; // the geometry whose look is m_look
+    int m_look = -1;
     LastTable m_lastTable;
     qreal m_y = 0;
 };

@@ -3,6 +3,7 @@
 #include "reports/FastRows.h"
 #include "reports/OrderReport.h"
 #include "reports/PriceList.h"
+#include "reports/ReportError.h"
 #include "reports/ReportStream.h"
 
 #include <QDir>
@@ -212,4 +213,44 @@ TEST(FastRowsTest, ReadsPlainRowsOnly) {
               ParseSimpleRow(QStringLiteral("<tr><td></td><td><b>22</b></td></tr>"))->shape);
     EXPECT_NE(ParseSimpleRow(QStringLiteral("<tr><td>a</td><td><b>1</b></td></tr>"))->shape,
               ParseSimpleRow(QStringLiteral("<tr><td>a</td><td>1</td></tr>"))->shape);
+}
+
+TEST(PageSpoolTest, KeepsEachPagesRowsAsTheyWereGiven) {
+    PageSpool spool(QStringLiteral("Ceník"), false);
+    auto look = std::make_shared<RowLook>();
+    look->cells.resize(3);
+    auto other = std::make_shared<RowLook>();
+    const int first = spool.addLook(look);
+    EXPECT_EQ(spool.addLook(look), first); // the same look again keeps its number
+    const int second = spool.addLook(other);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(spool.look(first), look);
+    EXPECT_EQ(spool.look(second), other);
+
+    const std::vector<SpoolRow> rows = {
+        {first, 0, {QStringLiteral("Žluťoučký kůň"), QString(), QStringLiteral("1 234,50")}, {10.5, 0, 3.25}},
+        {first, 41.75, {QStringLiteral("𝄞 & <b>"), QStringLiteral("x"), QStringLiteral("")}, {7, 1, 0}},
+        {second, 83.5, {}, {}},
+    };
+    // A page of rows only, a page of a picture only, a page of both.
+    spool.addPage({}, QByteArray(), rows);
+    spool.addPage({{0, 0, 10, 0}}, QByteArray("picture"));
+    spool.addPage({{0, 0, 10, 0}}, QByteArray("picture"), {rows[1]});
+    ASSERT_EQ(spool.pageCount(), 3);
+    const std::vector<std::vector<SpoolRow>> expected = {rows, {}, {rows[1]}};
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const std::vector<SpoolRow> kept = spool.pageRows(page);
+        ASSERT_EQ(kept.size(), expected[size_t(page - 1)].size());
+        for (size_t r = 0; r < kept.size(); ++r) {
+            const SpoolRow& want = expected[size_t(page - 1)][r];
+            EXPECT_EQ(kept[r].look, want.look);
+            EXPECT_EQ(kept[r].y, want.y);
+            EXPECT_EQ(kept[r].texts, want.texts);
+            EXPECT_EQ(kept[r].advances, want.advances);
+        }
+    }
+    EXPECT_EQ(spool.pageBody(2), QByteArray("picture"));
+    EXPECT_EQ(spool.pageBody(3), QByteArray("picture"));
+    EXPECT_THROW(spool.look(2), ReportError);
 }
