@@ -160,8 +160,8 @@ double floorRun(db::Database& database, const reports::Report& report, const QSt
     report.bind(cursor, query);
     cursor.open();
     const QStringList fields = cursor.fieldNames();
-    const int maker = fields.indexOf(QStringLiteral("VYROBCE"));
-    const int cells[] = {fields.indexOf(QStringLiteral("NAZEV")),
+    const int maker = int(fields.indexOf(QStringLiteral("VYROBCE")));
+    const qsizetype cells[] = {fields.indexOf(QStringLiteral("NAZEV")),
                          fields.indexOf(QStringLiteral("KOD_PRI")),
                          fields.indexOf(QStringLiteral("BALENI1")),
                          fields.indexOf(QStringLiteral("CENA")),

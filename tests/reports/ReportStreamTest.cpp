@@ -205,8 +205,9 @@ TEST(FastRowsTest, ReadsPlainRowsOnly) {
         SCOPED_TRACE(c.html);
         const auto row = ParseSimpleRow(QString::fromUtf8(c.html));
         ASSERT_EQ(row.has_value(), c.plain);
-        if (row)
+        if (row) {
             EXPECT_EQ(row->texts, c.texts);
+        }
     }
     // Rows of one markup have one shape whatever their texts.
     EXPECT_EQ(ParseSimpleRow(QStringLiteral("<tr><td>a</td><td><b>1</b></td></tr>"))->shape,
