@@ -1,5 +1,6 @@
 #include "SpoolPreview.h"
 
+#include "PreviewToolBar.h"
 #include "ReportProgress.h"
 #include "reports/ReportError.h"
 #include "reports/ReportJob.h"
@@ -156,49 +157,18 @@ SpoolPreview::SpoolPreview(std::shared_ptr<PageSpool> spool, QWidget* parent)
     m_printer.setDocName(m_spool->title());
     m_view = new PageView(*m_spool, this);
 
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("ToolBarPreview"));
-    m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto add = [this](const QString& name, const QString& text, const QString& picture,
-                      const QKeySequence& key, auto slot) {
-        QAction* action = m_toolBar->addAction(widgets::CommandIcon(picture), text);
-        action->setObjectName(name);
-        if (!key.isEmpty())
-            action->setShortcut(key);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    auto step = [this](QAction* action) {
-        if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action)))
-            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    };
-    add(QStringLiteral("Print"), QStringLiteral("Tisk"), QStringLiteral("Print"),
-        QKeySequence::Print, [this] { print(); });
-    add(QStringLiteral("Export"), QStringLiteral("Export"), QStringLiteral("Export"),
-        QKeySequence::SaveAs, [this] { exportFile(); });
-    m_toolBar->addSeparator();
-    add(QStringLiteral("ZoomIn"), QStringLiteral("Přiblížit"), QStringLiteral("ZoomIn"),
-        QKeySequence::ZoomIn, [this] { m_view->setZoom(m_view->zoom() * 1.25); });
-    add(QStringLiteral("ZoomOut"), QStringLiteral("Oddálit"), QStringLiteral("ZoomOut"),
-        QKeySequence::ZoomOut, [this] { m_view->setZoom(m_view->zoom() / 1.25); });
-    add(QStringLiteral("FitWidth"), QStringLiteral("Na šířku"), QStringLiteral("FitWidth"),
-        QKeySequence(), [this] { m_view->fitWidth(); });
-    add(QStringLiteral("FitPage"), QStringLiteral("Celá stránka"), QStringLiteral("FitPage"),
-        QKeySequence(), [this] { m_view->fitPage(); });
-    m_toolBar->addSeparator();
-    step(add(QStringLiteral("FirstPage"), QStringLiteral("První stránka"), QStringLiteral("First"),
-             QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { setCurrentPage(1); }));
-    step(add(QStringLiteral("PriorPage"), QStringLiteral("Předchozí stránka"),
-             QStringLiteral("Prior"), QKeySequence(Qt::Key_PageUp),
-             [this] { setCurrentPage(currentPage() - 1); }));
-    m_pageLabel = new QLabel(this);
-    m_pageLabel->setObjectName(QStringLiteral("PageLabel"));
-    m_toolBar->addWidget(m_pageLabel);
-    step(add(QStringLiteral("NextPage"), QStringLiteral("Další stránka"), QStringLiteral("Next"),
-             QKeySequence(Qt::Key_PageDown), [this] { setCurrentPage(currentPage() + 1); }));
-    step(add(QStringLiteral("LastPage"), QStringLiteral("Poslední stránka"), QStringLiteral("Last"),
-             QKeySequence(Qt::CTRL | Qt::Key_End), [this] { setCurrentPage(pageCount()); }));
+    PreviewCommands commands;
+    commands.print = [this] { print(); };
+    commands.exportFile = [this] { exportFile(); };
+    commands.zoomIn = [this] { m_view->setZoom(m_view->zoom() * 1.25); };
+    commands.zoomOut = [this] { m_view->setZoom(m_view->zoom() / 1.25); };
+    commands.fitWidth = [this] { m_view->fitWidth(); };
+    commands.fitPage = [this] { m_view->fitPage(); };
+    commands.firstPage = [this] { setCurrentPage(1); };
+    commands.priorPage = [this] { setCurrentPage(currentPage() - 1); };
+    commands.nextPage = [this] { setCurrentPage(currentPage() + 1); };
+    commands.lastPage = [this] { setCurrentPage(pageCount()); };
+    m_toolBar = MakePreviewToolBar(this, commands, m_pageLabel);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &SpoolPreview::updatePageLabel);
 
