@@ -6,6 +6,7 @@
 #include "db/TransactionScope.h"
 #include "protocol/RequestKinds.h"
 #include "reports/PriceList.h"
+#include "reports/ui/ReportPreview.h"
 #include "reports/ui/SpoolPreview.h"
 #include "sync/LastUpdateDate.h"
 
@@ -33,8 +34,6 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QSettings>
 #include <QSplitter>
 #include <QHash>
@@ -512,10 +511,7 @@ void TFZbozi::showPriceList(const PriceListVariables& variables) {
     // keeps answering, the preview shows the first page at once and the
     // progress dialog can stop the rest. A catalog shown on its own (not
     // inside the main window) gets a preview window of its own.
-    QMdiArea* area = nullptr;
-    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QMdiArea*>(w);
-    reports::StartReportPreview(area, this, reports::PriceListReport(params),
+    reports::StartReportPreview(reports::EnclosingMdiArea(this), this, reports::PriceListReport(params),
                                 m_context.database->params());
 }
 

@@ -128,6 +128,23 @@ void ReportPreview::exportFile() {
     util::RunGuarded([&] { exportTo(path); });
 }
 
+QMdiArea* EnclosingMdiArea(QWidget* window) {
+    for (QWidget* w = window ? window->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QMdiArea*>(w))
+            return area;
+    return nullptr;
+}
+
+void ShowReportPreviewFor(QWidget* window, RenderedReport report) {
+    if (QMdiArea* area = EnclosingMdiArea(window)) {
+        ShowReportPreview(*area, std::move(report));
+        return;
+    }
+    auto* preview = new ReportPreview(std::move(report));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+}
+
 ReportPreview* ShowReportPreview(QMdiArea& area, RenderedReport report) {
     const QString title = report.title();
     if (QWidget* old = widgets::FindMdiChild(

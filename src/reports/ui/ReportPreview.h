@@ -56,4 +56,11 @@ private:
 // older data.
 ReportPreview* ShowReportPreview(QMdiArea& area, RenderedReport report);
 
+// The child-window area the window stands in, or null for a window on its own.
+QMdiArea* EnclosingMdiArea(QWidget* window);
+
+// Shows the preview of a report opened from the window: as a child of its
+// area, or as a window of its own when the window stands alone.
+void ShowReportPreviewFor(QWidget* window, RenderedReport report);
+
 } // namespace reports

@@ -20,7 +20,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiArea>
 #include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
@@ -70,16 +69,7 @@ TFFakt::TFFakt(const widgets::WindowContext& context, QWidget* parent)
     };
 
     showReport = [this](reports::RenderedReport rendered) {
-        QMdiArea* area = nullptr;
-        for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-            area = qobject_cast<QMdiArea*>(w);
-        if (area) {
-            reports::ShowReportPreview(*area, std::move(rendered));
-            return;
-        }
-        auto* preview = new reports::ReportPreview(std::move(rendered));
-        preview->setAttribute(Qt::WA_DeleteOnClose);
-        preview->show();
+        reports::ShowReportPreviewFor(this, std::move(rendered));
     };
 
     buildToolBar();

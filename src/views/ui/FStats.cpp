@@ -27,7 +27,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -135,16 +134,7 @@ TFStats::TFStats(const widgets::WindowContext& context, QWidget* parent)
                                             QStringLiteral("Obrázek PNG (*.png)"));
     };
     showReport = [this](reports::RenderedReport rendered) {
-        QMdiArea* area = nullptr;
-        for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-            area = qobject_cast<QMdiArea*>(w);
-        if (area) {
-            reports::ShowReportPreview(*area, std::move(rendered));
-            return;
-        }
-        auto* preview = new reports::ReportPreview(std::move(rendered));
-        preview->setAttribute(Qt::WA_DeleteOnClose);
-        preview->show();
+        reports::ShowReportPreviewFor(this, std::move(rendered));
     };
     restorePages();
 
