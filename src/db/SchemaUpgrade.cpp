@@ -122,8 +122,19 @@ void UpgradeSchema(Database& database, const QStringList& script, int targetVers
         });
         // What the script's own "commit work" lines committed stays; the rest
         // is committed at the end, or rolled back when the run stops.
-        TransactionScope scope(transaction);
-        runner.execute();
+        {
+            TransactionScope scope(transaction);
+            runner.execute();
+        }
+        // The engine keeps the procedures and triggers it compiled before the
+        // script changed their tables: one compiled earlier would insert null
+        // into a column added since (not its default). A new attachment
+        // compiles them against the new schema.
+        if (database.isOpen()) {
+            const ConnectParams params = database.params();
+            database.forceClose();
+            database.open(params);
+        }
     } catch (const DbError& error) {
         messages.error(QStringLiteral("Došlo k chybě při aktualizaci databáze.\r") +
                        error.message());

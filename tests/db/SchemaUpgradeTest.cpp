@@ -280,6 +280,32 @@ protected:
     util::RecordingUserMessages messages;
 };
 
+// The engine keeps what it compiled before the upgrade changed the tables: an
+// order made right after the upgrade, on the same connection, must take the
+// defaults of the columns the upgrade added.
+TEST_F(BuiltInUpgradeTest, AnOrderMadeRightAfterTheUpgradeTakesTheNewColumnsDefaults) {
+    auto old = testsupport::createEmptyDatabase(folder.path(QStringLiteral("orders.fdb")));
+    UpgradeSchema(*old, previousVersionScript(), 90000, messages);
+    ASSERT_TRUE(old->isOpen()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    const int account =
+        scalar(*old, QStringLiteral("insert into USER_REMOTE (LOGIN) values ('u') returning ID"))
+            .toInt();
+    const QVariantMap order = {{"POZN", QStringLiteral("před")},
+                               {"USER_REMOTE_ID", account},
+                               {"NEEVIDOVAT", 0}};
+    call(*old, QStringLiteral("OBJEDNAVKA_I"), order); // the previous version made an order
+    old->defaultTransaction().commit();
+
+    UpgradeSchema(*old, BuiltInUpgradeScript(), BuiltInSchemaVersion(), messages);
+    ASSERT_TRUE(old->isOpen()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    const int made = call(*old, QStringLiteral("OBJEDNAVKA_I"), order).value("ID").toInt();
+    EXPECT_EQ(scalar(*old, QStringLiteral("select coalesce(POCET_ZMEN, -1) from OBJEDNAVKA "
+                                          "where ID = :id"),
+                     {{"id", made}})
+                  .toInt(),
+              0);
+}
+
 TEST_F(BuiltInUpgradeTest, DatabaseOfThePreviousVersionUpgradesCleanlyAndKeepsItsData) {
     auto old = testsupport::createEmptyDatabase(folder.path(QStringLiteral("old.fdb")));
     UpgradeSchema(*old, previousVersionScript(), 90000, messages);
