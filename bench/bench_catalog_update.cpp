@@ -21,6 +21,7 @@
 // BENCH_CACHE_PAGES sets the database cache of both sides (see ConnectParams).
 
 #include "BareCall.h"
+#include "BenchDatabase.h"
 #include "Rounds.h"
 #include "accounts/RemoteAccount.h"
 #include "db/Database.h"
@@ -168,15 +169,7 @@ private:
 
 QString makeTemplate(const QString& file) {
     db::Database database;
-    db::ConnectParams params;
-    params.databaseName = file;
-    database.create(params);
-    util::RecordingUserMessages messages;
-    db::UpgradeSchema(database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(), messages);
-    if (!database.isOpen()) {
-        std::fprintf(stderr, "schema failed: %s\n", qPrintable(messages.texts().join('\n')));
-        std::exit(1);
-    }
+    CreateSchemaDatabase(database, file);
     database.forceClose();
     return file;
 }

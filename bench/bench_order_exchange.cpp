@@ -33,6 +33,7 @@
 // Arguments: [--rounds N] [--quick] [items] (items of both orders; 500, quick 100).
 
 #include "BareCall.h"
+#include "BenchDatabase.h"
 #include "Rounds.h"
 #include "accounts/RemoteAccount.h"
 #include "accounts/Session.h"
@@ -70,6 +71,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,13 +112,7 @@ void execute(db::Database& database, db::Transaction& transaction, const QString
 // The schema database with the order of `items` goods, not yet at the supplier.
 QString makeTemplate(const QString& file, int items) {
     db::Database database;
-    db::ConnectParams params;
-    params.databaseName = file;
-    database.create(params);
-    util::RecordingUserMessages messages;
-    db::UpgradeSchema(database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(), messages);
-    if (!database.isOpen())
-        fail(QStringLiteral("schema failed: ") + messages.texts().join('\n'));
+    CreateSchemaDatabase(database, file);
     {
         db::Transaction transaction(database);
         db::TransactionScope scope(transaction);
@@ -437,17 +433,7 @@ constexpr int Goods = 3000;
 class OrderDatabase {
 public:
     OrderDatabase() {
-        db::ConnectParams params;
-        params.databaseName = m_dir.filePath(QStringLiteral("orders.fdb"));
-        params.asyncWrites = true;
-        m_database.create(params);
-        util::RecordingUserMessages messages;
-        db::UpgradeSchema(m_database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(),
-                          messages);
-        if (!m_database.isOpen()) {
-            std::fprintf(stderr, "schema failed: %s\n", qPrintable(messages.texts().join('\n')));
-            std::exit(1);
-        }
+        CreateSchemaDatabase(m_database, m_dir.filePath(QStringLiteral("orders.fdb")), true);
         fill();
     }
 
@@ -518,32 +504,9 @@ public:
                                              nullptr, nullptr, nullptr, nullptr);
             m_tr.commit();
         }
-        ITransaction* tra = m_tr.handle();
         const QString items = ordering::OrderItemsSql().join(QLatin1Char('\n'));
-        const db::PositionalSql positional = db::toPositionalSql(items);
-        const QByteArray wire = db::fb::toWire(positional.sql);
-        IStatement* stmt =
-            m_database.attachment()->prepare(&m_st, tra, 0, wire.constData(), m_database.dialect(),
-                                             IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata* in = stmt->getInputMetadata(&m_st);
-        IMetadataBuilder* builder = in->getBuilder(&m_st);
-        builder->setType(&m_st, 0, SQL_LONG + 1);
-        IMessageMetadata* inMeta = builder->getMetadata(&m_st);
-        builder->release();
-        in->release();
-        std::vector<unsigned char> inBuffer(inMeta->getMessageLength(&m_st), 0);
-        const int32_t id = m_orderId;
-        std::memcpy(inBuffer.data() + inMeta->getOffset(&m_st, 0), &id, sizeof id);
-        IMessageMetadata* outMeta = stmt->getOutputMetadata(&m_st);
-        std::vector<unsigned char> row(outMeta->getMessageLength(&m_st));
-        IResultSet* cursor = stmt->openCursor(&m_st, tra, inMeta, inBuffer.data(), outMeta, 0);
-        int fetched = 0;
-        while (cursor->fetchNext(&m_st, row.data()) == IStatus::RESULT_OK)
-            ++fetched;
-        cursor->close(&m_st);
-        outMeta->release();
-        inMeta->release();
-        stmt->free(&m_st);
+        const int fetched = BareSelect(m_database, m_tr, m_st, items, m_orderId,
+                                       std::numeric_limits<int>::max());
         m_tr.commit();
         return fetched;
     }

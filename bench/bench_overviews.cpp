@@ -24,6 +24,7 @@
 //
 // Arguments: [--rounds N] [--quick] [goods] [invoices].
 
+#include "BenchDatabase.h"
 #include "Rounds.h"
 #include "accounts/Session.h"
 #include "db/Database.h"
@@ -74,17 +75,7 @@ constexpr int OrderedItems = 2000;
 class OverviewDatabase {
 public:
     OverviewDatabase(int goods, int invoices) {
-        db::ConnectParams params;
-        params.databaseName = m_dir.filePath(QStringLiteral("overviews.fdb"));
-        params.asyncWrites = true;
-        m_database.create(params);
-        util::RecordingUserMessages messages;
-        db::UpgradeSchema(m_database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(),
-                          messages);
-        if (!m_database.isOpen()) {
-            std::fprintf(stderr, "schema failed: %s\n", qPrintable(messages.texts().join('\n')));
-            std::exit(1);
-        }
+        CreateSchemaDatabase(m_database, m_dir.filePath(QStringLiteral("overviews.fdb")), true);
         fill(goods, invoices);
     }
 
@@ -225,36 +216,7 @@ public:
     }
 
     int run(const QString& sqlText, int rows) {
-        using namespace Firebird;
-        const QByteArray wire = db::fb::toWire(db::toPositionalSql(sqlText).sql);
-        ITransaction* tra = m_tr.handle();
-        IStatement* stmt =
-            m_database.attachment()->prepare(&m_st, tra, 0, wire.constData(), m_database.dialect(),
-                                             IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata* in = stmt->getInputMetadata(&m_st);
-        IMetadataBuilder* builder = in->getBuilder(&m_st);
-        const unsigned params = in->getCount(&m_st);
-        for (unsigned i = 0; i < params; ++i)
-            builder->setType(&m_st, i, SQL_LONG + 1);
-        IMessageMetadata* inMeta = builder->getMetadata(&m_st);
-        builder->release();
-        in->release();
-        std::vector<unsigned char> inBuffer(inMeta->getMessageLength(&m_st), 0);
-        for (unsigned i = 0; i < params; ++i) {
-            const int32_t value = RuId;
-            std::memcpy(inBuffer.data() + inMeta->getOffset(&m_st, i), &value, sizeof value);
-        }
-        IMessageMetadata* outMeta = stmt->getOutputMetadata(&m_st);
-        std::vector<unsigned char> row(outMeta->getMessageLength(&m_st));
-        IResultSet* cursor = stmt->openCursor(&m_st, tra, inMeta, inBuffer.data(), outMeta, 0);
-        int fetched = 0;
-        while (fetched < rows && cursor->fetchNext(&m_st, row.data()) == IStatus::RESULT_OK)
-            ++fetched;
-        cursor->close(&m_st);
-        outMeta->release();
-        inMeta->release();
-        stmt->free(&m_st);
-        return fetched;
+        return BareSelect(m_database, m_tr, m_st, sqlText, RuId, rows);
     }
 
 private:

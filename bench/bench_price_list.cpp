@@ -17,6 +17,7 @@
 // Arguments: [--rounds N] [--quick] [goods]; internal: --memory DATABASE GOODS;
 // --make DATABASE GOODS makes the catalog database alone (for profiling).
 
+#include "BenchDatabase.h"
 #include "Rounds.h"
 #include "catalog/CatalogQuery.h"
 #include "db/Cursor.h"
@@ -61,16 +62,7 @@ const QStringList Makers = {
 // A schema database with the goods of `goods` codes, made by the server.
 void makeCatalog(const QString& path, int goods) {
     db::Database database;
-    db::ConnectParams params;
-    params.databaseName = path;
-    params.asyncWrites = true;
-    database.create(params);
-    util::RecordingUserMessages messages;
-    db::UpgradeSchema(database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(), messages);
-    if (!database.isOpen()) {
-        std::fprintf(stderr, "schema failed: %s\n", qPrintable(messages.texts().join('\n')));
-        std::exit(1);
-    }
+    CreateSchemaDatabase(database, path, true);
     db::Transaction tr(database);
     auto run = [&](const QString& sql) {
         db::Statement statement(database, tr);

@@ -10,6 +10,7 @@
 //
 // Arguments: [--rounds N] [--quick] [calls per round].
 
+#include "BenchDatabase.h"
 #include "Rounds.h"
 #include "db/Database.h"
 #include "db/FbApi.h"
@@ -39,15 +40,7 @@ QString goodsName(int i) {
 // round works on copies of it (the schema takes far longer to build than to copy).
 QString makeTemplate(const QString& file) {
     db::Database database;
-    db::ConnectParams params;
-    params.databaseName = file;
-    database.create(params);
-    util::RecordingUserMessages messages;
-    db::UpgradeSchema(database, db::BuiltInUpgradeScript(), db::SchemaTargetVersion(), messages);
-    if (!database.isOpen()) {
-        std::fprintf(stderr, "schema failed: %s\n", qPrintable(messages.texts().join('\n')));
-        std::exit(1);
-    }
+    CreateSchemaDatabase(database, file);
     database.forceClose();
     return file;
 }
