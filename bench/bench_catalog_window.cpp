@@ -39,6 +39,7 @@
 
 #include "BenchDatabase.h"
 #include "Rounds.h"
+#include "WindowPaint.h"
 #include "accounts/Session.h"
 #include "catalog/CatalogQuery.h"
 #include "catalog/ui/FZbozi.h"
@@ -260,8 +261,9 @@ END)")
         // Fresh index statistics, as a database that lived with its catalog has.
         db::Transaction stats(m_database);
         for (const char* index :
-             {"IX_ZBOZI_NAZEV", "IX_ZBOZI_KOD_PRI", "IX_ZBOZI_DRUH_ID", "IX_ZBOZI_KOD_VYR",
-              "IX_E_ZBOZI_KATEGORIE_ZBOZI", "IX_R_ZA_KOD_ZBO", "PK_ZBOZI", "PK_CENIK"})
+             {"IX_ZBOZI_NAZEV", "IX_ZBOZI_NAZEV_DESC", "IX_ZBOZI_KOD_PRI", "IX_ZBOZI_DRUH_ID",
+              "IX_ZBOZI_KOD_VYR", "IX_E_ZBOZI_KATEGORIE_ZBOZI", "IX_R_ZA_KOD_ZBO", "PK_ZBOZI",
+              "PK_CENIK"})
             run(stats, QStringLiteral("SET STATISTICS INDEX %1").arg(QString::fromLatin1(index)));
         stats.commit();
     }
@@ -457,11 +459,9 @@ public:
         default:
             break;
         }
-        // The step is done when the grid's new first screen has been painted.
-        QCoreApplication::processEvents();
-        widgets::DBGrid* grid = m_window->RxDBGridZbozi();
-        if (grid->viewport()->grab().isNull())
-            std::abort();
+        // The step is done when the grid's new first screen has been painted,
+        // once, as the event loop paints it.
+        bench::PaintOnce(*m_window->RxDBGridZbozi()->viewport());
     }
 
     // Untimed: what a step starts from. The steps that leave a narrowed list
@@ -524,7 +524,7 @@ public:
     StepResult result() const {
         StepResult r;
         const db::Query& query = m_window->data().IBQ_zbozi();
-        r.sql = query.sqlText();
+        r.sql = query.executedText();
         r.statements = m_window->data().lastStatements();
         r.fetched = query.fetchedCount() - query.unreadHeadRows();
         r.listed = query.fetchedCount();

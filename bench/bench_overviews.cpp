@@ -26,6 +26,7 @@
 
 #include "BenchDatabase.h"
 #include "Rounds.h"
+#include "WindowPaint.h"
 #include "accounts/Session.h"
 #include "db/Database.h"
 #include "db/FbApi.h"
@@ -100,8 +101,9 @@ private:
                     .arg(LuId)
                     .arg(RuId));
         for (const char* cenik : {"A01", "B02", "C03"})
-            run(tr, QStringLiteral("insert into CIS_CENIK (KOD_CEN, POPIS) values ('%1', 'Ceník %1')")
-                        .arg(QLatin1String(cenik)));
+            run(tr,
+                QStringLiteral("insert into CIS_CENIK (KOD_CEN, POPIS) values ('%1', 'Ceník %1')")
+                    .arg(QLatin1String(cenik)));
         run(tr, QStringLiteral(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 1;
 BEGIN
@@ -240,41 +242,6 @@ struct FloorStatement {
 const QString ChartSql = QStringLiteral("SELECT ROK, MESIC, SUMA_DPH from STAT_OBRAT\n"
                                         "WHERE user_remote_id=:urid");
 
-// Counts the paint events that reach a window or any widget inside it.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget& window) : m_window(window) { qApp->installEventFilter(this); }
-    ~PaintCount() override { qApp->removeEventFilter(this); }
-    int count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            auto* widget = qobject_cast<QWidget*>(receiver);
-            if (widget && (widget == &m_window || m_window.isAncestorOf(widget)))
-                ++m_count;
-        }
-        return false;
-    }
-
-private:
-    QWidget& m_window;
-    int m_count = 0;
-};
-
-// The window painted once with its new state, as the program's event loop
-// paints it: the pending events (layout, the update request) are handled;
-// should they not have painted it, it is repainted at once. (Not grabbed
-// after that: a grab paints it a second time, which the program never does.)
-void paint(QWidget& window) {
-    PaintCount painted(window);
-    QCoreApplication::processEvents();
-    if (painted.count() == 0)
-        window.repaint();
-    if (painted.count() == 0)
-        std::abort();
-}
-
 // The window side: each round opens the windows afresh and runs the steps.
 class WindowRun {
 public:
@@ -297,13 +264,13 @@ public:
             break;
         case StatsPeriod:
             m_stats->YearFrom()->setValue(m_stats->YearFrom()->value() - 1);
-            paint(*m_stats);
+            bench::PaintOnce(*m_stats);
             break;
         case StatsMaker: {
             QComboBox* box = m_stats->Vyrobce();
             box->setCurrentIndex(box->count() / 2);
             emit box->activated(box->currentIndex());
-            paint(*m_stats);
+            bench::PaintOnce(*m_stats);
             break;
         }
         case FaktOpen:
@@ -324,7 +291,7 @@ public:
         if (which == StatsMaker) {
             m_stats->PageControl()->setCurrentIndex(1);
             m_stats->SortimentPages()->setCurrentIndex(1);
-            paint(*m_stats);
+            bench::PaintOnce(*m_stats);
         }
     }
 
@@ -351,8 +318,7 @@ public:
         const auto add = [&](const db::Query& q) {
             const QString held = q.sqlText();
             const QString executed = q.executedText();
-            statements.push_back(
-                {executed, q.fetchedCount(), executed == held ? QString() : held});
+            statements.push_back({executed, q.fetchedCount(), executed == held ? QString() : held});
         };
         switch (which) {
         case StatsOpen:
@@ -380,7 +346,8 @@ public:
     }
 
     void close() {
-        for (QWidget* w : std::initializer_list<QWidget*>{m_stats.get(), m_fakt.get(), m_evid.get()})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{m_stats.get(), m_fakt.get(), m_evid.get()})
             if (w) {
                 auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
                 w->close();
@@ -401,7 +368,7 @@ private:
         sub->resize(WindowSize);
         sub->show();
         m_area.setActiveSubWindow(sub);
-        paint(window);
+        bench::PaintOnce(window);
     }
 
     QMdiArea m_area;

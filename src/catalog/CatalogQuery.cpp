@@ -121,6 +121,17 @@ QString PositionedOrder(const QString& sqlName, bool descending) {
              descending ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
 }
 
+// The positioned order for finding the first goods that match a text: the key
+// as an expression, so that the engine sorts the matching goods rather than
+// walking the name index to the first of them, which reads most of the list
+// when they stand near its end and all of it when there are none.
+QString FoundFirstOrder(const QString& sqlName, bool descending) {
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+    return QStringLiteral(" ORDER BY %1%2 NULLS %3, z.KOD_ZBO+0%2")
+        .arg(SortExpression(sqlName), direction,
+             descending ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
+}
+
 // The goods query's text in two parts: the select list, above the line of the
 // from_start marker, and the tables with every section's condition, from that
 // line down to the sort line (the last line). Every value in a section is a
@@ -138,6 +149,34 @@ SelectAndFrom SplitAtFrom(const QStringList& sql) {
     return {sql.mid(0, at), sql.mid(at, sql.size() - 1 - at)};
 }
 
+// The from part for a statement that reads the whole list: a category's
+// condition, which the engine would check for every goods of the catalog,
+// becomes a join with the category's placements, read once. Only where every
+// section line is the window's own (no saved filter's): their lines are
+// conditions joined by AND, so that a condition may move from one join to
+// another without changing which goods are listed.
+QStringList CategoryAsJoin(const QStringList& from) {
+    const qsizetype filterStart = from.indexOf(QStringLiteral("/*filtr_start*/"));
+    const qsizetype filterEnd = from.indexOf(QStringLiteral("/*filtr_end*/"));
+    if (filterStart < 0 || filterEnd != filterStart + 1)
+        return from;
+    const qsizetype treeStart = from.indexOf(QStringLiteral("/*tree_start*/"));
+    if (treeStart < 0 || from.indexOf(QStringLiteral("/*tree_end*/")) != treeStart + 2)
+        return from;
+    static const QRegularExpression categoryLine(
+        QStringLiteral("^and exists \\(select ez\\.id_zbozi from e_zbozi_kategorie ez where "
+                       "ez\\.id_zbozi=z\\.kod_zbo and ez\\.id_kat_strom=(\\d+)\\)$"));
+    const QRegularExpressionMatch match = categoryLine.match(from.at(treeStart + 1));
+    if (!match.hasMatch())
+        return from;
+    QStringList joined = from;
+    joined[treeStart + 1] = QStringLiteral("join (select distinct ez.id_zbozi from "
+                                           "e_zbozi_kategorie ez where ez.id_kat_strom=%1) "
+                                           "EZK on EZK.id_zbozi=z.kod_zbo")
+                                .arg(match.captured(1));
+    return joined;
+}
+
 // A part of a positioned list in which only the keys are sorted: the listed
 // goods' keys, in the positioned order, cut to `range` (OFFSET / FETCH), and
 // the select list read for each of them from the goods table by its key. The
@@ -149,11 +188,43 @@ SelectAndFrom SplitAtFrom(const QStringList& sql) {
 // empty; the next reopen drops them.
 QString KeyOrderedText(const SelectAndFrom& parts, const QString& order, const QString& range) {
     QStringList lines = parts.select;
-    lines << QStringLiteral("from (select z.KOD_ZBO SORTED_KOD_ZBO") << parts.from
+    lines << QStringLiteral("from (select z.KOD_ZBO SORTED_KOD_ZBO") << CategoryAsJoin(parts.from)
           << order + range + QStringLiteral(") SORTED_KEYS")
           << QStringLiteral("left join ZBOZI Z on Z.KOD_ZBO=SORTED_KEYS.SORTED_KOD_ZBO");
     return lines.join(QLatin1Char('\n'));
 }
+
+// The goods table's join as the list's first text writes it. Walking the name
+// index needs the goods to be read first: the same join as a left join, whose
+// matching rows a where clause keeps, fixes that order without changing which
+// rows are listed (every section line continues one of the joins' conditions).
+const QString GoodsJoinLine =
+    QStringLiteral("join cis_druh cd on z.druh_id=cd.id and z.aktiva=1 and z.volne>=:volne");
+const QString GoodsFirstJoinLine = QStringLiteral("left ") + GoodsJoinLine;
+const QString GoodsFirstCondition = QStringLiteral("where cd.ID is not null");
+
+// The from part with the goods read first, or an empty list when the text is
+// not the one the window makes or joins further tables (the favourites), which
+// the engine would rather read first and sort.
+QStringList GoodsFirstFrom(const SelectAndFrom& parts) {
+    QStringList from = parts.from;
+    const qsizetype join = from.indexOf(GoodsJoinLine);
+    if (join < 0)
+        return {};
+    for (qsizetype line = 0; line < from.size(); ++line) {
+        const QString text = from.at(line).trimmed();
+        if (line != join && (text.startsWith(QLatin1String("join "), Qt::CaseInsensitive) ||
+                             text.contains(QLatin1String(" join "), Qt::CaseInsensitive)))
+            return {};
+    }
+    from[join] = GoodsFirstJoinLine;
+    return from;
+}
+
+// A long list in name order is walked along the name index rather than
+// sorted whole when it holds at least this many goods: the walk reads few
+// goods that are not listed before it has the rows a grid shows.
+constexpr int WalkedListFrom = 4096;
 
 } // namespace
 
@@ -489,8 +560,8 @@ bool CatalogQuery::sortByColumn(const QString& field) {
     return true;
 }
 
-int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVariant& value,
-                             const QVariant& kodZbo) {
+CatalogQuery::ListPlace CatalogQuery::placeOf(const QString& sqlName, bool descending,
+                                              const QVariant& value, const QVariant& kodZbo) {
     const QString column = SortExpression(sqlName);
     QString condition;
     if (value.isNull()) {
@@ -502,9 +573,13 @@ int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVar
                                : QStringLiteral("%1 is null or %1 < :KEPT_VALUE or "
                                                 "(%1 = :KEPT_VALUE and z.KOD_ZBO < :KEPT_KOD_ZBO)");
     }
+    // Both counts in one pass; a where clause instead would make the engine
+    // read most of the list through the sort column's index, which costs more.
     QStringList lines;
-    lines << QStringLiteral("select count(*) ROWS_BEFORE") << SplitAtFrom(m_zbozi.sql()).from
-          << QStringLiteral("where ") + condition.arg(column);
+    lines << QStringLiteral("select count(*) ROWS_LISTED, "
+                            "coalesce(sum(iif(%1, 1, 0)), 0) ROWS_BEFORE")
+                 .arg(condition.arg(column))
+          << CategoryAsJoin(SplitAtFrom(m_zbozi.sql()).from);
     db::Query count(m_database, m_transaction);
     count.setSql(lines.join(QLatin1Char('\n')));
     count.setParam(QStringLiteral("volne"), volne());
@@ -513,7 +588,69 @@ int CatalogQuery::rowsBefore(const QString& sqlName, bool descending, const QVar
         count.setParam(QStringLiteral("KEPT_VALUE"), value);
     count.open();
     trace(count, 1);
-    return count.value(QStringLiteral("ROWS_BEFORE")).toInt();
+    return {count.value(QStringLiteral("ROWS_LISTED")).toInt(),
+            count.value(QStringLiteral("ROWS_BEFORE")).toInt()};
+}
+
+bool CatalogQuery::openWalkingNames(const QStringList& sql, const QVariant& key,
+                                    const QVariant& value, int position) {
+    const SelectAndFrom parts = SplitAtFrom(sql);
+    const QStringList from = GoodsFirstFrom(parts);
+    if (from.isEmpty() || value.isNull())
+        return false;
+    const QString nameOrder = QStringLiteral(" ORDER BY z.NAZEV, z.KOD_ZBO");
+    int firstRow = 0;
+    QString range;
+    if (position > RowsAroundKept) {
+        // The goods RowsAroundKept rows above the kept ones, walking the
+        // descending name index up from them.
+        QStringList lines;
+        lines << QStringLiteral("select first 1 skip %1 z.NAZEV START_NAZEV, "
+                                "z.KOD_ZBO START_KOD_ZBO")
+                     .arg(RowsAroundKept - 1)
+              << from << GoodsFirstCondition
+              << QStringLiteral("and z.NAZEV <= :KEPT_VALUE and (z.NAZEV < :KEPT_VALUE or "
+                                "z.KOD_ZBO < :KEPT_KOD_ZBO)")
+              << QStringLiteral(" ORDER BY z.NAZEV DESC, z.KOD_ZBO DESC");
+        db::Query start(m_database, m_transaction);
+        start.setSql(lines.join(QLatin1Char('\n')));
+        start.setParam(QStringLiteral("volne"), volne());
+        start.setParam(QStringLiteral("KEPT_VALUE"), value);
+        start.setParam(QStringLiteral("KEPT_KOD_ZBO"), key);
+        start.open();
+        trace(start, 1);
+        // Fewer named goods above than that: the rows above reach into the
+        // goods without a name, which the index walk up does not list.
+        if (start.currentRow() < 0)
+            return false;
+        firstRow = position - RowsAroundKept;
+        const QString name =
+            util::SqlQuotedOutsideMarkers(start.value(QStringLiteral("START_NAZEV")).toString());
+        const int startKey = start.value(QStringLiteral("START_KOD_ZBO")).toInt();
+        range = QStringLiteral("and z.NAZEV >= %1 and (z.NAZEV > %1 or z.KOD_ZBO >= %2)")
+                    .arg(name)
+                    .arg(startKey);
+    }
+    QStringList lines = parts.select;
+    lines << from << GoodsFirstCondition;
+    if (!range.isEmpty())
+        lines << range;
+    lines << nameOrder;
+    const QString window = lines.join(QLatin1Char('\n'));
+    const QString head =
+        firstRow > 0 ? KeyOrderedText(parts, PositionedOrder(QStringLiteral("NAZEV"), false),
+                                      QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(firstRow))
+                     : QString();
+    RunStatement opened;
+    opened.sql = window;
+    opened.params.emplace_back(QStringLiteral("VOLNE"), volne());
+    opened.rows = position - firstRow + 1; // down to the kept goods
+    opened.plusShown = true;
+    m_lastStatements.push_back(opened);
+    if (!m_zbozi.openWindowAt(firstRow, window, head, KeyField, key,
+                              position - firstRow + 1 + RowsAroundKept))
+        m_zbozi.reopenAt(KeyField, key); // the list changed meanwhile
+    return true;
 }
 
 bool CatalogQuery::isListed(const QVariant& kodZbo) {
@@ -580,7 +717,11 @@ void CatalogQuery::openAround(const QStringList& sql, const QString& sqlName, bo
             m_zbozi.reopenAt(QString(), QVariant());
             return;
         }
-        const int position = rowsBefore(sqlName, descending, value, key);
+        const ListPlace place = placeOf(sqlName, descending, value, key);
+        const int position = place.before;
+        if (sqlName.compare(QLatin1String("NAZEV"), Qt::CaseInsensitive) == 0 && !descending &&
+            place.listed >= WalkedListFrom && openWalkingNames(sql, key, value, position))
+            return;
         const int firstRow = std::max(0, position - RowsAroundKept);
         const QString order = PositionedOrder(sqlName, descending);
         const QString window =
@@ -672,8 +813,8 @@ bool CatalogQuery::findFromSearchLine(const QString& field, const QString& text,
     QStringList lines;
     lines << QStringLiteral("select first 1 z.KOD_ZBO FOUND_KOD_ZBO, %1 FOUND_VALUE")
                  .arg(SortExpression(m_sortField))
-          << parts.from << QStringLiteral("where ") + match
-          << PositionedOrder(m_sortField, m_sortDescending);
+          << CategoryAsJoin(parts.from) << QStringLiteral("where ") + match
+          << FoundFirstOrder(m_sortField, m_sortDescending);
     db::Query find(m_database, m_transaction);
     find.setSql(lines.join(QLatin1Char('\n')));
     find.setParam(QStringLiteral("volne"), volne());

@@ -245,10 +245,21 @@ private:
     bool isListed(const QVariant& kodZbo);
     void trace(const db::Query& query, int rows);
     void rememberFind(const QString& field, const QString& text, int options);
-    // How many listed goods come before the goods `kodZbo`, whose sort column
-    // holds `value`, in the order of the sort column and then KOD_ZBO.
-    int rowsBefore(const QString& sqlName, bool descending, const QVariant& value,
-                   const QVariant& kodZbo);
+    // How many goods the held text lists, and how many of them come before
+    // the goods `kodZbo`, whose sort column holds `value`, in the order of the
+    // sort column and then KOD_ZBO: one pass over the list.
+    struct ListPlace {
+        int listed = 0;
+        int before = 0;
+    };
+    ListPlace placeOf(const QString& sqlName, bool descending, const QVariant& value,
+                      const QVariant& kodZbo);
+    // Opens a long list in name order around the goods at `position` by
+    // walking the name index from the row RowsAroundKept above them, without
+    // sorting the list. False, nothing changed, where the list cannot be
+    // walked so (another text, goods without a name near them).
+    bool openWalkingNames(const QStringList& sql, const QVariant& key, const QVariant& value,
+                          int position);
     void runFavoriteProc(const QString& procedure, int kodZbo);
 
     db::Database& m_database;

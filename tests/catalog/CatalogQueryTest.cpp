@@ -751,6 +751,130 @@ TEST_F(CatalogQueryTest, SortingALongListUnderEverySectionKeepsThePlainSequence)
     }
 }
 
+// A long list in name order is opened around goods far down it by walking
+// the name index from a little above them instead of sorting it whole; what
+// comes is exactly the sorted list: equal names in the order of their codes,
+// the goods without a name first, the rows above read when needed. Where the
+// walk does not fit (goods without a name near the kept ones, the favourites'
+// join, the descending order) the sorted list is opened as before.
+TEST_F(CatalogQueryTest, ALongListInNameOrderIsWalkedAlongTheNameIndex) {
+    // 5 000 goods: 50 names shared by many, 20 without a name, 9 of 10 in
+    // category 20 (every 7th placed there twice), every 3rd a favourite.
+    fill(QStringLiteral(R"(EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 5000) DO
+  BEGIN
+    INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
+                       AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO, KOD_PRI)
+    VALUES (100000 + MOD(:I * 37, 5000),
+            IIF(MOD(:I, 250) = 0, NULL, 'Hromadné zboží ' || MOD(:I * 7, 50)), 1, 'SK', 1,
+            'A01', 'CZ', 1, 1, 9, 1, MOD(:I * 13, 40) + 0.5, 21, 21, 0, 'H' || :I);
+    IF (MOD(:I, 10) <> 0) THEN
+      INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM)
+      VALUES ('h' || :I, 100000 + MOD(:I * 37, 5000), 20);
+    IF (MOD(:I, 7) = 0) THEN
+      INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM)
+      VALUES ('d' || :I, 100000 + MOD(:I * 37, 5000), 20);
+    IF (MOD(:I, 3) = 0) THEN
+      INSERT INTO ZBOZI_FAV (USER_LOCAL_ID, KOD_ZBO) VALUES (%1, 100000 + MOD(:I * 37, 5000));
+    I = I + 1;
+  END
+END)")
+             .arg(CatalogData().luId));
+    query->closeOpen();
+    // The whole list in name order, read from its first row: the order to meet.
+    const std::vector<int> whole = codesInOrder();
+    ASSERT_GT(whole.size(), 5000u);
+    const auto walked = [&] {
+        const auto& statements = query->lastStatements();
+        return !statements.empty() &&
+               statements.back().sql.contains(QLatin1String("left join cis_druh"));
+    };
+    // The list as it is now against its held text sorted by name and code.
+    const auto expectSortedList = [&](int kept) {
+        db::Query sorted(*database, query->transaction());
+        QStringList sql = query->IBQ_zbozi().sql();
+        sql.last() = QStringLiteral(" order by z.nazev, z.kod_zbo");
+        if (query->sortDescending())
+            sql.last() = QStringLiteral(" order by z.nazev desc, z.kod_zbo desc");
+        sorted.setSql(sql);
+        sorted.setParam(QStringLiteral("volne"), query->volne());
+        sorted.open();
+        sorted.fetchAll();
+        std::vector<int> expected;
+        const int field = sorted.fieldIndexOrThrow(QStringLiteral("KOD_ZBO"));
+        for (int row = 0; row < sorted.fetchedCount(); ++row)
+            expected.push_back(sorted.valueAt(row, field).toInt());
+        EXPECT_EQ(currentCode(), kept);
+        const int row = query->IBQ_zbozi().currentRow();
+        EXPECT_EQ(codesInOrder(), expected);
+        ASSERT_LT(size_t(row), expected.size());
+        EXPECT_EQ(expected[size_t(row)], kept);
+    };
+
+    struct Case {
+        const char* name;
+        int keptRow; // in the whole list in name order
+        std::function<void()> before, change;
+        bool walks;
+    };
+    const auto none = [] {};
+    const std::vector<Case> cases = {
+        {"reload far down", 4000, none, [&] { query->closeOpen(); }, true},
+        {"reload near the end", int(whole.size()) - 2, none, [&] { query->closeOpen(); }, true},
+        {"reload near the top", 60, none, [&] { query->closeOpen(); }, true},
+        {"reload among the nameless", 5, none, [&] { query->closeOpen(); }, false},
+        {"reload with few named above", 140, none, [&] { query->closeOpen(); }, false},
+        {"sort by name from prices", 3000, [&] { query->sortByColumn(QStringLiteral("CENA")); },
+         [&] { query->sortByColumn(QStringLiteral("NAZEV")); }, true},
+        {"quick search off", 3500,
+         [&] { ASSERT_TRUE(query->setQuickSearch(QStringLiteral("hromadné"))); },
+         [&] { query->clearQuickSearch(); }, true},
+        {"category on", 2500, none, [&] { query->setCategory(QStringLiteral("20")); }, true},
+        {"saved filter on", 2500, none,
+         [&] { query->setSavedFilter({QStringLiteral("AND (z.CENA < 35)")}); }, true},
+        {"favourites on", 2500, none, [&] { query->setFavorites(true); }, false},
+        {"descending name", 2500, none, [&] { query->sortByColumn(QStringLiteral("NAZEV")); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        query->setFavorites(false);
+        query->clearSavedFilter();
+        query->setCategory(QStringLiteral("0"));
+        query->clearQuickSearch();
+        if (query->sortField() != QLatin1String("NAZEV") || query->sortDescending())
+            query->sortByColumn(QStringLiteral("NAZEV"));
+        if (query->sortDescending())
+            query->sortByColumn(QStringLiteral("NAZEV"));
+        // The first goods from that row on that the changed list holds too.
+        c.before();
+        c.change();
+        const std::set<int> listed = plainCodes();
+        query->closeOpen();
+        size_t keptRow = size_t(c.keptRow);
+        while (!listed.count(whole.at(keptRow)))
+            ++keptRow;
+        const int kept = whole[keptRow];
+        query->setFavorites(false);
+        query->clearSavedFilter();
+        query->setCategory(QStringLiteral("0"));
+        query->clearQuickSearch();
+        if (query->sortField() != QLatin1String("NAZEV") || query->sortDescending())
+            query->sortByColumn(QStringLiteral("NAZEV"));
+        if (query->sortDescending())
+            query->sortByColumn(QStringLiteral("NAZEV"));
+        moveTo(kept);
+        c.before();
+        moveTo(kept);
+        c.change();
+        EXPECT_EQ(walked(), c.walks);
+        expectOpenedAround();
+        expectSortedList(kept);
+    }
+}
+
 // A searched word that reads like the name of the list's own marker comments
 // is only a word: the goods before the kept ones are counted under the search
 // (the cheap goods it leaves out would push them out of the window), and the

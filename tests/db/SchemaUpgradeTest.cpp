@@ -189,8 +189,8 @@ TEST(UpgradeScriptLinesTest, ScriptVersionIsItsLastSection) {
     EXPECT_EQ(ScriptSchemaVersion({QStringLiteral("create table X (Y integer);")}), 0);
     EXPECT_THROW(ScriptSchemaVersion({QStringLiteral("/*ver__[x1]*/")}), DbError);
     // This build ships a schema step ahead of its file version.
-    EXPECT_EQ(ScriptSchemaVersion(BuiltInUpgradeScript()), 90008);
-    EXPECT_EQ(BuiltInSchemaVersion(), 90008);
+    EXPECT_EQ(ScriptSchemaVersion(BuiltInUpgradeScript()), 90009);
+    EXPECT_EQ(BuiltInSchemaVersion(), 90009);
 }
 
 // The built-in script on a database that the previous program version made

@@ -2327,3 +2327,22 @@ END^
 SET TERM ; ^
 
 commit work;
+
+/*ver__[90009]*/
+
+/* ======================================================================
+   The goods list in name order walked along an index
+   - IX_ZBOZI_NAZEV (NAZEV, KOD_ZBO): the list's name order, KOD_ZBO
+     deciding between equal names; opened around goods far down a long
+     list, the list is read along this index from a little above them
+     instead of sorted whole. It replaces the index on NAZEV alone, which
+     it begins with.
+   - IX_ZBOZI_NAZEV_DESC (NAZEV, KOD_ZBO) descending: the goods just above
+     given ones, found by walking up from them.
+   ====================================================================== */
+
+DROP INDEX IX_ZBOZI_NAZEV;
+CREATE INDEX IX_ZBOZI_NAZEV ON ZBOZI (NAZEV, KOD_ZBO);
+CREATE DESCENDING INDEX IX_ZBOZI_NAZEV_DESC ON ZBOZI (NAZEV, KOD_ZBO);
+
+commit work;
