@@ -17,24 +17,24 @@
 //
 // Adding goods to a large order in the order entry window, offscreen: an order
 // of 500 items stands current, one more goods (not yet in the order) is added
-// through the window's add, and the window is painted (grab) so that the items
-// grid and the catalog show the result. Its floor: the bare add procedure
-// (OBJ_ZBO_IU, committed) and the items query of the order executed and all its
-// rows fetched through the Firebird client alone, on the same attachment.
-// Each round adds other goods, window and floor taking turns; the goods either
-// side added are removed again untimed (the window then reloads its order), so
-// both sides always work on an order of the same size.
+// through the window's add, and the window follows and is painted once, as the
+// event loop paints it, so that the items grid and the catalog show the result. Its floor: the bare
+// add procedure (OBJ_ZBO_IU, committed) and the items query of the order executed and all its rows
+// fetched through the Firebird client alone, on the same attachment. Each round adds other goods,
+// window and floor taking turns; the goods either side added are removed again untimed (the window
+// then reloads its order), so both sides always work on an order of the same size.
 //
 // Printed per measure: the rounds, both medians, "exchange ratio R" (goal at
 // most 1.3) and "add ratio R" (goal at most 2), reported, not enforced; for the
 // add also the paint of the unchanged window and the window's time split into
-// the add, the answer following and the paint.
+// the add and the window following it and painting.
 //
 // Arguments: [--rounds N] [--quick] [items] (items of both orders; 500, quick 100).
 
 #include "BareCall.h"
 #include "BenchDatabase.h"
 #include "Rounds.h"
+#include "WindowPaint.h"
 #include "accounts/RemoteAccount.h"
 #include "accounts/Session.h"
 #include "db/Database.h"
@@ -462,7 +462,8 @@ private:
             QStringLiteral("insert into CIS_CENIK (KOD_CEN, POPIS) values ('A01', 'Základní')"));
         run(tr, QStringLiteral("insert into CIS_OBJTYP (KOD_OBJTYP, TYPOBJ, NA_OBJEDNAVKU) "
                                "values ('SK', 'Skladem', 0)"));
-        run(tr, QStringLiteral("insert into VYROBCE (KOD_VYR, NAZEV, AKTIVA) values (1, 'Alfa', 1)"));
+        run(tr,
+            QStringLiteral("insert into VYROBCE (KOD_VYR, NAZEV, AKTIVA) values (1, 'Alfa', 1)"));
         run(tr, QStringLiteral(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 1;
 BEGIN
@@ -490,23 +491,25 @@ END)")
 class BareAdd {
 public:
     BareAdd(db::Database& database, int orderId)
-        : m_database(database), m_orderId(orderId), m_tr(database, db::TransactionKind::ReadCommitted),
-          m_st(db::fb::master()->getStatus()) {}
+        : m_database(database), m_orderId(orderId),
+          m_tr(database, db::TransactionKind::ReadCommitted), m_st(db::fb::master()->getStatus()) {}
     ~BareAdd() { m_st.dispose(); }
 
     int run(int kodZbo) {
         using namespace Firebird;
         {
             ITransaction* tra = m_tr.handle();
-            const QByteArray add = db::fb::toWire(
-                QStringLiteral("execute procedure OBJ_ZBO_IU(%1, %2, 1)").arg(m_orderId).arg(kodZbo));
+            const QByteArray add =
+                db::fb::toWire(QStringLiteral("execute procedure OBJ_ZBO_IU(%1, %2, 1)")
+                                   .arg(m_orderId)
+                                   .arg(kodZbo));
             m_database.attachment()->execute(&m_st, tra, 0, add.constData(), m_database.dialect(),
                                              nullptr, nullptr, nullptr, nullptr);
             m_tr.commit();
         }
         const QString items = ordering::OrderItemsSql().join(QLatin1Char('\n'));
-        const int fetched = BareSelect(m_database, m_tr, m_st, items, m_orderId,
-                                       std::numeric_limits<int>::max());
+        const int fetched =
+            BareSelect(m_database, m_tr, m_st, items, m_orderId, std::numeric_limits<int>::max());
         m_tr.commit();
         return fetched;
     }
@@ -573,12 +576,13 @@ void measureOrderAdd(const bench::RoundOptions& options, int items) {
             window->grab();
             idle.push_back(timer.nsecsElapsed() / 1e6);
         }
-        std::printf("paint of the unchanged window (median ms): %.3f\n", bench::quantile(idle, 0.5));
+        std::printf("paint of the unchanged window (median ms): %.3f\n",
+                    bench::quantile(idle, 0.5));
     }
     BareAdd floor(database, orderId);
     bench::RoundTable table("window", "floor", "ms", 1000.0);
     int next = items + 1;
-    std::vector<double> addPhase, answerPhase, paintPhase; // ms
+    std::vector<double> addPhase, paintPhase; // ms
     for (int round = 0; round < options.rounds; ++round) {
         double windowSeconds = 0;
         double floorSeconds = 0;
@@ -588,13 +592,12 @@ void measureOrderAdd(const bench::RoundOptions& options, int items) {
             timer.start();
             window->AddGoods(kod, 1);
             const qint64 added = timer.nsecsElapsed();
-            QCoreApplication::processEvents();
-            const qint64 followed = timer.nsecsElapsed();
-            window->grab();
+            // The window follows the change and is painted once, as the event
+            // loop paints it.
+            bench::PaintOnce(*window);
             windowSeconds = timer.nsecsElapsed() / 1e9;
             addPhase.push_back(added / 1e6);
-            answerPhase.push_back((followed - added) / 1e6);
-            paintPhase.push_back(windowSeconds * 1e3 - followed / 1e6);
+            paintPhase.push_back(windowSeconds * 1e3 - added / 1e6);
             removeItem(database, orderId, kod);
             window->CloseOpenObj();
             if (!messages.shown().empty()) {
@@ -623,9 +626,8 @@ void measureOrderAdd(const bench::RoundOptions& options, int items) {
     table.printSummary(AddRatioGoal);
     // Where the window's time goes: the add with the order's datasets read
     // again, the answer following the new item, the painting.
-    std::printf("window phases (median ms): add %.3f, answer %.3f, paint %.3f\n",
-                bench::quantile(addPhase, 0.5), bench::quantile(answerPhase, 0.5),
-                bench::quantile(paintPhase, 0.5));
+    std::printf("window phases (median ms): add %.3f, following and painting %.3f\n",
+                bench::quantile(addPhase, 0.5), bench::quantile(paintPhase, 0.5));
     std::printf("add ratio %.3f\n", table.medianRatio());
     window.reset();
     util::setUserMessages(nullptr);
