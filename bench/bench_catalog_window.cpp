@@ -213,7 +213,7 @@ private:
                              decodeWords("MOD(:I * 7, 11)", QualityWords) +
                              QStringLiteral(" || ' ' || ") +
                              decodeWords("MOD(:I * 13, 40)", Makers) +
-                             QStringLiteral(" || ' ' || (MOD(:I, 97) * 5 + 5) || ' ml'");
+                             QStringLiteral(" || ' ' || CAST(MOD(:I, 97) * 5 + 5 AS INTEGER) || ' ml'");
         run(tr, QStringLiteral(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 1;
 DECLARE CENA DOUBLE PRECISION;
@@ -608,6 +608,8 @@ int main(int argc, char** argv) {
             QSettings::setPath(format, scope, settingsDir.path());
     util::RecordingUserMessages messages;
     util::setUserMessages(&messages);
+    // The grid's columns as wide as the program makes them for this font.
+    widgets::SetGridWidthScale(widgets::FontWidthScale(QApplication::font()));
 
     QElapsedTimer timer;
     timer.start();
