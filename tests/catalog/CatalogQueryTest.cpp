@@ -758,8 +758,10 @@ TEST_F(CatalogQueryTest, SortingALongListUnderEverySectionKeepsThePlainSequence)
 // walk does not fit (goods without a name near the kept ones, the favourites'
 // join, the descending order) the sorted list is opened as before.
 TEST_F(CatalogQueryTest, ALongListInNameOrderIsWalkedAlongTheNameIndex) {
-    // 5 000 goods: 50 names shared by many, 20 without a name, 9 of 10 in
-    // category 20 (every 7th placed there twice), every 3rd a favourite.
+    // 5 000 goods: 50 names shared by many (with a quote and a comment's
+    // start, which the walk's start name must survive as a literal), 20
+    // without a name, 9 of 10 in category 20 (every 7th placed there twice),
+    // every 3rd a favourite.
     fill(QStringLiteral(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0;
 BEGIN
@@ -768,7 +770,7 @@ BEGIN
     INSERT INTO ZBOZI (KOD_ZBO, NAZEV, KOD_VYR, KOD_OBJTYP, DRUH_ID, KOD_CEN, KOD_CSK, BALENI1,
                        AKTIVA, VOLNE, VOLNO, CENA, KOD_DPH, KOD_DPH_ACTUAL, ZMENENO, KOD_PRI)
     VALUES (100000 + MOD(:I * 37, 5000),
-            IIF(MOD(:I, 250) = 0, NULL, 'Hromadné zboží ' || MOD(:I * 7, 50)), 1, 'SK', 1,
+            IIF(MOD(:I, 250) = 0, NULL, 'Hromadné ''zboží'' /* ' || MOD(:I * 7, 50)), 1, 'SK', 1,
             'A01', 'CZ', 1, 1, 9, 1, MOD(:I * 13, 40) + 0.5, 21, 21, 0, 'H' || :I);
     IF (MOD(:I, 10) <> 0) THEN
       INSERT INTO E_ZBOZI_KATEGORIE (ID, ID_ZBOZI, ID_KAT_STROM)
