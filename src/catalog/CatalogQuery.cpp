@@ -641,6 +641,12 @@ bool CatalogQuery::openWalkingNames(const QStringList& sql, const QVariant& key,
         firstRow > 0 ? KeyOrderedText(parts, PositionedOrder(QStringLiteral("NAZEV"), false),
                                       QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(firstRow))
                      : QString();
+    openWindow(window, head, firstRow, position, key);
+    return true;
+}
+
+void CatalogQuery::openWindow(const QString& window, const QString& head, int firstRow,
+                              int position, const QVariant& key) {
     RunStatement opened;
     opened.sql = window;
     opened.params.emplace_back(QStringLiteral("VOLNE"), volne());
@@ -650,7 +656,6 @@ bool CatalogQuery::openWalkingNames(const QStringList& sql, const QVariant& key,
     if (!m_zbozi.openWindowAt(firstRow, window, head, KeyField, key,
                               position - firstRow + 1 + RowsAroundKept))
         m_zbozi.reopenAt(KeyField, key); // the list changed meanwhile
-    return true;
 }
 
 bool CatalogQuery::isListed(const QVariant& kodZbo) {
@@ -728,15 +733,7 @@ void CatalogQuery::openAround(const QStringList& sql, const QString& sqlName, bo
             KeyOrderedText(parts, order, QStringLiteral(" OFFSET %1 ROWS").arg(firstRow));
         const QString head =
             KeyOrderedText(parts, order, QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(firstRow));
-        RunStatement opened;
-        opened.sql = window;
-        opened.params.emplace_back(QStringLiteral("VOLNE"), volne());
-        opened.rows = position - firstRow + 1; // down to the kept goods
-        opened.plusShown = true;
-        m_lastStatements.push_back(opened);
-        if (!m_zbozi.openWindowAt(firstRow, window, head, KeyField, key,
-                                  position - firstRow + 1 + RowsAroundKept))
-            m_zbozi.reopenAt(KeyField, key); // the list changed meanwhile
+        openWindow(window, head, firstRow, position, key);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         m_zbozi.setSql(previous);

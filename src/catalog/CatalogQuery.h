@@ -260,6 +260,11 @@ private:
     // walked so (another text, goods without a name near them).
     bool openWalkingNames(const QStringList& sql, const QVariant& key, const QVariant& value,
                           int position);
+    // Opens the list on `window`, its rows from `firstRow` on (`head` the rows
+    // before them), and makes the goods `key` at `position` current; records
+    // the statement for lastStatements.
+    void openWindow(const QString& window, const QString& head, int firstRow, int position,
+                    const QVariant& key);
     void runFavoriteProc(const QString& procedure, int kodZbo);
 
     db::Database& m_database;
