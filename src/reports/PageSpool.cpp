@@ -20,13 +20,7 @@ namespace {
 // The paint device the body documents are laid out on: fonts measured at
 // LayoutDpi, as on the PDF export's writer.
 QImage& layoutDevice() {
-    thread_local QImage device = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        const int dotsPerMeter = qRound(LayoutDpi / 0.0254);
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
+    thread_local QImage device = BlankPicture(QSize(1, 1), LayoutDpi);
     return device;
 }
 
@@ -35,13 +29,11 @@ constexpr int CachedChunks = 4;
 // A page's rows in the temporary file: per row its look, top, cell count, and
 // per cell the width and the text's UTF-16 code units. Written and read by
 // this process alone.
-template <typename T>
-void put(QByteArray& out, T value) {
+template <typename T> void put(QByteArray& out, T value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-template <typename T>
-T take(const QByteArray& in, qsizetype& at) {
+template <typename T> T take(const QByteArray& in, qsizetype& at) {
     T value{};
     if (at + qsizetype(sizeof value) > in.size())
         throw ReportError(QStringLiteral("A temporary file of a report cannot be read."));
@@ -340,8 +332,8 @@ void PagePainter::paint(QPainter& painter, int page) {
     QFont edgeFont = ReportEdgeFont();
     if (const QPaintDevice* device = painter.device())
         edgeFont.setPointSizeF(edgeFont.pointSizeF() * LayoutDpi / device->logicalDpiY());
-    PaintPageEdges(painter, edgeFont, m_spool.headerRect(), m_spool.footerRect(), m_spool.headerText(page),
-                   m_spool.footerText(page));
+    PaintPageEdges(painter, edgeFont, m_spool.headerRect(), m_spool.footerRect(),
+                   m_spool.headerText(page), m_spool.footerText(page));
     const QRectF body = m_spool.bodyRect();
     const QByteArray data = m_spool.pageBody(page);
     const std::vector<PageSlice> slices = m_spool.page(page);
@@ -381,11 +373,7 @@ QImage PagePainter::image(int page, int dpi) {
     const QPageLayout layout = m_spool.pageLayout();
     const QRect full = layout.fullRectPixels(dpi);
     const QRect paintRect = layout.paintRectPixels(dpi);
-    QImage picture(full.size(), QImage::Format_RGB32);
-    const int dotsPerMeter = qRound(dpi / 0.0254);
-    picture.setDotsPerMeterX(dotsPerMeter);
-    picture.setDotsPerMeterY(dotsPerMeter);
-    picture.fill(Qt::white);
+    QImage picture = BlankPicture(full.size(), dpi);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -110,6 +110,15 @@ QPageLayout ReportPageLayout(bool landscape) {
                        QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
 }
 
+QImage BlankPicture(QSize size, int dpi) {
+    QImage picture(size, QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    picture.setDotsPerMeterX(dotsPerMeter);
+    picture.setDotsPerMeterY(dotsPerMeter);
+    picture.fill(Qt::white);
+    return picture;
+}
+
 void PaintPageEdges(QPainter& painter, const QFont& font, const QRectF& header,
                     const QRectF& footer, const QString& headerText, const QString& footerText) {
     painter.save();
@@ -206,8 +215,8 @@ RenderedReport::Layout RenderedReport::layoutFor(QPaintDevice& device, QSizeF ar
 }
 
 void RenderedReport::paintPage(QPainter& painter, const Layout& layout, int page) const {
-    PaintPageEdges(painter, layout.edgeFont, layout.header, layout.footer, headerText(page, layout.pages),
-                   footerText(page, layout.pages));
+    PaintPageEdges(painter, layout.edgeFont, layout.header, layout.footer,
+                   headerText(page, layout.pages), footerText(page, layout.pages));
     painter.save();
 
     // The part of the body that falls on this page.
@@ -298,11 +307,7 @@ QImage RenderedReport::pageImage(int page, int dpi) const {
     const QPageLayout pl = pageLayout();
     const QRect full = pl.fullRectPixels(dpi);
     const QRect paint = pl.paintRectPixels(dpi);
-    QImage image(full.size(), QImage::Format_RGB32);
-    const int dotsPerMeter = qRound(dpi / 0.0254);
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    image.fill(Qt::white);
+    QImage image = BlankPicture(full.size(), dpi);
     const Layout layout = layoutFor(image, QSizeF(paint.size()));
     if (page < 1 || page > layout.pages)
         throw ReportError(QStringLiteral("The report %1 has no page %2.").arg(m_title).arg(page));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
@@ -101,6 +102,9 @@ private:
 QFont ReportBodyFont();
 QFont ReportEdgeFont();
 QPageLayout ReportPageLayout(bool landscape);
+// A white picture of `size` pixels that says it holds `dpi` dots per inch, so
+// that fonts drawn on it are measured at that resolution.
+QImage BlankPicture(QSize size, int dpi);
 void PaintPageEdges(QPainter& painter, const QFont& font, const QRectF& header,
                     const QRectF& footer, const QString& headerText, const QString& footerText);
 // Writes a whole file or nothing; ReportError when it cannot be written.

@@ -1,16 +1,17 @@
 #include "views/ui/StatsCharts.h"
 
 #include "reports/PictureReport.h"
+#include "reports/RenderedReport.h"
 
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QValueAxis>
-#include <QCoreApplication>
-#include <QPainter>
-#include <QPixmap>
 #include <stdexcept>
 
 namespace views {
@@ -106,11 +107,7 @@ QImage ChartPrintPicture(QChartView& view) {
     const QSizeF kept = chart->size();
     chart->resize(paper);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QImage picture(reports::PicturePixels(paper), QImage::Format_RGB32);
-    const int dotsPerMeter = qRound(reports::PictureDpi / 0.0254);
-    picture.setDotsPerMeterX(dotsPerMeter);
-    picture.setDotsPerMeterY(dotsPerMeter);
-    picture.fill(Qt::white);
+    QImage picture = reports::BlankPicture(reports::PicturePixels(paper), reports::PictureDpi);
     {
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
