@@ -4,12 +4,14 @@
 // folder, shared by the report and preview tests.
 
 #include "catalog/CatalogQuery.h"
+#include "reports/PriceList.h"
 #include "support/AppFixtures.h"
 #include "support/TestDatabase.h"
 
 #include "util/SqlText.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -69,6 +71,18 @@ protected:
     }
 
     QString folder(const QString& name) const { return m_folder.path(name); }
+
+    // The price list of the whole catalog for the fixture's account: margin
+    // factor 1.2, catalog of 30.11.2026.
+    reports::PriceListParams priceListParams() const {
+        reports::PriceListParams p;
+        p.podm = reports::PriceListCondition(CatalogSql(m_ruId));
+        p.volne = 1;
+        p.prir = 1.2;
+        p.datumAkt = QDateTime(QDate(2026, 11, 30), QTime(0, 0));
+        p.ruId = m_ruId;
+        return p;
+    }
 
     testsupport::TempFolder m_folder;
     std::unique_ptr<db::Database> m_db;

@@ -17,8 +17,8 @@ namespace {
 // The pages of a PDF as pdftotext reads them, without empty lines and the
 // footer's time of printing (it differs between two runs).
 QStringList pdfPages(const QString& pdf) {
-    QString text = QString::fromUtf8(
-        reporttest::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    QString text = QString::fromUtf8(reporttest::RunTool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
     text.remove(QRegularExpression(QStringLiteral("Vytištěno \\S+ \\S*")));
     text.remove(QRegularExpression(QStringLiteral("\\n[ \\t]*(?=\\n)")));
     QStringList pages = text.split(QLatin1Char('\f'));
@@ -47,22 +47,13 @@ protected:
                      10 + i, i % 2 ? 21 : 12);
     }
 
-    Report priceList() const {
-        PriceListParams p;
-        p.podm = PriceListCondition(reporttest::CatalogSql(m_ruId));
-        p.volne = 1;
-        p.prir = 1.2;
-        p.datumAkt = QDateTime(QDate(2026, 11, 30), QTime(0, 0));
-        p.ruId = m_ruId;
-        return PriceListReport(p);
-    }
+    Report priceList() const { return PriceListReport(priceListParams()); }
 
     // The report run page by page into a spool, in blocks of `blockRows` rows.
     // `fast`: plain rows drawn from a measured row rather than laid out.
     std::shared_ptr<PageSpool> stream(const Report& report, int blockRows,
                                       const std::atomic<bool>& cancel, bool fast = true) {
-        auto spool = std::make_shared<PageSpool>(report.title(),
-                                                 report.reportTemplate().landscape);
+        auto spool = std::make_shared<PageSpool>(report.title(), report.reportTemplate().landscape);
         ReportStream run(report, spool);
         run.setBlockRows(blockRows);
         run.setFastRows(fast);
@@ -189,9 +180,11 @@ TEST(FastRowsTest, ReadsPlainRowsOnly) {
         QStringList texts;
     };
     const Case cases[] = {
-        {"\n<tr><td>Kompozit A1</td><td class=\"n\"><b>1 234,50</b></td></tr>\n", true,
+        {"\n<tr><td>Kompozit A1</td><td class=\"n\"><b>1 234,50</b></td></tr>\n",
+         true,
          {QStringLiteral("Kompozit A1"), QStringLiteral("1 234,50")}},
-        {"<tr><td>A &amp; B &lt;x&gt; &quot;q&quot; &#39;</td><td></td></tr>", true,
+        {"<tr><td>A &amp; B &lt;x&gt; &quot;q&quot; &#39;</td><td></td></tr>",
+         true,
          {QStringLiteral("A & B <x> \"q\" '"), QString()}},
         {"<tr><td>two\n  lines</td></tr>", true, {QStringLiteral("two lines")}},
         {"<tr><td> leading</td></tr>", false, {}},
@@ -229,8 +222,14 @@ TEST(PageSpoolTest, KeepsEachPagesRowsAsTheyWereGiven) {
     EXPECT_EQ(spool.look(second), other);
 
     const std::vector<SpoolRow> rows = {
-        {first, 0, {QStringLiteral("Žluťoučký kůň"), QString(), QStringLiteral("1 234,50")}, {10.5, 0, 3.25}},
-        {first, 41.75, {QStringLiteral("𝄞 & <b>"), QStringLiteral("x"), QStringLiteral("")}, {7, 1, 0}},
+        {first,
+         0,
+         {QStringLiteral("Žluťoučký kůň"), QString(), QStringLiteral("1 234,50")},
+         {10.5, 0, 3.25}},
+        {first,
+         41.75,
+         {QStringLiteral("𝄞 & <b>"), QStringLiteral("x"), QStringLiteral("")},
+         {7, 1, 0}},
         {second, 83.5, {}, {}},
     };
     // A page of rows only, a page of a picture only, a page of both.

@@ -307,16 +307,6 @@ protected:
                                          "values (101, :ru, 1000)"),
                           {{"ru", m_ruId}});
     }
-
-    PriceListParams params() const {
-        PriceListParams p;
-        p.podm = PriceListCondition(reporttest::CatalogSql(m_ruId));
-        p.volne = 1;
-        p.prir = 1.2;
-        p.datumAkt = QDateTime(QDate(2026, 11, 30), QTime(0, 0));
-        p.ruId = m_ruId;
-        return p;
-    }
 };
 
 TEST_F(PriceListTest, ConditionIsTheCatalogQueryWithoutItsSort) {
@@ -329,7 +319,7 @@ TEST_F(PriceListTest, ConditionIsTheCatalogQueryWithoutItsSort) {
 }
 
 TEST_F(PriceListTest, PdfHoldsTheGoodsGroupedWithTheirPrices) {
-    Report report = PriceListReport(params());
+    Report report = PriceListReport(priceListParams());
     EXPECT_EQ(report.title(), QStringLiteral("Ceník"));
     const RenderedReport r = report.run(*m_db);
 
@@ -386,7 +376,7 @@ TEST_F(PriceListTest, LongListRunsOverPagesWithNumbers) {
     for (int i = 0; i < 150; ++i)
         addGoods(1000 + i, QStringLiteral("Položka %1").arg(i, 3, 10, QLatin1Char('0')), 20, 10 + i,
                  21);
-    const RenderedReport r = PriceListReport(params()).run(*m_db);
+    const RenderedReport r = PriceListReport(priceListParams()).run(*m_db);
     const QString pdf = folder(QStringLiteral("dlouhy.pdf"));
     r.exportPdf(pdf);
     const QString text = QString::fromUtf8(
@@ -409,7 +399,7 @@ TEST_F(PriceListTest, QuoteInTheCatalogSearchStaysInItsLiteral) {
                            QStringLiteral("AND (Upper(z.nazev) LIKE Upper('%%1%' collate pxw_csy))")
                                .arg(QStringLiteral("o''neil")),
                            QStringLiteral("qsearch"));
-    PriceListParams p = params();
+    PriceListParams p = priceListParams();
     p.podm = PriceListCondition(sql.join(QLatin1Char('\n')));
     const RenderedReport r = PriceListReport(p).run(*m_db);
     ASSERT_EQ(r.queries().front().rows.size(), 1u);
