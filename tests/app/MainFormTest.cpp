@@ -1,27 +1,29 @@
 #include "app/LoginPanel.h"
 #include "app/Main.h"
-#include "support/AppFixtures.h"
-#include "support/QtPrinters.h"
-#include "support/TestDatabase.h"
 #include "db/DataSource.h"
-#include "filters/ui/LookUpDlg.h"
-#include "platform/DialUp.h"
-#include "widgets/MdiChild.h"
-#include "util/UserMessages.h"
-#include "util/ProgramValues.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "filters/ui/LookUpDlg.h"
+#include "platform/DialUp.h"
+#include "support/AppFixtures.h"
+#include "support/MainFormLogin.h"
+#include "support/QtPrinters.h"
+#include "support/TestDatabase.h"
+#include "util/ProgramValues.h"
+#include "util/UserMessages.h"
 #include "widgets/DBGrid.h"
+#include "widgets/MdiChild.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMdiArea>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusTipEvent>
@@ -30,7 +32,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QCloseEvent>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -96,10 +97,8 @@ protected:
 
     // A stand-in for the window of a command, opened with the command's own
     // class, caption and flags; it notes the class when it is made.
-    template <int N>
-    class FakeWindow : public QWidget {};
-    template <int N>
-    void fake(const char* command) {
+    template <int N> class FakeWindow : public QWidget {};
+    template <int N> void fake(const char* command) {
         const WindowSpec* spec = form->Windows().Spec(QString::fromLatin1(command));
         ASSERT_NE(spec, nullptr) << command;
         form->Windows().Register<FakeWindow<N>>(
@@ -112,9 +111,7 @@ protected:
     }
 
     void login(const QString& user, const QString& password) {
-        form->LoginBox()->LabeledEditUser()->setText(user);
-        form->LoginBox()->LabeledEditHeslo()->setText(password);
-        form->LoginBox()->ButtonLogin()->click();
+        testsupport::LogIn(*form, user, password);
     }
 
     QStringList queued() const { return form->ActionQueue().Texts(); }
@@ -258,20 +255,34 @@ struct EnablingCase {
 
 TEST_F(LoggedInTest, EnablingOfEveryCommandLoggedOutAndIn) {
     const EnablingCase cases[] = {
-        {"ActionA", false, true},           {"ActionBase", false, true},
-        {"ActionCenikAkt", false, true},    {"ActionAktStats", false, true},
-        {"ActionFaktury", false, true},     {"ActionRabaty", false, true},
-        {"ActionEvidPol", false, true},     {"ActionAktAll", false, true},
-        {"ActionAktPrg", false, true},      {"ActionOffAkt", false, true},
-        {"OpenZbozi", false, true},         {"OpenStats", false, true},
-        {"OpenFaktury", false, true},       {"OpenObjZbo", false, true},
-        {"OpenObjPrehled", false, true},    {"OpenEvidPol", false, true},
-        {"ActionRunOnlineServices", false, true}, {"ActionSendAllObj", false, true},
-        {"ActionExpFavorites", false, true}, {"ActionImpFavorites", false, true},
-        {"ActionAUI", false, true},         {"Transfer", false, true},
-        {"Users", false, true},             {"Logout", false, true},
-        {"ActionRAS", false, false},        {"ActionHangUpModem", false, false}, // no dial-up
-        {"ActionUserSel", true, true},      {"actExit", true, true},
+        {"ActionA", false, true},
+        {"ActionBase", false, true},
+        {"ActionCenikAkt", false, true},
+        {"ActionAktStats", false, true},
+        {"ActionFaktury", false, true},
+        {"ActionRabaty", false, true},
+        {"ActionEvidPol", false, true},
+        {"ActionAktAll", false, true},
+        {"ActionAktPrg", false, true},
+        {"ActionOffAkt", false, true},
+        {"OpenZbozi", false, true},
+        {"OpenStats", false, true},
+        {"OpenFaktury", false, true},
+        {"OpenObjZbo", false, true},
+        {"OpenObjPrehled", false, true},
+        {"OpenEvidPol", false, true},
+        {"ActionRunOnlineServices", false, true},
+        {"ActionSendAllObj", false, true},
+        {"ActionExpFavorites", false, true},
+        {"ActionImpFavorites", false, true},
+        {"ActionAUI", false, true},
+        {"Transfer", false, true},
+        {"Users", false, true},
+        {"Logout", false, true},
+        {"ActionRAS", false, false},
+        {"ActionHangUpModem", false, false}, // no dial-up
+        {"ActionUserSel", true, true},
+        {"actExit", true, true},
         {"HelpContents", false, false},
     };
     start();
@@ -318,9 +329,9 @@ TEST_F(LoggedInTest, UpdateCommandsQueueAndOpenTheCommunicationWindow) {
     TMainForm& main = start();
     login(QStringLiteral("jana"), QStringLiteral("heslo"));
     trigger("ActionAktAll");
-    EXPECT_EQ(queued(), (QStringList{"Akt. sortimentu", "Akt. rabatů", "Akt. obj. položek",
-                                     "Akt. faktur", "Akt. ceníku", "Akt. statistik",
-                                     "Akt. uživatele"}));
+    EXPECT_EQ(queued(),
+              (QStringList{"Akt. sortimentu", "Akt. rabatů", "Akt. obj. položek", "Akt. faktur",
+                           "Akt. ceníku", "Akt. statistik", "Akt. uživatele"}));
     EXPECT_EQ(opened.value(0), QStringLiteral("TFAkt"));
 
     main.ActionQueue().Clear();
@@ -440,7 +451,8 @@ TEST_F(LoggedInTest, StatusBarAndSettings) {
 
     const QSettings machine(QSettings::SystemScope, QStringLiteral("Tavelo a.s."),
                             QStringLiteral("Vitrant"));
-    EXPECT_TRUE(machine.value(QStringLiteral("Export")).toString().endsWith(QStringLiteral("export.db")));
+    EXPECT_TRUE(
+        machine.value(QStringLiteral("Export")).toString().endsWith(QStringLiteral("export.db")));
 
     // The login name is remembered for the next start.
     main.show();
@@ -472,8 +484,8 @@ TEST_F(MainFormTest, MenusAndToolBars) {
     EXPECT_EQ(menuLayout(menu("MenuProgram")),
               (QStringList{"Transfer|Komunikace", "Users|Uživatelské účty", "-",
                            "ActionRAS|Telefonické připojení",
-                           "ActionHangUpModem|Odpojení všech vytáčených připojení", "-",
-                           ">Servis", "-", "Logout|Odhlášení", "actExit|E&xit"}));
+                           "ActionHangUpModem|Odpojení všech vytáčených připojení", "-", ">Servis",
+                           "-", "Logout|Odhlášení", "actExit|E&xit"}));
     EXPECT_EQ(menuLayout(menu("MenuServis")),
               (QStringList{"ActionOffAkt|Offline aktualizace", "-",
                            "ActionAktPrg|Aktualizace verze programu", "-",
@@ -486,10 +498,10 @@ TEST_F(MainFormTest, MenusAndToolBars) {
               (QStringList{"OpenZbozi|Sortiment", "OpenStats|Statistiky prodejů",
                            "OpenFaktury|Faktury", "OpenEvidPol|Objednané položky", "-",
                            "ActionRunOnlineServices|Online služby"}));
-    EXPECT_EQ(menuLayout(menu("MenuAktualizace")),
-              (QStringList{"ActionA|Základní", "ActionCenikAkt|Nákupní ceny",
-                           "ActionAktStats|Statistiky", "-", "ActionAktAll|Vše", "-",
-                           ">Jednotlivě"}));
+    EXPECT_EQ(
+        menuLayout(menu("MenuAktualizace")),
+        (QStringList{"ActionA|Základní", "ActionCenikAkt|Nákupní ceny", "ActionAktStats|Statistiky",
+                     "-", "ActionAktAll|Vše", "-", ">Jednotlivě"}));
     EXPECT_EQ(menuLayout(menu("MenuJednotlive")),
               (QStringList{"ActionAUI|Uživatel", "ActionBase|Sortiment", "ActionFaktury|Faktury",
                            "ActionRabaty|Rabaty", "ActionEvidPol|Objednané položky"}));
@@ -503,8 +515,8 @@ TEST_F(MainFormTest, MenusAndToolBars) {
             texts << (a->isSeparator() ? QStringLiteral("-") : a->iconText());
         return texts;
     };
-    EXPECT_EQ(bar("ToolBar1"), (QStringList{"Exit", "-", "Komunikace", "Telefonické připojení",
-                                            "-", "Aktualizovat vše", "-", "&Zavřít aktivní okno"}));
+    EXPECT_EQ(bar("ToolBar1"), (QStringList{"Exit", "-", "Komunikace", "Telefonické připojení", "-",
+                                            "Aktualizovat vše", "-", "&Zavřít aktivní okno"}));
     // The tool button keeps the access key of "&Zavřít aktivní okno".
     auto* band1 = main.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
     auto* closeButton = qobject_cast<QToolButton*>(
@@ -563,8 +575,8 @@ TEST_F(LoggedInTest, NavigationCommandsActOnTheFocusedGrid) {
     TMainForm& main = start();
     main.show();
     EXPECT_FALSE(enabled("DataSetNext"));
-    auto* list = widgets::ShowMdiChild<UsersList>(*main.MdiArea(), QStringLiteral("Uživatelé"), true,
-                                               [&] { return new UsersList(main.IBDB()); });
+    auto* list = widgets::ShowMdiChild<UsersList>(*main.MdiArea(), QStringLiteral("Uživatelé"),
+                                                  true, [&] { return new UsersList(main.IBDB()); });
     list->grid->setFocus();
     ASSERT_EQ(list->source.currentRow(), 0);
     EXPECT_FALSE(enabled("DataSetPrior"));
@@ -599,10 +611,10 @@ namespace {
 TEST_F(LoggedInTest, EditCommandsPostOnAWritableGrid) {
     TMainForm& main = start();
     main.show();
-    auto* list = widgets::ShowMdiChild<UsersList>(*main.MdiArea(), QStringLiteral("Uživatelé"), true,
-                                               [&] { return new UsersList(main.IBDB()); });
-    list->source.setUpdateSql({QStringLiteral("update USER_LOCAL set LOGIN=:LOGIN where ID=:OLD_ID"),
-                               {}, {}});
+    auto* list = widgets::ShowMdiChild<UsersList>(*main.MdiArea(), QStringLiteral("Uživatelé"),
+                                                  true, [&] { return new UsersList(main.IBDB()); });
+    list->source.setUpdateSql(
+        {QStringLiteral("update USER_LOCAL set LOGIN=:LOGIN where ID=:OLD_ID"), {}, {}});
     list->grid->setFocus();
     trigger("DataSetLast");
     EXPECT_TRUE(enabled("DataSetEdit"));
@@ -616,10 +628,11 @@ TEST_F(LoggedInTest, EditCommandsPostOnAWritableGrid) {
     EXPECT_TRUE(list->source.isOpen());
     EXPECT_EQ(list->query.value(QStringLiteral("LOGIN")).toString(), QStringLiteral("jana2"));
     // Committed: another transaction sees it.
-    EXPECT_EQ(testsupport::Scalar(main.IBDB(),
-                                  QStringLiteral("select count(*) from USER_LOCAL where LOGIN='jana2'"))
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        testsupport::Scalar(main.IBDB(),
+                            QStringLiteral("select count(*) from USER_LOCAL where LOGIN='jana2'"))
+            .toInt(),
+        1);
 
     trigger("DataSetEdit");
     list->source.setFieldValue(QStringLiteral("LOGIN"), QStringLiteral("zruseno"));

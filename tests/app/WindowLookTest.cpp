@@ -8,6 +8,7 @@
 #include "ordering/ui/FObjZbozi.h"
 #include "support/AppFixtures.h"
 #include "support/CatalogFixture.h"
+#include "support/MainFormLogin.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
 #include "support/ToolBarPictures.h"
@@ -53,9 +54,7 @@ protected:
         main->resize(1366, 768);
         main->show();
         QApplication::processEvents();
-        main->LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
-        main->LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
-        main->LoginBox()->ButtonLogin()->click();
+        testsupport::LogIn(*main);
         EXPECT_TRUE(main->UserInfo().Logged);
         return *main;
     }
@@ -158,7 +157,8 @@ TEST_F(WindowLookTest, EveryColumnShowsItsTitleAndFirstScreenWhole) {
             break;
         }
     ASSERT_NE(withAction, 0);
-    for (const catalog::DetailPage page : {catalog::DetailPage::First, catalog::DetailPage::Discount}) {
+    for (const catalog::DetailPage page :
+         {catalog::DetailPage::First, catalog::DetailPage::Discount}) {
         QStringList elided;
         int grids = 0;
         QTimer::singleShot(0, [&] {

@@ -15,6 +15,7 @@
 #include "platform/NetworkManagerDialUp.h"
 #include "platform/Secrets.h"
 #include "support/AppFixtures.h"
+#include "support/MainFormLogin.h"
 #include "support/NetworkManagerMock.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
@@ -241,17 +242,18 @@ TEST_F(FRasTest, AfterTheEntryEditorTheDetailsAreReadAgain) {
         TfRAS& w = open(QString::fromLatin1(editor));
         ASSERT_EQ(w.EditUser()->text(), QStringLiteral("novak"));
         // Meanwhile the profile changed (in the editor, say).
-        QDBusMessage update = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.NetworkManager"), modem, ProfileIface,
-            QStringLiteral("Update"));
+        QDBusMessage update =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.NetworkManager"), modem,
+                                           ProfileIface, QStringLiteral("Update"));
         update.setArguments({QVariant::fromValue(testsupport::NmSettings{
-            {QStringLiteral("connection"), {{QStringLiteral("id"), QStringLiteral("Modem Tavelo")}}},
+            {QStringLiteral("connection"),
+             {{QStringLiteral("id"), QStringLiteral("Modem Tavelo")}}},
             {QStringLiteral("gsm"), {{QStringLiteral("username"), QStringLiteral("jana")}}}})});
         ASSERT_EQ(mock->Bus().call(update).type(), QDBusMessage::ReplyMessage);
         w.ActionSettings()->trigger();
-        EXPECT_TRUE(NetworkManagerMock::WaitFor(
-            [&] { return w.EditUser()->text() == QStringLiteral("jana"); }))
-            << editor;
+        EXPECT_TRUE(NetworkManagerMock::WaitFor([&] {
+            return w.EditUser()->text() == QStringLiteral("jana");
+        })) << editor;
         window.reset();
     }
 }
@@ -318,9 +320,7 @@ protected:
         form = std::make_unique<app::TMainForm>(options);
         form->show();
         QApplication::processEvents();
-        form->LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
-        form->LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
-        form->LoginBox()->ButtonLogin()->click();
+        testsupport::LogIn(*form);
         EXPECT_TRUE(form->UserInfo().Logged);
         form->UpdateActions();
         form->action(QStringLiteral("ActionAktStats"))->trigger();

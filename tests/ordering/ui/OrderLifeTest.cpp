@@ -25,6 +25,7 @@
 #include "reports/RenderedReport.h"
 #include "support/AppFixtures.h"
 #include "support/CatalogFixture.h"
+#include "support/MainFormLogin.h"
 #include "support/QtPrinters.h"
 #include "support/TestDatabase.h"
 #include "support/TestSettings.h"
@@ -128,9 +129,9 @@ void WriteExportTable(const QString& path, const std::vector<std::pair<int, int>
     fields[1].px_ftype = pxfShort;
     fields[1].px_flen = 2;
     fields[1].px_fdc = 0;
-    ASSERT_EQ(PX_create_file(doc, fields, 2, QFile::encodeName(path).constData(),
-                             pxfFileTypNonIndexDB),
-              0);
+    ASSERT_EQ(
+        PX_create_file(doc, fields, 2, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB),
+        0);
     std::vector<char> record(static_cast<size_t>(PX_get_recordsize(doc)));
     for (const auto& [kod, pocet] : rows) {
         std::fill(record.begin(), record.end(), 0);
@@ -151,10 +152,12 @@ protected:
         util::setUserMessages(&messages);
         file = folder.path(QStringLiteral("OFF.fbd"));
         setup = testsupport::openCatalogDatabase(file);
-        testsupport::Exec(*setup, QStringLiteral("update USER_LOCAL set MIN_EXPIR = :m where ID = :id"),
+        testsupport::Exec(*setup,
+                          QStringLiteral("update USER_LOCAL set MIN_EXPIR = :m where ID = :id"),
                           {{"m", MinExpir}, {"id", CatalogData().luId}});
         // The program has run before: the default account's data came down once.
-        testsupport::Exec(*setup, QStringLiteral("update USER_REMOTE set FIRST_AKT = 1 where VYCHOZI = 1"));
+        testsupport::Exec(*setup,
+                          QStringLiteral("update USER_REMOTE set FIRST_AKT = 1 where VYCHOZI = 1"));
     }
     void TearDown() override {
         form.reset();
@@ -181,8 +184,8 @@ protected:
     void startServer() {
         protocol::TXMLAktualizace catalog = protocol::NewAktualizace();
         catalog.Set_Datum(QStringLiteral("15.12.2026 10:20:30"));
-        for (auto [kod, free] : {std::pair{Plenty, 10}, {Short, 3}, {Missing, 0},
-                                 {Substitute, 20}, {Gift, 50}}) {
+        for (auto [kod, free] :
+             {std::pair{Plenty, 10}, {Short, 3}, {Missing, 0}, {Substitute, 20}, {Gift, 50}}) {
             protocol::TXMLStavZbozi stav = catalog.Zbozi().Stavy().Add();
             stav.Set_KOD_ZBO(kod);
             stav.Set_VOLNO(free);
@@ -215,11 +218,11 @@ protected:
         serverLog = std::tmpfile();
         server = std::make_unique<distributor::Server>(options, serverLog);
         server->start();
-        testsupport::Exec(*setup,
-                          QStringLiteral("update USER_REMOTE set LOGIN = :login, REMOTE_SERVER = "
-                                         "'127.0.0.1', REMOTE_PORT = :port where ID = :id"),
-                          {{"login", synctest::Login}, {"port", server->port()},
-                           {"id", CatalogData().ruId}});
+        testsupport::Exec(
+            *setup,
+            QStringLiteral("update USER_REMOTE set LOGIN = :login, REMOTE_SERVER = "
+                           "'127.0.0.1', REMOTE_PORT = :port where ID = :id"),
+            {{"login", synctest::Login}, {"port", server->port()}, {"id", CatalogData().ruId}});
         db::Transaction transaction(*setup);
         db::TransactionScope scope(transaction);
         accounts::StoreRemotePassword(transaction, CatalogData().ruId, synctest::Password);
@@ -247,9 +250,7 @@ protected:
         form->resize(1400, 1000);
         form->show();
         QApplication::processEvents();
-        form->LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
-        form->LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
-        form->LoginBox()->ButtonLogin()->click();
+        testsupport::LogIn(*form);
         EXPECT_TRUE(form->UserInfo().Logged);
         return *form;
     }
@@ -309,13 +310,15 @@ protected:
         press(window->EditPocet(), Qt::Key_Return);
     }
 
-    QVariant scalar(const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> p = {}) {
+    QVariant scalar(const QString& sql,
+                    std::initializer_list<std::pair<const char*, QVariant>> p = {}) {
         return testsupport::Scalar(database(), sql, p);
     }
     int itemPocet(int kod) {
-        return scalar(QStringLiteral("select coalesce(sum(POCET), 0) from OBJ_ZBO where OBJ_ID = :o "
-                                     "and KOD_ZBO = :k"),
-                      {{"o", orderId()}, {"k", kod}})
+        return scalar(
+                   QStringLiteral("select coalesce(sum(POCET), 0) from OBJ_ZBO where OBJ_ID = :o "
+                                  "and KOD_ZBO = :k"),
+                   {{"o", orderId()}, {"k", kod}})
             .toInt();
     }
     // The stored answer of an order, sorted.
@@ -384,8 +387,9 @@ protected:
         db::Query& ozr = order().IBQ_ozr();
         ozr.fetchAll();
         for (int row = 0; row < ozr.fetchedCount(); ++row)
-            if (ozr.valueAt(row, ozr.fieldIndexOrThrow(QStringLiteral("SARZE"))).toString().trimmed() ==
-                    sarze &&
+            if (ozr.valueAt(row, ozr.fieldIndexOrThrow(QStringLiteral("SARZE")))
+                        .toString()
+                        .trimmed() == sarze &&
                 ozr.valueAt(row, ozr.fieldIndexOrThrow(QStringLiteral("DLUH"))).toInt() == dluh)
                 return row;
         return -1;
@@ -395,7 +399,8 @@ protected:
     void expectCleanRun() {
         EXPECT_TRUE(form->ActionQueue().Texts().isEmpty())
             << form->ActionQueue().Texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(messages.shown().empty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages.shown().empty())
+            << messages.texts().join(QLatin1Char('|')).toStdString();
         ASSERT_NE(communication(), nullptr);
         EXPECT_FALSE(communication()->Running());
     }
@@ -438,8 +443,8 @@ TEST_F(OrderLifeTest, ARegisteredOrderIsSentChangedSentAgainAndCompleted) {
 
     // The overview is open while the order is still in preparation.
     trigger("OpenObjPrehled");
-    auto* overview =
-        dynamic_cast<ordering::TFObjPrehled*>(form->Windows().FindOpen(QStringLiteral("OpenObjPrehled")));
+    auto* overview = dynamic_cast<ordering::TFObjPrehled*>(
+        form->Windows().FindOpen(QStringLiteral("OpenObjPrehled")));
     ASSERT_NE(overview, nullptr);
     ASSERT_TRUE(overview->data().IBQ_obj().isOpen());
     EXPECT_EQ(overview->data().IBQ_obj().value(QStringLiteral("ID")).toInt(), id);
@@ -452,7 +457,7 @@ TEST_F(OrderLifeTest, ARegisteredOrderIsSentChangedSentAgainAndCompleted) {
     EXPECT_EQ(header(id), QStringLiteral("%1 -1 0").arg(FirstElN));
     EXPECT_EQ(answerRows(id),
               sorted({lotRow(Gift, 4, 0, 1), lotRow(Plenty, 5, 0), lotRow(Plenty, 3, 1),
-                           lotRow(Short, 1, 0), lotRow(Short, 2, 1), registeredRow(Short, 2),
+                      lotRow(Short, 1, 0), lotRow(Short, 2, 1), registeredRow(Short, 2),
                       registeredRow(Missing, 6)}));
     // The window shows the answer: the gift goods have an item of their own.
     ASSERT_TRUE(order().HasOrder());
@@ -646,21 +651,24 @@ TEST_F(OrderLifeTest, AnUnregisteredOrderLeavesItsRestInANewOrderInPreparation) 
     // "Dokončení objednávky" straight away: sent and completed in one run.
     action("ActionPotvrdObj")->trigger();
     expectCleanRun();
-    EXPECT_EQ(scalar(QStringLiteral("select NEEVIDOVAT from OBJEDNAVKA where ID = :id"), {{"id", id}})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select NEEVIDOVAT from OBJEDNAVKA where ID = :id"), {{"id", id}})
+            .toInt(),
+        1);
     EXPECT_EQ(header(id), QStringLiteral("%1 -1 1").arg(FirstElN));
     // The gift comes with the ordered goods of its own kind.
-    EXPECT_EQ(answerRows(id), sorted({lotRow(Gift, 1, 0, 1), lotRow(Gift, 5, 0), lotRow(Plenty, 2, 0),
-                                      lotRow(Short, 1, 0), lotRow(Short, 2, 1)}));
+    EXPECT_EQ(answerRows(id),
+              sorted({lotRow(Gift, 1, 0, 1), lotRow(Gift, 5, 0), lotRow(Plenty, 2, 0),
+                      lotRow(Short, 1, 0), lotRow(Short, 2, 1)}));
     EXPECT_FALSE(order().HasOrder());
     EXPECT_FALSE(action("ActionObjednej")->isEnabled());
     EXPECT_FALSE(action("ActionPotvrdObj")->isEnabled());
 
     // The two pieces of Short the supplier had not wait in a new order.
-    const QVariant rest = scalar(QStringLiteral("select ID from OBJEDNAVKA where USER_REMOTE_ID = :ru "
-                                                "and ID <> :id"),
-                                 {{"ru", CatalogData().ruId}, {"id", id}});
+    const QVariant rest =
+        scalar(QStringLiteral("select ID from OBJEDNAVKA where USER_REMOTE_ID = :ru "
+                              "and ID <> :id"),
+               {{"ru", CatalogData().ruId}, {"id", id}});
     ASSERT_FALSE(rest.isNull());
     EXPECT_EQ(header(rest.toInt()), QStringLiteral("-1 -1 0"));
     EXPECT_EQ(scalar(QStringLiteral("select list(KOD_ZBO || 'x' || POCET) from OBJ_ZBO where "
@@ -733,11 +741,16 @@ TEST_F(OrderLifeTest, TheStartFinishesAnImportACrashInterrupted) {
     for (const bool stored : {true, false}) {
         SCOPED_TRACE(stored ? "stored before the crash" : "not stored");
         if (!setup)
-            setup = testsupport::openCatalogDatabase(file = folder.path(QStringLiteral("OFF%1.fbd").arg(int(stored))));
+            setup = testsupport::openCatalogDatabase(
+                file = folder.path(QStringLiteral("OFF%1.fbd").arg(int(stored))));
         if (stored)
-            testsupport::Exec(*setup, QStringLiteral("insert into OBJ_IMPORT (ZNACKA, KONTROLNI_SOUCET) values (:z, 'x')"),
-                              {{"z", token}});
-        testsupport::Exec(*setup, QStringLiteral("update USER_REMOTE set FIRST_AKT = 1 where VYCHOZI = 1"));
+            testsupport::Exec(
+                *setup,
+                QStringLiteral(
+                    "insert into OBJ_IMPORT (ZNACKA, KONTROLNI_SOUCET) values (:z, 'x')"),
+                {{"z", token}});
+        testsupport::Exec(*setup,
+                          QStringLiteral("update USER_REMOTE set FIRST_AKT = 1 where VYCHOZI = 1"));
         WriteExportTable(claimed, {{Plenty, 3}});
         messages.clear();
 
@@ -750,7 +763,8 @@ TEST_F(OrderLifeTest, TheStartFinishesAnImportACrashInterrupted) {
         if (stored) {
             EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         } else {
-            EXPECT_EQ(messages.texts().value(1), QStringLiteral("Imoprt objednávky proběhl úspěšně."));
+            EXPECT_EQ(messages.texts().value(1),
+                      QStringLiteral("Imoprt objednávky proběhl úspěšně."));
             EXPECT_EQ(itemPocet(Plenty), 3);
             EXPECT_FALSE(QFile::exists(path));
         }

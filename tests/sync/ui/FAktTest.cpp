@@ -4,12 +4,13 @@
 
 #include "sync/ui/FAkt.h"
 
-#include "app/LoginPanel.h"
 #include "accounts/ui/FUsers.h"
+#include "app/LoginPanel.h"
 #include "app/Main.h"
 #include "distributor/Server.h"
 #include "protocol/RequestKinds.h"
 #include "support/AppFixtures.h"
+#include "support/MainFormLogin.h"
 #include "support/QtPrinters.h"
 #include "support/TestSettings.h"
 #include "sync/Akce.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -31,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -144,8 +145,10 @@ protected:
     // The statistics and invoices requests as the main window queues them before
     // their first download.
     void queueStatisticsAndInvoices() {
-        queueRequest(Request::Statistics, QStringLiteral("Akt. statistik"), {QStringLiteral("datum=null")});
-        queueRequest(Request::Invoices, QStringLiteral("Akt. faktur"), {QStringLiteral("datum=null")});
+        queueRequest(Request::Statistics, QStringLiteral("Akt. statistik"),
+                     {QStringLiteral("datum=null")});
+        queueRequest(Request::Invoices, QStringLiteral("Akt. faktur"),
+                     {QStringLiteral("datum=null")});
     }
 
     synchro::TAkce queue;
@@ -264,15 +267,17 @@ TEST_F(FAktTest, ARunWorksOffTheQueueAndShowsTheSessionInTheLog) {
     EXPECT_EQ(w.LabelAkce()->text(), QStringLiteral("Hotovo."));
     // After the logout the program's hang-up command offers to end the dial-up.
     EXPECT_EQ(commands, QStringList{QStringLiteral("ActionHangUpModem")});
-    EXPECT_GT(testsupport::Scalar(*database,
-                                  QStringLiteral("select count(*) from STAT_OBRAT where USER_REMOTE_ID = 1"))
-                  .toInt(),
-              0);
+    EXPECT_GT(
+        testsupport::Scalar(
+            *database, QStringLiteral("select count(*) from STAT_OBRAT where USER_REMOTE_ID = 1"))
+            .toInt(),
+        0);
 
     const std::vector<ShownLine> lines = shownLog(w.MemoLog());
     ASSERT_FALSE(lines.empty());
     for (const ShownLine& line : lines)
-        EXPECT_TRUE(QDateTime::fromString(line.stamp, QStringLiteral("dd.MM.yy HH:mm:ss")).isValid())
+        EXPECT_TRUE(
+            QDateTime::fromString(line.stamp, QStringLiteral("dd.MM.yy HH:mm:ss")).isValid())
             << line.text.toStdString();
     struct Expected {
         QString text;
@@ -355,8 +360,8 @@ TEST_F(FAktTest, MessagesOfARunShowTheNormalCursor) {
 
     distributor::Options options = synctest::SimulatorOptions();
     QString error;
-    ASSERT_TRUE(distributor::ParseFaults(QStringLiteral("refuse:30:412:Faktury nejsou."), &options.faults,
-                                         &error));
+    ASSERT_TRUE(distributor::ParseFaults(QStringLiteral("refuse:30:412:Faktury nejsou."),
+                                         &options.faults, &error));
     startServer(options);
     // A kind without a handler is reported during the run; the refusal at its end.
     // (A kind this program version does not know, as a queue of an older or a
@@ -376,7 +381,8 @@ TEST_F(FAktTest, MessagesOfARunShowTheNormalCursor) {
 TEST_F(FAktTest, AnUnreachableServerOffersTheDialUpConnections) {
     setAccount(synctest::ClosedPort(), synctest::Login, synctest::Password);
     dialUp.available = true;
-    queueRequest(Request::Statistics, QStringLiteral("Akt. statistik"), {QStringLiteral("datum=null")});
+    queueRequest(Request::Statistics, QStringLiteral("Akt. statistik"),
+                 {QStringLiteral("datum=null")});
     TFAkt& w = open();
     w.RunButton()->click();
 
@@ -456,7 +462,8 @@ TEST_F(FAktTest, DuringARunTheWindowCannotBeClosedNorTheQueueChanged) {
 }
 
 TEST_F(FAktTest, DeletingTheSelectedRequestRemovesItFromListAndQueue) {
-    const QStringList captions{QStringLiteral("Akt. statistik"), QStringLiteral("Odeslání objednávky č.3"),
+    const QStringList captions{QStringLiteral("Akt. statistik"),
+                               QStringLiteral("Odeslání objednávky č.3"),
                                QStringLiteral("Potvrzení objednávky č.3")};
     struct Case {
         int row;
@@ -488,8 +495,9 @@ TEST_F(FAktTest, AddressesInTheLogOpenOnALeftClick) {
     TFAkt& w = open();
     QList<QUrl> opened;
     w.SetUrlOpener([&](const QUrl& url) { opened << url; });
-    w.LogLine(QStringLiteral("Novinky na www.example.cz/novinky a ceník na https://example.com/c?r=1."),
-              synchro::LogKind::ServerInfo);
+    w.LogLine(
+        QStringLiteral("Novinky na www.example.cz/novinky a ceník na https://example.com/c?r=1."),
+        synchro::LogKind::ServerInfo);
     QApplication::processEvents();
 
     QTextEdit* log = w.MemoLog();
@@ -517,8 +525,8 @@ TEST_F(FAktTest, AddressesInTheLogOpenOnALeftClick) {
         QMouseEvent event(QEvent::MouseButtonPress, at, log->viewport()->mapToGlobal(at), button,
                           button, Qt::NoModifier);
         QApplication::sendEvent(log->viewport(), &event);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, log->viewport()->mapToGlobal(at), button,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, log->viewport()->mapToGlobal(at),
+                            button, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(log->viewport(), &release);
     };
     press(secondLink + 3, Qt::RightButton);
@@ -597,9 +605,7 @@ TEST_F(FAktInMainWindowTest, RequestsQueuedWhileItIsOpenAppearAtOnce) {
     app::TMainForm& main = start();
     main.show();
     QApplication::processEvents();
-    main.LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
-    main.LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
-    main.LoginBox()->ButtonLogin()->click();
+    testsupport::LogIn(main);
     ASSERT_TRUE(main.UserInfo().Logged);
     trigger("ActionAktStats");
     TFAkt* akt = communication();
@@ -631,7 +637,8 @@ TEST_F(FAktInMainWindowTest, AFirstRunThroughTheWindowsFillsEveryTable) {
     QApplication::processEvents();
     ASSERT_EQ(messages.shown().size(), 1u); // the welcome of a first run
     messages.clear();
-    auto* users = qobject_cast<accounts::TFUsers*>(first.Windows().FindOpen(QStringLiteral("Users")));
+    auto* users =
+        qobject_cast<accounts::TFUsers*>(first.Windows().FindOpen(QStringLiteral("Users")));
     ASSERT_NE(users, nullptr);
     const auto typeInto = [](QLineEdit* edit, const QString& text) {
         ASSERT_NE(edit, nullptr);
@@ -664,9 +671,7 @@ TEST_F(FAktInMainWindowTest, AFirstRunThroughTheWindowsFillsEveryTable) {
     const QWidget* inFront =
         first.MdiArea()->viewport()->childAt(first.LoginBox()->geometry().center());
     EXPECT_TRUE(inFront == first.LoginBox() || first.LoginBox()->isAncestorOf(inFront));
-    first.LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
-    first.LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
-    first.LoginBox()->ButtonLogin()->click();
+    testsupport::LogIn(first);
     ASSERT_TRUE(first.UserInfo().Logged);
     EXPECT_EQ(first.sessionState(), accounts::SessionState::Normal);
     EXPECT_TRUE(first.LoginBox()->isHidden());
@@ -677,9 +682,7 @@ TEST_F(FAktInMainWindowTest, AFirstRunThroughTheWindowsFillsEveryTable) {
     app::TMainForm& main = start();
     main.show();
     QApplication::processEvents();
-    main.LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
-    main.LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
-    main.LoginBox()->ButtonLogin()->click();
+    testsupport::LogIn(main);
     ASSERT_TRUE(main.UserInfo().Logged);
     trigger("ActionAktAll");
     akt = communication();
@@ -703,15 +706,18 @@ TEST_F(FAktInMainWindowTest, AFirstRunThroughTheWindowsFillsEveryTable) {
     EXPECT_GT(count("select count(*) from FAKTURA"), 0);
     EXPECT_GT(count("select count(*) from R_RABAT"), 0);
     EXPECT_GT(count("select count(*) from EVID_POL"), 0);
-    EXPECT_EQ(testsupport::Scalar(check, QStringLiteral("select NAZEV from USER_REMOTE where ID = 1"))
-                  .toString(),
-              synctest::DisplayName);
+    EXPECT_EQ(
+        testsupport::Scalar(check, QStringLiteral("select NAZEV from USER_REMOTE where ID = 1"))
+            .toString(),
+        synctest::DisplayName);
     // Catalog, categories, statistics and invoices keep the server's date of
     // their data for the next request; every kind has its local date.
-    EXPECT_EQ(count("select count(*) from AKTUALIZACE where ID_UR = 1 and ID_CIS_AKT in (1, 3, 4, 7) "
-                    "and DATUM_REMOTE is not null"),
-              4);
-    EXPECT_EQ(count("select count(*) from AKTUALIZACE where ID_UR = 1 and DATUM_LOCAL is not null"), 7);
+    EXPECT_EQ(
+        count("select count(*) from AKTUALIZACE where ID_UR = 1 and ID_CIS_AKT in (1, 3, 4, 7) "
+              "and DATUM_REMOTE is not null"),
+        4);
+    EXPECT_EQ(count("select count(*) from AKTUALIZACE where ID_UR = 1 and DATUM_LOCAL is not null"),
+              7);
 }
 
 // Ending the program in the middle of a run would pull the database from under
@@ -724,10 +730,11 @@ TEST_F(FAktInMainWindowTest, TheProgramDoesNotEndDuringARun) {
     testsupport::SetFirstAkt(*setup, 1, 1);
     testsupport::AddLocalUser(*setup, 1, QStringLiteral("jana"), QStringLiteral("heslo"),
                               QStringLiteral("Jana"));
-    testsupport::Exec(*setup, QStringLiteral("update USER_REMOTE set LOGIN = '%1', "
-                                             "REMOTE_SERVER = '127.0.0.1', REMOTE_PORT = %2 where ID = 1")
-                                  .arg(synctest::Login)
-                                  .arg(server.port()));
+    testsupport::Exec(*setup,
+                      QStringLiteral("update USER_REMOTE set LOGIN = '%1', "
+                                     "REMOTE_SERVER = '127.0.0.1', REMOTE_PORT = %2 where ID = 1")
+                          .arg(synctest::Login)
+                          .arg(server.port()));
     {
         db::Transaction transaction(*setup);
         db::TransactionScope scope(transaction);
@@ -736,9 +743,7 @@ TEST_F(FAktInMainWindowTest, TheProgramDoesNotEndDuringARun) {
     app::TMainForm& main = start();
     main.show();
     QApplication::processEvents();
-    main.LoginBox()->LabeledEditUser()->setText(QStringLiteral("jana"));
-    main.LoginBox()->LabeledEditHeslo()->setText(QStringLiteral("heslo"));
-    main.LoginBox()->ButtonLogin()->click();
+    testsupport::LogIn(main);
     ASSERT_TRUE(main.UserInfo().Logged);
     trigger("ActionAktStats");
     TFAkt* akt = communication();
